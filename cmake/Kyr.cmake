@@ -1,0 +1,38 @@
+# Small helpers so each library folder needs only one line.
+#
+# kyr_library(NAME DIR [DEPS ...])
+#   A static library of every .cpp directly in DIR (src/ relative), linked to DEPS.
+#   A tests/ folder below DIR, when it has .cpp files, becomes the test program NAME_tests.
+function(kyr_library name dir)
+  cmake_parse_arguments(K "" "" "DEPS;TESTDEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${dir}/*.cpp ${PROJECT_SOURCE_DIR}/src/${dir}/*.c)
+  if(srcs)
+    add_library(${name} STATIC ${srcs})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${name} PUBLIC ${K_DEPS})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${name} INTERFACE ${K_DEPS})
+  endif()
+  if(KYR_BUILD_TESTS)
+    file(GLOB tsrcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${dir}/tests/*.cpp)
+    if(tsrcs)
+      add_executable(${name}_tests ${tsrcs})
+      target_link_libraries(${name}_tests PRIVATE ${name} ${K_TESTDEPS} kyr_test_main)
+      gtest_discover_tests(${name}_tests
+        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+        PROPERTIES ENVIRONMENT "KYR_SOURCE_DIR=${PROJECT_SOURCE_DIR};KYR_BINARY_DIR=${PROJECT_BINARY_DIR}"
+        DISCOVERY_TIMEOUT 60)
+    endif()
+  endif()
+endfunction()
+
+# kyr_tool(NAME DIR [DEPS ...]): an executable of every .cpp in tools/DIR.
+function(kyr_tool name dir)
+  cmake_parse_arguments(K "" "" "DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tools/${dir}/*.cpp)
+  add_executable(${name} ${srcs})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tools)
+  target_link_libraries(${name} PRIVATE ${K_DEPS})
+endfunction()

@@ -1,0 +1,21 @@
+#include "support/TestPaths.h"
+
+#include <cstdlib>
+#include <unistd.h>
+
+namespace TestPaths {
+
+std::filesystem::path SourceDir() {
+  if (const char* s = std::getenv("KYR_SOURCE_DIR")) return s;
+  return std::filesystem::current_path();
+}
+
+std::filesystem::path ScratchDir(const std::string& name) {
+  auto base = std::filesystem::temp_directory_path() / ("kyr-test-" + std::to_string(getpid()));
+  auto dir = base / name;
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+}  // namespace TestPaths
