@@ -90,7 +90,9 @@ class ZTopDownStackAllocator : public ZAllocator {
 
 class ZfHeapAllocator : public ZAllocator {
  public:
-  struct Header {
+  // Elements are elementLn + 12 bytes apart, so a header need not be
+  // 4-byte aligned: it is packed so every access is safe.
+  struct __attribute__((packed)) Header {
     uint32_t next;   // console address of the next free header; 0 while handed out
     int32_t index;
     uint32_t time;
