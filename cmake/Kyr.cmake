@@ -22,7 +22,6 @@ function(kyr_library name dir)
       target_link_libraries(${name}_tests PRIVATE ${name} ${K_TESTDEPS} kyr_test_main)
       gtest_discover_tests(${name}_tests
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-        PROPERTIES ENVIRONMENT "KYR_SOURCE_DIR=${PROJECT_SOURCE_DIR};KYR_BINARY_DIR=${PROJECT_BINARY_DIR}"
         DISCOVERY_TIMEOUT 60)
     endif()
   endif()

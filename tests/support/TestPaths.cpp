@@ -5,10 +5,8 @@
 
 namespace TestPaths {
 
-std::filesystem::path SourceDir() {
-  if (const char* s = std::getenv("KYR_SOURCE_DIR")) return s;
-  return std::filesystem::current_path();
-}
+std::filesystem::path SourceDir() { return KYR_SOURCE_DIR; }
+std::filesystem::path BinaryDir() { return KYR_BINARY_DIR; }
 
 std::filesystem::path ScratchDir(const std::string& name) {
   auto base = std::filesystem::temp_directory_path() / ("kyr-test-" + std::to_string(getpid()));

@@ -1,0 +1,170 @@
+#include "app/core/MemStore.h"
+
+#include <cstdio>
+
+#include "game/config/Debug.h"
+
+using KyrCore::ZFileSystem;
+using KyrCore::zprintf;
+
+namespace {
+
+ZFileSystem* gStoreFileSystem = nullptr;
+
+// folder + name into out; false when it does not fit.
+bool Join(char (&out)[ZFileSystem::kMaxPath], const char* folder, const char* name) {
+  if (!name) return false;
+  int n = std::snprintf(out, sizeof out, "%s%s", folder ? folder : "", name);
+  return n >= 0 && n < static_cast<int>(sizeof out);
+}
+
+void* ReadWhole(ZFileSystem::LogicalDevice device, const char* folder, const char* name,
+                KyrCore::ZAllocator& allocator) {
+  char path[ZFileSystem::kMaxPath];
+  void* data = nullptr;
+  if (gStoreFileSystem && Join(path, folder, name)) data = gStoreFileSystem->ReadFile(device, path, &allocator);
+  if (!data) zprintf("    cannot read %s\n", name ? name : "(null)");
+  return data;
+}
+
+}  // namespace
+
+MemStore::MemStore()
+    : config{},
+      fePoolPtr(nullptr),
+      cardPoolPtr(nullptr),
+      feAdb(nullptr),
+      creditsAdb(nullptr),
+      introAdb(nullptr),
+      gameAdb(nullptr),
+      cvSdb(nullptr),
+      narSdb(nullptr),
+      ppSdb(nullptr),
+      configGob(nullptr),
+      commonGob(nullptr),
+      commonGobP(nullptr),
+      gameGob(nullptr),
+      gameGobP(nullptr),
+      aiHeapBuffer(nullptr),
+      feLogoAdb(nullptr),
+      previousMemStats{},
+      reportCount(0) {}
+
+void MemStore::SetFileSystem(ZFileSystem* fs) { gStoreFileSystem = fs; }
+ZFileSystem* MemStore::GetFileSystem() { return gStoreFileSystem; }
+
+void* MemStore::ReadRequired(const char* what, const char* folder, const char* name,
+                             KyrCore::ZAllocator& allocator) {
+  void* data = ReadFile(folder, name, allocator);
+  if (data) return data;
+  debugBigWarning("failed opening %s:  file = %s\\%s", what, folder, name);
+  char path[ZFileSystem::kMaxPath] = "";
+  char spec[ZFileSystem::kMaxPath] = "";
+  if (Join(path, folder, name) && gStoreFileSystem)
+    gStoreFileSystem->GetFileSpec(ZFileSystem::cLogDev_AUTO_FilesRoot, path, spec);
+  std::fprintf(stderr, "riptyd: cannot read the required file %s%s%s%s\n", folder ? folder : "", name ? name : "",
+               spec[0] ? " at " : "", spec);
+  std::fflush(stderr);
+  return nullptr;
+}
+
+bool MemStore::AppInit() {
+  config.Init();
+  config.Edit();
+  if (config.systemConfig.logAppFlow) debugAppFlow("enter MemStore::AppInit");
+  reporting = config.memoryConfig.memoryReporting != 0;
+  systemReporting = config.memoryConfig.systemMemoryReporting != 0;
+
+  if (!MemPartition::Init(config.memoryConfig.memParams)) {
+    debugBigWarning("no block for the memory partition");
+    std::fprintf(stderr, "riptyd: the data store cannot take its block of memory\n");
+    std::fflush(stderr);
+    return false;
+  }
+
+  configGob = ReadRequired("configGob", Config::System::gobFolder, Config::FileNames::configGob, appHeapAllocator);
+  if (!configGob) return false;
+  if (Config::readConfigFromGob) {
+    if (!ConfigParse(configGob, &config)) {
+      debugBigWarning("failed parsing configGob:  file = %s\\%s", Config::System::gobFolder,
+                      Config::FileNames::configGob);
+      return false;
+    }
+  } else {
+    debugBigWarning("config params from Config.cpp (NOT using values in config gob");
+  }
+  config.Edit();
+
+  fePoolPtr = PAlloc(static_cast<unsigned int>(config.fwConfig.poolSize), 6);
+  if (!fePoolPtr) return false;
+  cardPoolPtr = PAlloc(kCardPoolSize, 6);
+  if (!cardPoolPtr) return false;
+
+  void* pres = PAlloc(static_cast<unsigned int>(config.appConfig.presHeapSize), 6);
+  presHeap.SetHeap(pres, config.appConfig.presHeapSize);
+  presHeapAllocator.Init(&presHeap);
+
+  const char* bin = Config::System::binFolder;
+  const Config::FileNames& names = config.fileNames;
+  // The intro runs without its database when it cannot be read.
+  introAdb = ReadFile(bin, names.introAdb, presHeapAllocator);
+  if (!(creditsAdb = ReadRequired("creditsAdb", bin, names.creditsAdb, appHeapAllocator))) return false;
+  if (!(gameAdb = ReadRequired("gameAdb", bin, names.gameAdb, appHeapAllocator))) return false;
+  if (!(cvSdb = ReadRequired("cvSdb", bin, names.cvSdb, appHeapAllocator))) return false;
+  if (!(narSdb = ReadRequired("narSdb", bin, names.narSdb, appHeapAllocator))) return false;
+  if (!(ppSdb = ReadRequired("ppSdb", bin, names.ppSdb, appHeapAllocator))) return false;
+  return true;
+}
+
+bool MemStore::FeInit(bool loadFeAdb, const char* label) {
+  if (config.systemConfig.logAppFlow) debugAppFlow("enter MemStore::FeInit");
+  if (!SetState(cGameInit, label)) return false;
+  if (loadFeAdb) {
+    feAdb = ReadRequired("feAdb", Config::System::binFolder, config.fileNames.feAdb, gameHeapAllocator);
+    if (!feAdb) return false;
+  }
+  return true;
+}
+
+bool MemStore::GameInit(const char* label) {
+  if (config.systemConfig.logAppFlow) debugAppFlow("enter MemStore::GameInit");
+  return SetState(cGameInit, label);
+}
+
+bool MemStore::MoviePlayerInit() {
+  if (config.systemConfig.logAppFlow) debugAppFlow("enter MemStore::MoviePlayerInit");
+  return SetState(cGameInit, "movie");
+}
+
+void MemStore::FinishedInit() { SetState(cGame, nullptr); }
+
+void* MemStore::PAlloc(unsigned int size, int alignLog2) {
+  return appHeapAllocator.zmallocAligned(size, static_cast<unsigned int>(alignLog2));
+}
+
+void* MemStore::Alloc(unsigned int size, int alignLog2) {
+  return gameHeapAllocator.zmallocAligned(size, static_cast<unsigned int>(alignLog2));
+}
+
+void* MemStore::ReadFile(const char* folder, const char* name, KyrCore::ZAllocator& allocator) {
+  return ReadWhole(ZFileSystem::cLogDev_AUTO_FilesRoot, folder, name, allocator);
+}
+
+void* MemStore::ReadFileHost(const char* folder, const char* name, KyrCore::ZAllocator& allocator) {
+  return ReadWhole(ZFileSystem::cLogDev_HOST_FilesRoot, folder, name, allocator);
+}
+
+bool MemStore::ReadFile(const char* path, int, int size, void* dest) {
+  bool ok = gStoreFileSystem && path && dest && size > 0 &&
+            gStoreFileSystem->ReadFile(ZFileSystem::cLogDev_AUTO_FilesRoot, path, static_cast<unsigned char*>(dest), 0,
+                                       static_cast<unsigned int>((int64_t{size} + 2047) / 2048));
+  if (!ok) zprintf("    cannot read %s\n", path ? path : "(null)");
+  return ok;
+}
+
+bool MemStore::GetFileSizes(const char* path, unsigned int* bytes, unsigned int* allocSize) {
+  bool ok = gStoreFileSystem && path && bytes && allocSize &&
+            gStoreFileSystem->GetSizes(ZFileSystem::cLogDev_AUTO_FilesRoot, path, bytes, allocSize);
+  if (!ok) zprintf("    MemStore::GetFileSizes:Cannot read %s\n", path ? path : "(null)");
+  return ok;
+}
