@@ -1,0 +1,132 @@
+// The host's Graphics Synthesizer: local memory, the general-purpose and
+// privileged registers, image transfers, CLUT loads, the rasterizer and the
+// display read circuits, all in software.
+//
+// One instance (Instance()) stands for the console's GS: the GIF delivers to
+// it through the GsPort interface, the graphics library calls reach it, and
+// the window or headless output asks it for the displayed picture.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/gs/GsMemory.h"
+#include "platform/gs/GsPort.h"
+#include "platform/gs/GsRegs.h"
+
+namespace Host {
+
+struct GsVertex {
+  int32_t x, y;  // window coordinates (after XYOFFSET), 12.4 fixed point
+  uint32_t z;
+  uint8_t r, g, b, a;
+  float s, t, q;
+  uint32_t u, v;  // 10.4 texel coordinates
+  uint8_t f;
+};
+
+class GsTextureCache;
+struct GsDraw;
+
+class Gs final : public GsPort {
+ public:
+  static constexpr int kPictureWidth = 640;
+  static constexpr int kPictureHeight = 448;
+
+  Gs();
+  ~Gs() override;
+  Gs(const Gs&) = delete;
+  Gs& operator=(const Gs&) = delete;
+
+  // The console's GS.
+  static Gs& Instance();
+
+  // GsPort.
+  void WriteRegister(uint32_t reg, uint64_t value) override;
+  void WriteImage(const void* data, size_t bytes) override;
+  size_t ReadImage(void* out, size_t bytes) override;
+
+  // Last value written to a general-purpose register (0 when never written).
+  uint64_t Register(uint32_t reg) const { return reg < GsReg::kCount ? regs_[reg] : 0; }
+
+  // Privileged registers, by offset from 0x12000000 (GsReg::PMODE ...).
+  void WritePriv(uint32_t offset, uint64_t value);
+  uint64_t ReadPriv(uint32_t offset) const;
+
+  // GS reset: drawing state, vertex queue, transfer and CLUT state back to
+  // their power-up values. Local memory and the privileged display registers
+  // other than PMODE are kept; PMODE switches both read circuits off.
+  void Reset();
+  // Abandons an image transfer in progress (the GIF paths were reset).
+  void ResetPath();
+
+  // The displayed picture: 640 x 448 RGBA bytes (alpha 255), produced by the
+  // two read circuits and the merge circuit from the privileged registers.
+  void RenderPicture(uint8_t* rgba) const;
+  std::vector<uint8_t> Picture() const;
+
+  GsMemory& Memory() { return *mem_; }
+  const GsMemory& Memory() const { return *mem_; }
+
+  // The CLUT buffer (512 halfwords; 32-bit entries keep their upper halves
+  // 256 halfwords above their lower ones).
+  const uint16_t* ClutBuffer() const { return clut_; }
+
+  // True while a host-to-local transfer still expects image data.
+  bool TransferPending() const { return xfer_.active; }
+
+  // Counters for tests and benchmarks.
+  struct Stats {
+    uint64_t primitives = 0;
+    uint64_t pixels = 0;  // pixels that reached the pixel pipeline
+  };
+  const Stats& GetStats() const { return stats_; }
+
+ private:
+  struct Transfer {
+    bool active = false;
+    uint32_t dir = 0;
+    uint32_t bp = 0, bw = 0, psm = 0;
+    uint32_t x0 = 0, y0 = 0, w = 0, h = 0;
+    uint32_t x = 0, y = 0;  // next pixel, relative to (x0, y0)
+    uint64_t bitBuf = 0;    // bits carried between data chunks
+    unsigned bitCount = 0;
+  };
+
+  void Kick(uint64_t value, bool xyzf, bool draw);
+  void DrawQueued();
+  void StartTransfer();
+  void TransferPixels(const uint8_t* data, size_t bytes);
+  void LocalToLocal();
+  void WriteTex0(int ctx, uint64_t value);
+  void ClutLoad(uint64_t tex0);
+  void PrepareDraw();
+
+  std::unique_ptr<GsMemory> mem_;
+  std::unique_ptr<GsTextureCache> texCache_;
+  std::unique_ptr<GsDraw> draw_;
+  bool drawDirty_ = true;
+
+  uint64_t regs_[GsReg::kCount] = {};
+  uint64_t priv_[0x110] = {};  // by offset / 16
+
+  // Vertex state.
+  GsVertex cur_{};
+  GsVertex queue_[3]{};
+  int queued_ = 0;
+
+  // CLUT.
+  uint16_t clut_[512] = {};
+  uint32_t cbp0_ = 0, cbp1_ = 0;
+  uint32_t clutGen_ = 1;
+
+  Transfer xfer_;
+  std::vector<uint8_t> readBack_;
+  size_t readPos_ = 0;
+
+  Stats stats_;
+};
+
+}  // namespace Host

@@ -1,0 +1,128 @@
+// Internal to the host GS: the decoded drawing state of one primitive, the
+// decoded-texture cache and the rasterizer entry points.
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/gs/Gs.h"
+#include "platform/gs/GsMemory.h"
+
+namespace Host {
+
+// A texture level decoded to RGBA bytes (r in the low byte), row-major.
+struct GsTexLevel {
+  const uint32_t* texels = nullptr;
+  int w = 1, h = 1;     // 2^TW, 2^TH
+  int wShift = 0;
+};
+
+struct GsTexKey {
+  uint32_t tbp, tbw, psm, tw, th, texa, cpsm, csa, clutGen;
+  bool operator==(const GsTexKey& o) const {
+    return tbp == o.tbp && tbw == o.tbw && psm == o.psm && tw == o.tw && th == o.th && texa == o.texa &&
+           cpsm == o.cpsm && csa == o.csa && clutGen == o.clutGen;
+  }
+};
+
+struct GsTexKeyHash {
+  size_t operator()(const GsTexKey& k) const {
+    uint64_t h = k.tbp;
+    h = h * 1000003u ^ k.tbw;
+    h = h * 1000003u ^ k.psm;
+    h = h * 1000003u ^ (k.tw | k.th << 8);
+    h = h * 1000003u ^ k.texa;
+    h = h * 1000003u ^ (k.cpsm | k.csa << 8);
+    h = h * 1000003u ^ k.clutGen;
+    return static_cast<size_t>(h ^ (h >> 29));
+  }
+};
+
+// Textures decoded from local memory, kept until the pages they were read
+// from are written again.
+class GsTextureCache {
+ public:
+  // clut: the CLUT buffer; texa: the TEXA register value.
+  GsTexLevel Get(const GsMemory& mem, const uint16_t* clut, uint32_t clutGen, uint32_t tbp, uint32_t tbw,
+                 uint32_t psm, uint32_t tw, uint32_t th, uint64_t texa, uint32_t cpsm, uint32_t csa);
+  void Clear();
+  size_t Entries() const { return map_.size(); }
+
+ private:
+  struct Entry {
+    GsTexKey key;
+    std::vector<uint32_t> texels;
+    std::vector<uint16_t> pages;
+    uint32_t gen = 0;
+    std::list<GsTexKey>::iterator lru;
+  };
+  void Decode(const GsMemory& mem, const uint16_t* clut, Entry& e, uint64_t texa);
+  bool Valid(const GsMemory& mem, const Entry& e) const;
+
+  std::unordered_map<GsTexKey, Entry, GsTexKeyHash> map_;
+  std::list<GsTexKey> lru_;
+  size_t bytes_ = 0;
+};
+
+enum GsPrimType { kPoint = 0, kLine = 1, kLineStrip = 2, kTriangle = 3, kTriStrip = 4, kTriFan = 5, kSprite = 6 };
+
+struct GsDraw {
+  GsMemory* mem = nullptr;
+  Gs::Stats* stats = nullptr;
+
+  // PRIM attributes.
+  uint32_t prim = 0;
+  bool iip = false, tme = false, fge = false, abe = false, aa1 = false, fst = false;
+  int ctxt = 0;
+
+  // Frame and depth buffers.
+  uint32_t fbp = 0, fbw = 1, fpsm = PSMCT32, fbmsk = 0;
+  uint32_t zbp = 0, zpsm = PSMZ32;
+  bool zmsk = false;
+  uint32_t zmax = 0xFFFFFFFFu;
+
+  // Tests.
+  bool ate = false, date = false, datm = false, zte = false;
+  uint32_t atst = 1, aref = 0, afail = 0, ztst = 1;
+
+  // Blending and output.
+  uint32_t blendA = 0, blendB = 0, blendC = 0, blendD = 0, fix = 0;
+  bool pabe = false, fba = false, colclamp = true, dthe = false;
+  int8_t dimx[4][4] = {};
+  uint32_t scanmsk = 0;
+  uint32_t fogcol = 0;  // r | g << 8 | b << 16
+
+  int scx0 = 0, scx1 = 0, scy0 = 0, scy1 = 0;
+
+  // Texture.
+  uint32_t tfx = 0;
+  bool tcc = false;
+  uint32_t wms = 0, wmt = 0, minu = 0, maxu = 0, minv = 0, maxv = 0;
+  bool lcm = false;
+  uint32_t mxl = 0, mmag = 0, mmin = 0, lshift = 0;
+  float k = 0.0f;
+  GsTexLevel levels[7];
+  int levelCount = 0;
+  // Filter chosen once per primitive when the level cannot change per pixel
+  // (no mipmaps, or LCM = 1): -1 when the LOD has to be computed per pixel.
+  int fixedLevel = 0;
+  bool fixedBilinear = false;
+  bool perPixelLod = false;
+};
+
+void GsDrawPoint(GsDraw& d, const GsVertex& v);
+void GsDrawLine(GsDraw& d, const GsVertex& a, const GsVertex& b);
+void GsDrawTriangle(GsDraw& d, const GsVertex& a, const GsVertex& b, const GsVertex& c);
+void GsDrawSprite(GsDraw& d, const GsVertex& a, const GsVertex& b);
+
+// Colour conversions of the frame formats.
+inline uint32_t GsExpand16(uint32_t p) {
+  return ((p & 0x1F) << 3) | (((p >> 5) & 0x1F) << 11) | (((p >> 10) & 0x1F) << 19) | ((p & 0x8000) ? 0x80000000u : 0);
+}
+inline uint32_t GsPack16(uint32_t c) {
+  return ((c >> 3) & 0x1F) | (((c >> 11) & 0x1F) << 5) | (((c >> 19) & 0x1F) << 10) | ((c >> 16) & 0x8000);
+}
+
+}  // namespace Host
