@@ -1,0 +1,268 @@
+#include "platform/dma/Dma.h"
+
+#include <cstring>
+
+#include "platform/gif/Diag.h"
+#include "platform/gif/Gif.h"
+#include "platform/mem/Memory.h"
+#include "platform/vif/Vif.h"
+#include "platform/vu/Vu.h"
+
+namespace Host::Dma {
+namespace {
+
+alignas(16) sceDmaChan g_chan[kChannels];
+bool g_running[kChannels];
+uint32_t g_stat = 0, g_ctrl = 1, g_pcr = 0;
+EndHook g_hook = nullptr;
+
+constexpr uint32_t kStatClearBits = 0x3FFu | (7u << 13);
+constexpr uint32_t kStatToggleBits = (0x3FFu << 16) | (3u << 29);
+
+const char* const kTagNames[8] = {"refe", "cnt", "next", "ref", "refs", "call", "ret", "end"};
+
+// Hands qwords (or a tag's upper half) to the channel's device; false when
+// the device stopped its stream.
+bool Deliver(int ch, const uint8_t* p, size_t words, unsigned pos) {
+  switch (ch) {
+    case 0: return Vif::Vif0().Feed(p, words, pos);
+    case 1: return Vif::Vif1().Feed(p, words, pos);
+    default: Gif::Send(Gif::kPath3, p, words / 4); return true;
+  }
+}
+
+// Resolves len bytes at a DMA address; diagnosed null when they are not all
+// in memory or the address is not on a qword.
+const uint8_t* Resolve(int ch, uint32_t addr, uint32_t len, const char* what) {
+  if (addr & 15u) {
+    Diag::Report("dma", "channel %d: %s address 0x%08x is not on a 16-byte boundary; transfer stopped", ch, what, addr);
+    return nullptr;
+  }
+  const uint8_t* p = Host::Mem::DmaPointer(addr, len);
+  if (!p) {
+    Diag::Report("dma", "channel %d: %s at 0x%08x (%u bytes) lies outside memory; transfer stopped", ch, what, addr,
+                 len);
+  }
+  return p;
+}
+
+bool Data(int ch, sceDmaChan& c, uint32_t madr, uint32_t qwc, const char* what) {
+  if (qwc) {
+    const uint8_t* d = Resolve(ch, madr, qwc * 16, what);
+    if (!d) return false;
+    if (!Deliver(ch, d, size_t(qwc) * 4, 0)) {
+      Diag::Report("dma", "channel %d: the device stopped the stream in the data at 0x%08x; transfer stopped", ch,
+                   madr);
+      return false;
+    }
+  }
+  c.madr = madr + qwc * 16;
+  c.qwc = 0;
+  return true;
+}
+
+bool Chain(int ch, sceDmaChan& c) {
+  // Data left in QWC goes first, as on the hardware.
+  if ((c.qwc & 0xFFFFu) && !Data(ch, c, c.madr, c.qwc & 0xFFFFu, "data")) return false;
+  uint32_t tadr = c.tadr;
+  uint32_t asp = c.chcr.ASP;
+  for (uint32_t n = 0;; ++n) {
+    if (n == kMaxTags) {
+      Diag::Report("dma", "channel %d: chain still going after %u tags (a loop?); transfer stopped", ch, kMaxTags);
+      return false;
+    }
+    const uint8_t* tp = Resolve(ch, tadr, 16, "tag");
+    if (!tp) return false;
+    uint64_t tag;
+    std::memcpy(&tag, tp, 8);
+    const uint32_t qwc = uint32_t(tag & 0xFFFFu);
+    const uint32_t id = uint32_t(tag >> 28) & 7u;
+    const bool irq = (tag >> 31) & 1u;
+    const uint32_t addr = uint32_t(tag >> 32);
+    c.chcr.TAG = uint32_t(tag >> 16) & 0xFFFFu;
+    c.tadr = tadr;
+    uint32_t madr, next;
+    bool end = false;
+    switch (id) {
+      case 0: madr = addr; next = tadr + 16; end = true; break;        // refe
+      case 1: madr = tadr + 16; next = madr + qwc * 16; break;         // cnt
+      case 2: madr = tadr + 16; next = addr; break;                    // next
+      case 3: case 4: madr = addr; next = tadr + 16; break;            // ref, refs
+      case 5:                                                          // call
+        madr = tadr + 16;
+        if (asp >= 2) {
+          Diag::Report("dma", "channel %d: call at 0x%08x with the address stack full; transfer stopped", ch, tadr);
+          c.chcr.ASP = asp;
+          return false;
+        }
+        (asp == 0 ? c.asr0 : c.asr1) = madr + qwc * 16;
+        ++asp;
+        next = addr;
+        break;
+      case 6:                                                          // ret
+        madr = tadr + 16;
+        if (asp == 0) {
+          next = madr + qwc * 16;
+          end = true;
+        } else {
+          next = --asp == 1 ? c.asr1 : c.asr0;
+        }
+        break;
+      default: madr = tadr + 16; next = madr + qwc * 16; end = true; break;  // end
+    }
+    c.chcr.ASP = asp;
+    if (c.chcr.TTE) {
+      bool ok = ch == 2 ? Deliver(ch, tp, 4, 0) : Deliver(ch, tp + 8, 2, 2);
+      if (!ok) {
+        Diag::Report("dma", "channel %d: the device stopped the stream at the %s tag at 0x%08x; transfer stopped", ch,
+                     kTagNames[id], tadr);
+        return false;
+      }
+    }
+    if (!Data(ch, c, madr, qwc, kTagNames[id])) return false;
+    c.tadr = next;
+    if (!c.chcr.STR) return true;  // stopped by a register write
+    if (end || (irq && c.chcr.TIE)) return true;
+    tadr = next;
+  }
+}
+
+}  // namespace
+
+sceDmaChan& Channel(int ch) { return g_chan[ch]; }
+
+bool DmaAddress(const void* p, uint32_t& out) {
+  if (!Host::Mem::HasConsoleAddress(p)) return false;
+  uint32_t a = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p));
+  switch (Host::Mem::Classify(a)) {
+    case Host::Mem::Region::Scratchpad: out = Host::Mem::kDmaScratchBit | (a - Host::Mem::kScratchBase); return true;
+    case Host::Mem::Region::Static: out = a; return true;
+    case Host::Mem::Region::None: return false;
+    default: out = Host::Mem::Physical(a); return true;
+  }
+}
+
+bool Start(int ch) {
+  if (ch < 0 || ch >= kChannels) return false;
+  sceDmaChan& c = g_chan[ch];
+  if (g_running[ch]) {
+    Diag::Report("dma", "channel %d started again while its transfer runs; ignored", ch);
+    return false;
+  }
+  if (ch > 2) {
+    Diag::Report("dma", "channel %d has no device in this host; nothing transferred", ch);
+    c.chcr.STR = 0;
+    return false;
+  }
+  c.chcr.STR = 1;
+  g_running[ch] = true;
+  if (ch == 2) Gif::NoteActive(Gif::kPath3);
+  bool ok;
+  if (!c.chcr.DIR) {
+    Diag::Report("dma", "channel %d: transfers to memory are not supported; nothing transferred", ch);
+    ok = false;
+  } else if (c.chcr.MOD == 0) {
+    ok = Data(ch, c, c.madr, c.qwc & 0xFFFFu, "data");
+  } else if (c.chcr.MOD == 1) {
+    ok = Chain(ch, c);
+  } else {
+    Diag::Report("dma", "channel %d: interleave mode is not supported; nothing transferred", ch);
+    ok = false;
+  }
+  c.chcr.STR = 0;
+  g_running[ch] = false;
+  g_stat |= 1u << ch;
+  if (g_hook) g_hook(ch);
+  return ok;
+}
+
+uint32_t ReadStat() { return g_stat; }
+void WriteStat(uint32_t value) {
+  g_stat &= ~(value & kStatClearBits);
+  g_stat ^= value & kStatToggleBits;
+}
+uint32_t ReadCtrl() { return g_ctrl; }
+void WriteCtrl(uint32_t value) { g_ctrl = value; }
+uint32_t ReadPcr() { return g_pcr; }
+void WritePcr(uint32_t value) { g_pcr = value; }
+
+void SetEndHook(EndHook hook) { g_hook = hook; }
+
+void ResetAll() {
+  sceDmaReset(1);
+  Vif::Vif0().Reset();
+  Vif::Vif1().Reset();
+  Vu::Vu0().Reset();
+  Vu::Vu1().Reset();
+  Gif::Reset();
+}
+
+}  // namespace Host::Dma
+
+using namespace Host::Dma;
+namespace Diag = Host::Diag;
+
+namespace {
+int ChannelIndex(const sceDmaChan* chan) {
+  if (!chan) return -1;
+  for (int ch = 0; ch < kChannels; ++ch) {
+    if (&Channel(ch) == chan) return ch;
+  }
+  return -1;
+}
+}  // namespace
+
+int sceDmaReset(int mode) {
+  (void)mode;
+  for (int ch = 0; ch < kChannels; ++ch) {
+    if (!g_running[ch]) std::memset(static_cast<void*>(&g_chan[ch]), 0, sizeof(sceDmaChan));
+  }
+  g_stat = 0;
+  g_ctrl = 1;
+  g_pcr = 0;
+  return 0;
+}
+
+sceDmaChan* sceDmaGetChan(int id) { return id >= 0 && id < kChannels ? &Channel(id) : nullptr; }
+
+int sceDmaSend(sceDmaChan* chan, const void* addr) {
+  int ch = ChannelIndex(chan);
+  uint32_t a;
+  if (ch < 0) {
+    Diag::Report("dma", "sceDmaSend: not a DMA channel");
+    return -1;
+  }
+  if (!DmaAddress(addr, a)) {
+    Diag::Report("dma", "sceDmaSend: channel %d: %p is not console memory; nothing sent", ch, addr);
+    return -1;
+  }
+  chan->tadr = a;
+  chan->qwc = 0;
+  chan->chcr.DIR = 1;
+  chan->chcr.MOD = 1;
+  return Start(ch) ? 0 : -1;
+}
+
+int sceDmaSendN(sceDmaChan* chan, const void* addr, int qwc) {
+  int ch = ChannelIndex(chan);
+  uint32_t a;
+  if (ch < 0) {
+    Diag::Report("dma", "sceDmaSendN: not a DMA channel");
+    return -1;
+  }
+  if (!DmaAddress(addr, a) || qwc < 0 || qwc > 0xFFFF) {
+    Diag::Report("dma", "sceDmaSendN: channel %d: %p (%d qwords) cannot be sent", ch, addr, qwc);
+    return -1;
+  }
+  chan->madr = a;
+  chan->qwc = uint32_t(qwc);
+  chan->chcr.DIR = 1;
+  chan->chcr.MOD = 0;
+  return Start(ch) ? 0 : -1;
+}
+
+int sceDmaSync(sceDmaChan* chan, int mode, int timeout) {
+  (void)mode;
+  (void)timeout;
+  return chan && !chan->chcr.STR ? 0 : -1;
+}
