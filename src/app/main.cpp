@@ -6,6 +6,7 @@
 #include "common/KyrCore/ZFileSystem.h"
 #include "common/KyrCore/ZLog.h"
 #include "platform/cdvd/Cdvd.h"
+#include "platform/console/Console.h"
 #include "platform/demo/Demo.h"
 #include "platform/host/Options.h"
 #include "platform/kernel/Clock.h"
@@ -23,7 +24,11 @@ int Boot(const Host::Options& opt, int argc, char** argv) {
   }
   Host::FileIo::SetDataRoot(opt.disc);
   Host::FileIo::SetOutputRoot(Host::DataHome() + "/host");
-  if (opt.headless) Host::Clock::SetMode(Host::Clock::Mode::Virtual);
+  std::string error;
+  if (!Host::Console::Start(opt, &error)) {
+    std::fprintf(stderr, "riptyd: %s\n", error.c_str());
+    return 2;
+  }
 
   unsigned short language, aspect, playmode, toInactive, toGameplay, volume, dirSector;
   sceDemoStart(argc, argv, &language, &aspect, &playmode, &toInactive, &toGameplay, &volume, &dirSector);

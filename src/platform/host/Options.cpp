@@ -119,7 +119,7 @@ std::string OptionsHelp(const char* program) {
          "  --screenshot N,...  write the pictures of these frames as PNG files\n"
          "  --screenshot-dir D  where --screenshot writes (default: the current folder)\n"
          "  --input FILE        play controller input from a script\n"
-         "  --scale N           window size as a multiple of 640x448 (default: fit)\n"
+         "  --scale N           window height as N x 448 lines, 4:3 (default: fit the screen)\n"
          "  --fullscreen        start in full screen\n"
          "  --log               print diagnostics to standard error (or set RIPTYD_LOG=1)\n"
          "  --help              show this text\n"
