@@ -1,0 +1,265 @@
+// The render context: boot of the GS and the DMA paths, the frame-buffer
+// layout, the prebuilt clear and post-process packets, the double-buffered
+// display lists, the frame limiter and the flip.
+#pragma once
+
+#include <cstdint>
+
+#include "common/KyrEngine/KyrHwRecords.h"
+#include "common/KyrEngine/KyrPixelFormat.h"
+#include "common/KyrEngine/PacketTemplates.h"
+#include "common/KyrEngine/RGBA8.h"
+#include "common/KyrEngine/VifDmaConstructor.h"
+#include "common/KyrEngine/ZRefPacket.h"
+#include "common/KyrEngine/ZTimeManager.h"
+#include "common/Math/La.h"
+#include "common/Math/Matrix.h"
+
+namespace KyrEngine {
+
+// One A+D entry of a PACKED GIF packet: a register value and its address.
+template <class R>
+struct GsAD {
+  R value;
+  KyrGifRegisterAddress addr;
+};
+
+struct ClearSprite {
+  GsAD<KyrGsXyz> xyz2a;
+  GsAD<KyrGsXyz> xyz2b;
+};
+
+struct UvSprite {
+  GsAD<KyrGsUv> uva;
+  GsAD<KyrGsXyz> xyza;
+  GsAD<KyrGsUv> uvb;
+  GsAD<KyrGsXyz> xyzb;
+};
+
+// Each frame's first packet: the drawing registers and a cleared buffer.
+struct alignas(16) DrawEnv {
+  KyrGifTag giftag;
+  GsAD<KyrGsFRAME> frame1;
+  GsAD<KyrGsZbuf> zbuf1;
+  GsAD<KyrGsXyoffset> xyoffset1;
+  GsAD<KyrGsScissor> scissor1;
+  GsAD<KyrGsPrmodecont> prmodecont;
+  GsAD<KyrGsColclamp> colclamp;
+  GsAD<KyrGsDTHE> dthe;
+  GsAD<KyrGsTest> test1;
+  GsAD<KyrGS_SCANMSK> scanmsk;
+  GsAD<KyrGsTest> testa;
+  GsAD<KyrGsPrim> prim;
+  GsAD<KyrGsRgbaq> rgbaq;
+  ClearSprite sprite[10];
+  GsAD<KyrGsTest> testb;
+};
+
+// Depth to frame-buffer alpha.
+struct alignas(16) CopyAlpha {
+  KyrGifTag giftag;
+  GsAD<KyrGsFRAME> frame1;
+  GsAD<KyrGsZbuf> zbuf1;
+  GsAD<KyrGsTest> test1;
+  GsAD<KyrGsXyoffset> xyoffset1;
+  GsAD<KyrGsScissor> scissora;
+  GsAD<KyrGsTexflush> texflush;
+  GsAD<KyrGsTexa> texa;
+  GsAD<KyrGsTex1> tex11;
+  GsAD<KyrGsTex0> tex01;
+  GsAD<KyrGsPrim> prim;
+  GsAD<KyrGsRgbaq> rgbaq;
+  UvSprite sprite[40];
+  GsAD<KyrGsScissor> scissorb;
+};
+
+// Fog blended in by the copied alpha.
+struct alignas(16) FogSprite {
+  KyrGifTag giftag;
+  GsAD<KyrGsFRAME> frame1;
+  GsAD<KyrGsZbuf> zbuf1;
+  GsAD<KyrGsTest> test1;
+  GsAD<KyrGsXyoffset> xyoffset1;
+  GsAD<KyrGsAlpha> alpha1;
+  GsAD<KyrGsTexflush> texflush;
+  GsAD<KyrGsPrim> prim;
+  GsAD<KyrGsRgbaq> rgbaq;
+  ClearSprite sprite[10];
+};
+
+// The frame halved into the half-size buffer (depth of field).
+struct alignas(16) DrawToSmall {
+  KyrGifTag giftag;
+  GsAD<KyrGsFRAME> frame1;
+  GsAD<KyrGsZbuf> zbuf1;
+  GsAD<KyrGsTest> test1;
+  GsAD<KyrGsXyoffset> xyoffset1;
+  GsAD<KyrGsTexflush> texflush;
+  GsAD<KyrGsTex1> tex11;
+  GsAD<KyrGsTex0> tex01;
+  GsAD<KyrGsPrim> prim;
+  GsAD<KyrGsRgbaq> rgbaq;
+  GsAD<KyrGsUv> uva;
+  GsAD<KyrGsXyz> xyza;
+  GsAD<KyrGsUv> uvb;
+  GsAD<KyrGsXyz> xyzb;
+};
+
+// The half-size image blended back by the copied alpha (depth of field).
+struct alignas(16) SmallToDraw {
+  KyrGifTag giftag;
+  GsAD<KyrGsFRAME> frame1;
+  GsAD<KyrGsZbuf> zbuf1;
+  GsAD<KyrGsTest> test1;
+  GsAD<KyrGsXyoffset> xyoffset1;
+  GsAD<KyrGsAlpha> alpha1;
+  GsAD<KyrGsTexflush> texflush;
+  GsAD<KyrGsTex1> tex11;
+  GsAD<KyrGsTex0> tex01;
+  GsAD<KyrGsPrim> prim;
+  GsAD<KyrGsRgbaq> rgbaq;
+  UvSprite sprite[16];
+};
+
+static_assert(sizeof(DrawEnv) == 34 * 16 && sizeof(CopyAlpha) == 173 * 16 && sizeof(FogSprite) == 29 * 16 &&
+              sizeof(DrawToSmall) == 14 * 16 && sizeof(SmallToDraw) == 75 * 16);
+
+struct DisplayListFrame {
+  ZRefPacket* dmaBase = nullptr;
+  VifDmaConstructor vdc;
+};
+
+class RenderContext {
+ public:
+  enum VideoMode { c640x224 = 0, c512x224 = 1, c384x224 = 2, c320x224 = 3, c256x224 = 4 };
+  enum BufferDepth { c32Bit = 0, c24Bit = 1, c16Bit = 2 };
+
+  // Qwords the engine itself may add to a list after the caller's packets:
+  // the end passes (at most four REFs) and the end tag.
+  static constexpr uint32_t kReservedListPackets = 5;
+
+  RenderContext();
+
+  // Boot and frame buffers.
+  void InitEngine(VideoMode mode, bool interlace, bool twoCircuits, bool fog, bool depthOfField);
+  void ShutdownEngine();
+  void SetupFrameBuffer(BufferDepth color, BufferDepth depth, RGBA8 clearColor);
+  void SetPostProcessFogColor(RGBA8 color);
+  void PutDispBuffer(int buffer);
+  ViewportContext* SetViewport(VifDmaConstructor* data, int index, int nx, int ny, KyrMath::Vector2& min,
+                               KyrMath::Vector2& max);
+  KyrMath::Matrix44 Calculate2dDrawMatrix(const KyrMath::Vector2& origin, const KyrMath::Vector2& extent) const;
+  void UploadDitherMatrix();
+  static void SetupDrawEnvAll(DrawEnv& env, uint32_t width, uint32_t height, KyrPixelFormat fbPsm, uint32_t fbp,
+                              uint32_t zbp, KyrPixelFormat zbPsm, RGBA8 clearColor);
+  static void SetupDrawEnv(DrawEnv& env, uint32_t width, uint32_t height, KyrPixelFormat fbPsm, uint32_t fbp,
+                           uint32_t zbp, KyrPixelFormat zbPsm);
+  static void SetupClear(DrawEnv& env, uint32_t width, uint32_t height, RGBA8 clearColor);
+  static void SetupPostProcessStructs(CopyAlpha& copy, FogSprite& fogSprite, DrawToSmall& toSmall,
+                                      SmallToDraw& toDraw, uint32_t width, uint32_t height, KyrPixelFormat fbPsm,
+                                      uint32_t fbp, uint32_t zbp, KyrPixelFormat zbPsm, uint32_t bbp);
+
+  // Display lists.
+  void SetDisplayListPool(void* pool, uint32_t size);
+  DisplayListFrame& GetConstructionFrame() { return packetFrame[1 - (iFrame & 1)]; }
+  VifDmaConstructor* GetConstructionVDC() { return &GetConstructionFrame().vdc; }
+  // Copies a packet to the list under construction; null when the list is
+  // full (diagnosed by the writer).
+  ZRefPacket* AddTag(const ZRefPacket& packet);
+  void ResetFrameDisplayList();
+  void CloseDisplayList();
+  void SyncVIF1();
+  void Flip(bool limit);
+  void SyncV();
+  void SetMaxFrameRate(int fps, float dropInterval);
+  void SetThirtyFPS(bool on) { thirtyFPS = on; }
+  void SkipFirstFrame() { skipFirstFrame = true; }
+  void PrepareDirectFrameDraw();
+  void LaunchDirectFrameDraw();
+  void StepPackets(const ZRefPacket* list);
+  void StepPacketSendAndSync(const ZRefPacket* packet);
+
+  // Packet templates and shared packets.
+  void InitStaticTemplates();
+  void InitUsefulStaticPackets();
+  void AddDoubleBufferedVIFSetup(uint32_t base) { GetConstructionVDC()->AddDoubleBufferedVIFSetup(base); }
+  void AddDoubleBufferedVIFSetup(uint32_t base, uint32_t offset) {
+    GetConstructionVDC()->AddDoubleBufferedVIFSetup(base, offset);
+  }
+  InitialContext* AddInitialContext(VifDmaConstructor* data) {
+    return Packets::AddInitialContext(data, GetConstructionVDC());
+  }
+  TextureContext* AddTextureContext(VifDmaConstructor* data) {
+    return Packets::AddTextureContext(data, GetConstructionVDC());
+  }
+  AlphaContext* AddAlphaContext(VifDmaConstructor* data) { return Packets::AddAlphaContext(data, GetConstructionVDC()); }
+  FogColorContext* AddFogColorContext(VifDmaConstructor* data) {
+    return Packets::AddFogColorContext(data, GetConstructionVDC());
+  }
+  ViewportContext* AddViewportContext(VifDmaConstructor* data) {
+    return Packets::AddViewportContext(data, GetConstructionVDC());
+  }
+  TestContext* AddTestContext(VifDmaConstructor* data, bool depthTest) {
+    return Packets::AddTestContext(data, GetConstructionVDC(), depthTest);
+  }
+  FrameBufferContext* AddFrameBufferContext(VifDmaConstructor* data, bool depthWrite) {
+    return Packets::AddFrameBufferContext(data, GetConstructionVDC(), dbDrawEnv[0].zbuf1.value, depthWrite);
+  }
+  DrawMatrixUpload* AddDrawMatrixUpload(VifDmaConstructor* data) {
+    return Packets::AddDrawMatrixUpload(data, GetConstructionVDC());
+  }
+  PrimaryMatrixUpload* AddPrimaryMatrixUpload(VifDmaConstructor* data) {
+    return Packets::AddPrimaryMatrixUpload(data, GetConstructionVDC());
+  }
+  ScreenAndClipMatrixUpload* AddScreenAndClipMatrixUpload(VifDmaConstructor* data) {
+    return Packets::AddScreenAndClipMatrixUpload(data, GetConstructionVDC());
+  }
+
+  // Accessors.
+  uint32_t GetScreenWidth() const { return screenW; }
+  uint32_t GetScreenHeight() const { return screenH; }
+  uint32_t GetMaxZBuffer() const { return maxZBuffer; }
+  uint32_t GetFreeBlock() const { return freeBlock; }
+  bool GetThirtyFPS() const { return thirtyFPS; }
+  uint32_t GetFrameIndex() const { return iFrame; }
+  uint32_t GetDisplayListMaxPackets() const { return displayListMaxPackets; }
+
+  // Fields, in order.
+  bool doNoCull;
+  bool doScissor;
+  bool doYonCull;
+  DrawEnv dbDrawEnv[2];
+  CopyAlpha dbCopyAlpha[2];
+  FogSprite dbFogSprite[2];
+  DrawToSmall dbDrawToSmall[2];
+  SmallToDraw dbSmallToDraw[2];
+  uint32_t screenW, screenH;
+  uint32_t gsFBP[2];
+  uint32_t gsZBP;
+  uint32_t gsBBP;
+  KyrPixelFormat fbPSM, zbPSM;
+  uint32_t maxZBuffer;
+  uint32_t freeBlock;
+  uint32_t iFrame;
+  DisplayListFrame packetFrame[2];
+  uint32_t displayListMaxPackets;
+  uint8_t* displayListPool;
+  uint32_t displayListPoolSize;
+  bool twoCircuit, twoCircuitIsActive;
+  bool fog, fogIsActive;
+  bool depthOfField, depthOfFieldIsActive;
+  bool thirtyFPS;
+  int oddeven;
+  float minFrameTime;
+  int minFrameDropCount, numFramesToDrop;
+  ZTimeManager timeMan;
+  bool skipFirstFrame;
+
+ private:
+  void StartList(DisplayListFrame& frame, uint32_t buffer);
+  void AppendReserved(const ZRefPacket& packet);
+  void AppendEndPassRef(const void* packet, uint32_t qwc);
+  float ElapsedSeconds();
+};
+
+}  // namespace KyrEngine
