@@ -1,11 +1,14 @@
 // rcdemo: boots the render context on the host console and runs its frame
-// cycle; the picture is the cleared
+// cycle with the application's frame set-up and a few context packets per
+// frame; the picture is the cleared
 // frame buffer in the draw environment's colour (a slow blue-green cycle).
 // Takes the program's host options (--headless, --frames, --screenshot ...).
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <string>
 
+#include "common/KyrEngine/Microcode/KyrMicrocode.h"
 #include "common/KyrEngine/RenderContext.h"
 #include "platform/console/Console.h"
 #include "platform/host/Options.h"
@@ -51,7 +54,21 @@ int main(int argc, char** argv) {
   for (uint32_t n = 0;; ++n) {
     uint8_t g = static_cast<uint8_t>(64 + (n * 2) % 128), b = static_cast<uint8_t>(192 - (n * 2) % 128);
     for (auto& env : rc->dbDrawEnv) RenderContext::SetupClear(env, 640, 448, {16, g, b, 0});
+    // The frame set-up of the application: the main VU1 program's upload
+    // (its chain head turned into a REF past itself, with FLUSHE), the
+    // double-buffered input area and the initial context; then two more
+    // contexts, each run by the program's context entry.
+    VifDmaConstructor* d = &data[rc->iFrame & 1];
+    ZRefPacket head;
+    std::memcpy(&head, GetKyrVu1MicroCode(), sizeof head);
+    head.dmaTag.ID = cTagREF;
+    head.dmaTag.ADDR = (Host::Mem::ToAddr(GetKyrVu1MicroCode()) & 0x0FFFFFFFu) + 16;
+    head.op.CMD = cVifFLUSHE;
+    rc->AddTag(head);
     rc->AddDoubleBufferedVIFSetup(28);
+    rc->AddInitialContext(d);
+    rc->AddTestContext(d, true);
+    rc->AddFrameBufferContext(d, true);
     rc->SyncVIF1();
     rc->Flip(true);
     data[rc->iFrame & 1].Reset();
