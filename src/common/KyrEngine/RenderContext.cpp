@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "common/KyrCore/ZLog.h"
+#include "common/KyrEngine/OrderTable.h"
 #include "common/KyrEngine/Swizzle.h"
 #include "platform/dma/Dma.h"
 #include "platform/dma/HwRegs.h"
@@ -639,6 +640,10 @@ void RenderContext::LaunchDirectFrameDraw() {
   FlushCache(0);
   if (packetFrame[0].dmaBase) sceDmaSend(ch, packetFrame[0].dmaBase);
   sceGsSyncPath(0, 0);
+}
+
+void RenderContext::AddOT(OrderTable* ot) {
+  if (ot) ot->AddToRC(this);
 }
 
 void RenderContext::StepPacketSendAndSync(const ZRefPacket* packet) {

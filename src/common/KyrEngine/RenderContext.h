@@ -17,6 +17,8 @@
 
 namespace KyrEngine {
 
+class OrderTable;
+
 // One A+D entry of a PACKED GIF packet: a register value and its address.
 template <class R>
 struct GsAD {
@@ -214,6 +216,9 @@ class RenderContext {
   ScreenAndClipMatrixUpload* AddScreenAndClipMatrixUpload(VifDmaConstructor* data) {
     return Packets::AddScreenAndClipMatrixUpload(data, GetConstructionVDC());
   }
+
+  // Appends the order table's call to the list under construction.
+  void AddOT(OrderTable* ot);
 
   // Accessors.
   uint32_t GetScreenWidth() const { return screenW; }
