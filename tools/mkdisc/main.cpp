@@ -2,7 +2,10 @@
 // generated content.
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
+
+#include "mkdisc/DiscContent.h"
 
 namespace fs = std::filesystem;
 
@@ -17,6 +20,15 @@ int main(int argc, char** argv) {
     fs::create_directories(out / dir, ec);
     if (ec) {
       std::fprintf(stderr, "mkdisc: cannot create %s: %s\n", (out / dir).c_str(), ec.message().c_str());
+      return 1;
+    }
+  }
+  for (const Mkdisc::DiscFile& f : Mkdisc::StartupFiles()) {
+    const fs::path path = out / f.path;
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(f.bytes.data()), static_cast<std::streamsize>(f.bytes.size()));
+    if (!file) {
+      std::fprintf(stderr, "mkdisc: cannot write %s\n", path.c_str());
       return 1;
     }
   }

@@ -1,0 +1,392 @@
+// Start-up, the engine's per-frame calls, the phase procedures and the main
+// loop of the program on the stand-ins, against a disc made like the sample
+// disc.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/AppProcs.h"
+#include "app/HyApp.h"
+#include "app/standins/FeDB.h"
+#include "app/standins/FrontEnd.h"
+#include "app/standins/HyBaseGame.h"
+#include "common/KyrCore/ZLog.h"
+#include "common/KyrEngine/Microcode/KyrMicrocode.h"
+#include "common/KyrEngine/RenderContext.h"
+#include "common/fw/PadMgr.h"
+#include "common/fw/UxGameMgr.h"
+#include "mkdisc/DiscContent.h"
+#include "platform/cdvd/Cdvd.h"
+#include "platform/console/Console.h"
+#include "platform/kernel/Clock.h"
+#include "platform/kernel/Sif.h"
+#include "platform/mem/Memory.h"
+#include "platform/pad/PadSource.h"
+#include "platform/pad/ScriptInput.h"
+#include "platform/video/Vsync.h"
+#include "support/TestPaths.h"
+
+namespace {
+
+// Builds the sample disc's start-up files, less one, and mounts it.
+void MountDisc(const std::string& leftOut = "") {
+  auto disc = TestPaths::ScratchDir("app-disc");
+  for (const auto& f : Mkdisc::StartupFiles()) {
+    if (f.path == leftOut) continue;
+    auto path = disc / f.path;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(f.bytes.data()),
+                                                static_cast<std::streamsize>(f.bytes.size()));
+  }
+  ASSERT_TRUE(Host::Disc::Mount(disc.string()));
+}
+
+class App : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Host::Clock::SetMode(Host::Clock::Mode::Virtual);
+    Host::Clock::Set(0);
+    Host::Vsync::Reset();
+    Host::Console::ConnectDevices();
+    Host::Sif::Reset();
+    Input("");
+    gApp = nullptr;
+    g_HyApp = new HyApp();
+  }
+  void TearDown() override {
+    delete g_HyApp;
+    g_HyApp = nullptr;
+    gApp = nullptr;
+    Host::Pad::SetSource(nullptr);
+  }
+  // Controller input from an input script (frames are vertical blanks).
+  static void Input(const std::string& script) {
+    std::string error;
+    auto source = Host::Pad::ScriptSource::Parse(script, "test", &error);
+    ASSERT_TRUE(source) << error;
+    Host::Pad::SetSource(std::shared_ptr<Host::Pad::Source>(std::move(source)));
+  }
+  void Start() {
+    MountDisc();
+    app().Init();
+    ASSERT_NE(app().rc, nullptr);
+  }
+  static HyApp& app() { return *g_HyApp; }
+};
+
+TEST(AppVolume, TheLaunchersVolumeBecomesAScaleOfAtMostOne) {
+  const struct {
+    unsigned volume;
+    float scale;
+  } cases[] = {{0, 0.0f}, {3, 0.3f}, {10, 1.0f}, {11, 1.0f}, {65535, 1.0f}};
+  for (auto c : cases) EXPECT_FLOAT_EQ(MasterVolumeScale(c.volume), c.scale) << c.volume;
+}
+
+TEST_F(App, StartUpBringsTheConsoleStoreEngineAndRecordUp) {
+  Host::Clock::Set(4321);
+  g_SampVolScale = 0.3f;
+  Start();
+  HyApp& a = app();
+  EXPECT_EQ(Host::Sif::IopImage(), "cdrom0:\\RIPTYD\\MODULES\\IOPRP23.IMG;1");
+  EXPECT_EQ(Host::Sif::LoadedModules().size(), 5u);
+  EXPECT_EQ(a.memStore.state, MemPartition::cAppInit);
+  EXPECT_NE(a.memStore.configGob, nullptr);
+
+  // Seeded from the cycle counter (the configuration asks for no fixed seed).
+  const int got = std::rand();
+  std::srand(4321);
+  EXPECT_EQ(std::rand(), got);
+
+  EXPECT_EQ(gApp, &a.uxApp);
+  EXPECT_EQ(a.uxApp.appState, cIntroState);
+  EXPECT_EQ(UxGameMgr_MissingFrameProc(&a.uxApp), nullptr);
+  EXPECT_EQ(a.uxApp.processOSProc, nullptr);
+  EXPECT_EQ(a.uxApp.beepProc, nullptr);
+  EXPECT_EQ(a.uxApp.frontEndProc, DoFrontEnd);
+  EXPECT_EQ(a.uxApp.pauseAfterPeriods, 0);
+  EXPECT_EQ(gPadMgr._combineJoyLeftAndDPad, 0);
+  EXPECT_EQ(a.gameTimeMan.GetNominalFPS(), 30u);
+  EXPECT_EQ(a.feMovieFlag, 100);
+  EXPECT_FLOAT_EQ(a.sound.masterVolume, 0.3f);
+  EXPECT_TRUE(a.sound.snd_engine.running);
+  EXPECT_EQ(a.game, nullptr);
+  EXPECT_EQ(a.txManStatic, nullptr);
+  EXPECT_EQ(a.inGamePresData, nullptr);
+}
+
+TEST_F(App, TheSeedIsTheConfiguredOneOrElseTheCycleCounter) {
+  Start();
+  const struct {
+    int32_t configured;
+    uint32_t expected;
+  } cases[] = {{1234, 1234}, {1, 1}, {0, 777}, {-5, 777}};
+  for (auto c : cases) {
+    Host::Clock::Set(777);
+    app().memStore.config.systemConfig.gameIsDeterministic = c.configured;
+    std::srand(c.expected);
+    const int first = std::rand();
+    app().SetSeed();
+    EXPECT_EQ(std::rand(), first) << c.configured;
+  }
+}
+
+TEST_F(App, WithoutTheConfigurationArchiveStartUpStopsAndRunTouchesNothing) {
+  MountDisc("RIPTYD/GOBS/CFG.GOB");
+  app().Init();
+  EXPECT_EQ(app().rc, nullptr);
+  EXPECT_EQ(gApp, nullptr);
+  const uint64_t frame = Host::Vsync::Frame();
+  app().Run();
+  app().Shutdown();
+  EXPECT_EQ(Host::Vsync::Frame(), frame);
+  EXPECT_FALSE(app().sound.snd_engine.running);
+}
+
+TEST_F(App, EachFrameUsesThePacketWriterOfItsParityAndStartsWithTheMicrocode) {
+  Start();
+  HyApp& a = app();
+  ASSERT_TRUE(a.FeInit(false, "test"));
+  a.Engine_Initialize();
+  ASSERT_NE(a.txManStatic, nullptr);
+  ASSERT_NE(a.doubleVDC[0], nullptr);
+  ASSERT_NE(a.doubleVDC[1], nullptr);
+  // Half the draw heap each, rounded down to 16 bytes.
+  EXPECT_EQ(a.doubleVDC[0]->dmaEnd - a.doubleVDC[0]->dmaBase, 880640);
+
+  for (int frame = 0; frame < 3; ++frame) {
+    const uint32_t parity = a.rc->iFrame & 1;
+    KyrEngine::VifDmaConstructor* used = a.doubleVDC[parity];
+    KyrEngine::VifDmaConstructor* other = a.doubleVDC[parity ^ 1];
+    const uint32_t otherSize = other->GetDmaSize();
+    const uint8_t* list = a.rc->GetConstructionVDC()->dmaTop;
+    a.Engine_SetupForFrame();
+    EXPECT_GT(used->GetDmaSize(), 0u) << frame;
+    EXPECT_EQ(other->GetDmaSize(), otherSize) << frame;
+
+    // The list begins by referencing the microcode upload.
+    const auto* program = static_cast<const uint8_t*>(KyrEngine::GetKyrVu1MicroCode());
+    uint32_t head[4], tag[4];
+    std::memcpy(head, program, 16);
+    std::memcpy(tag, list, 16);
+    EXPECT_EQ(tag[1], (Host::Mem::ToAddr(program) & 0x0FFFFFFFu) + 16) << frame;
+    EXPECT_EQ(tag[0], (head[0] & ~(7u << 28)) | (3u << 28)) << frame;
+    EXPECT_EQ(tag[2], (head[2] & ~(0x7Fu << 24)) | (0x10u << 24)) << frame;
+    EXPECT_EQ(tag[3], head[3]) << frame;
+
+    a.Engine_SyncAndFlip();
+    // The writer of the new parity is empty again; the one just sent is kept.
+    EXPECT_EQ(a.rc->iFrame & 1, parity ^ 1);
+    EXPECT_EQ(other->GetDmaSize(), 0u) << frame;
+    EXPECT_GT(used->GetDmaSize(), 0u) << frame;
+  }
+
+  KyrCore::SetZAssertCallback([](const char*, const char*, int, const char*, const char*) {});
+  a.game = reinterpret_cast<HyBaseGame*>(&a);
+  a.ResetGameObjects();
+  EXPECT_EQ(a.txManStatic, nullptr);
+  EXPECT_EQ(a.doubleVDC[0], nullptr);
+  EXPECT_EQ(a.doubleVDC[1], nullptr);
+  EXPECT_EQ(a.game, nullptr);
+  EXPECT_EQ(a.world, nullptr);
+  EXPECT_EQ(a.gc, nullptr);
+  EXPECT_EQ(KyrCore::GetZAssertCallback(), nullptr);
+}
+
+// --- The main loop on the real phase procedures and the stand-ins ----------
+
+struct FrontEndCall {
+  int state;
+  uint16_t appState;
+  int32_t pauseControllerID;
+  int32_t forcePauseFlag;
+  unsigned clockFrames;
+};
+std::vector<FrontEndCall> gFeCalls;
+int gFrontEndRunsLeft = 0;
+
+// Records each front-end run and ends the program at the last front-end run.
+int32_t RecordingFrontEnd(int state) {
+  HyApp& a = *g_HyApp;
+  gFeCalls.push_back({state, a.uxApp.appState, a.pauseControllerID, a.forcePauseFlag,
+                      a.gameTimeMan.GetNominalFrameCount()});
+  if (state == cFrontEndState && --gFrontEndRunsLeft < 0) {
+    a.uxApp.terminateProcess = 1;
+    return 1;
+  }
+  return DoFrontEnd(state);
+}
+
+std::vector<int> States() {
+  std::vector<int> s;
+  for (auto& c : gFeCalls) s.push_back(c.state);
+  return s;
+}
+
+class MainLoop : public App {
+ protected:
+  void Run(int frontEndRuns) {
+    gFeCalls.clear();
+    gFrontEndRunsLeft = frontEndRuns;
+    for (auto& n : gStandinFrontEndFrames) n = 0;
+    Start();
+    app().uxApp.frontEndProc = RecordingFrontEnd;
+    app().Run();
+  }
+};
+
+TEST_F(MainLoop, ARaceWithPauseByStartRunsThroughItsStates) {
+  // Start at the main menu, Start during the race and Start again to resume.
+  Input("200 0 Start\n204 0 -\n400 0 Start\n404 0 -\n420 0 Start\n424 0 -\n");
+  Run(1);
+  EXPECT_EQ(States(), (std::vector<int>{cIntroState, cFrontEndState, cPreGameState, cPauseGameState, cPostGameState,
+                                        cLoadingFrontEndState, cFrontEndState}));
+  const FrontEndCall& pause = gFeCalls[3];
+  EXPECT_EQ(pause.appState, cPauseGameState);
+  EXPECT_EQ(pause.pauseControllerID, 0);
+  EXPECT_EQ(app().forcePauseFlag, 0);
+  EXPECT_EQ(app().uxApp.bootState, 1);
+}
+
+TEST_F(MainLoop, UnpluggingAControllerPausesTheRaceAndQuittingLeavesIt) {
+  // Start a race, pull the controller out, put it back and quit (Triangle).
+  Input("200 0 Start\n204 0 -\n400 0 unplug\n440 0 plug\n480 0 Triangle\n484 0 -\n");
+  Run(1);
+  EXPECT_EQ(States(),
+            (std::vector<int>{cIntroState, cFrontEndState, cPreGameState, cPauseGameState, cLoadingFrontEndState,
+                              cFrontEndState}));
+  const FrontEndCall& pause = gFeCalls[3];
+  EXPECT_EQ(pause.forcePauseFlag, 1);
+  EXPECT_EQ(pause.pauseControllerID, -1);  // no pad pressed Start
+}
+
+TEST_F(MainLoop, AnIdleMainMenuStartsTheAttractDemoAndTheCredits) {
+  Run(1);
+  EXPECT_EQ(States(), (std::vector<int>{cIntroState, cFrontEndState, cPreDemoState, cLoadingFrontEndState,
+                                        cCreditsState, cFrontEndState}));
+  EXPECT_EQ(app().uxApp.demoMode, 0);
+  EXPECT_EQ(g_HyAppFeDB.postDemoCount, 1u);
+  EXPECT_EQ(gStandinFrontEndFrames[cFrontEndState], static_cast<uint32_t>(kAttractIdleFrames));
+}
+
+// --- Single phase procedures -------------------------------------------------
+
+TEST_F(App, DuringTheDemoAnyTapEndsItWithoutCreditsOrPause) {
+  Start();
+  int pauses = 0;
+  static int* counter;
+  counter = &pauses;
+  app().uxApp.frontEndProc = [](int) -> int32_t {
+    ++*counter;
+    return 0;
+  };
+  UxApp& r = app().uxApp;
+  r.demoMode = r.credits = 1;
+  ButtonState states[kMaxPads] = {PAD_START};
+  JoyStickState joys[kMaxPads] = {};
+  gPadMgr.ProcessSet(states, joys);
+  const unsigned clock = app().gameTimeMan.GetNominalFrameCount();
+  DoProcess();
+  EXPECT_EQ(r.aborted, 1);
+  EXPECT_EQ(r.credits, 0);
+  EXPECT_EQ(pauses, 0);
+  EXPECT_EQ(app().gameTimeMan.GetNominalFrameCount(), clock);
+
+  // Out of the demo the same tap pauses and the game step is skipped.
+  r.demoMode = 0;
+  r.aborted = 0;
+  r.appState = cGameState;
+  DoProcess();
+  EXPECT_EQ(pauses, 1);
+  EXPECT_EQ(r.appState, cGameState);
+  EXPECT_EQ(app().gameTimeMan.GetNominalFrameCount(), clock);
+  // Without a tap the game step runs and the clock advances.
+  ButtonState none[kMaxPads] = {};
+  gPadMgr.ProcessSet(none, joys);
+  DoProcess();
+  EXPECT_EQ(app().gameTimeMan.GetNominalFrameCount(), clock + 1);
+}
+
+TEST_F(App, AGameLoadWithoutRoomForTheGameHeapStopsWithAMessage) {
+  Start();
+  // The application heap keeps all of low memory at its trim.
+  app().memStore.params.appInit_overAllocate = app().memStore.lowMemory;
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(app().LoadGame(), ::testing::ExitedWithCode(1), "the game load cannot begin");
+}
+
+TEST_F(App, AGameLoadBuildsTheModeOfTheChoicesAndEndsInTheGameState) {
+  Start();
+  DoInit(0);
+  EXPECT_EQ(app().options.playByPlay, 126);
+  EXPECT_EQ(app().options.crowd, 84);
+  EXPECT_EQ(app().pauseControllerID, -1);
+  EXPECT_EQ(gPadMgr._padRepeatDelay, 30);
+  g_HyAppFeDB.mode = cModeSingle;
+  g_HyAppFeDB.raceType = cRaceTypeTrick;
+  app().restartFlag = 1;
+  DoLoadGame();
+  EXPECT_EQ(app().restartFlag, 0);
+  ASSERT_NE(app().game, nullptr);
+  EXPECT_NE(dynamic_cast<HyTrick*>(app().game), nullptr);
+  EXPECT_NE(app().world, nullptr);
+  EXPECT_EQ(app().sound.event.game, app().game);
+  EXPECT_EQ(app().memStore.state, MemPartition::cGame);
+  g_HyAppFeDB.mode = static_cast<ModeID>(7);
+  DoLoadGame();
+  EXPECT_EQ(app().game, nullptr);
+  // Without a game mode the pre-game and draw steps pass over it.
+  DoPreGame();
+  app().uxApp.appState = cGameState;
+  DoDraw();
+  DoPostDraw();
+  g_HyAppFeDB.PreDemo();
+}
+
+// --- The program ----------------------------------------------------------------
+
+std::string RunProgram(const std::string& args, int* status) {
+  const auto out = TestPaths::ScratchDir("riptyd-run") / "out.txt";
+  const std::string cmd = std::string(KYR_RIPTYD) + " " + args + " > " + out.string() + " 2>&1";
+  const int rc = std::system(cmd.c_str());
+  *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  std::ifstream in(out);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(Program, RunsHeadlessThroughTheIntroIntoTheFrontEndAndSaysWhereItWent) {
+  int status = -1;
+  const std::string out = RunProgram("--headless --frames 300 --log", &status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_NE(out.find("feAppState = cIntroState"), std::string::npos) << out;
+  EXPECT_NE(out.find("feAppState = cFrontEndState"), std::string::npos) << out;
+  EXPECT_NE(out.find("frame 299 crc32"), std::string::npos);
+}
+
+TEST(Program, AMissingConfigurationArchiveIsNamedAndFailsTheRun) {
+  auto disc = TestPaths::ScratchDir("riptyd-disc");
+  std::filesystem::copy(KYR_SAMPLE_DISC, disc, std::filesystem::copy_options::recursive);
+  std::filesystem::remove(disc / "RIPTYD" / "GOBS" / "CFG.GOB");
+  int status = 0;
+  const std::string out = RunProgram("--headless --frames 300 --disc " + disc.string(), &status);
+  EXPECT_NE(status, 0);
+  EXPECT_NE(out.find("CFG.GOB"), std::string::npos) << out;
+}
+
+TEST(Program, TheSameInputGivesTheSameFrames) {
+  const auto script = TestPaths::ScratchDir("riptyd-script") / "race.txt";
+  std::ofstream(script) << "200 0 Start\n204 0 -\n300 0 Cross\n304 0 -\n";
+  int s1 = -1, s2 = -1;
+  const std::string a = RunProgram("--headless --frames 500 --input " + script.string(), &s1);
+  const std::string b = RunProgram("--headless --frames 500 --input " + script.string(), &s2);
+  EXPECT_EQ(s1, 0);
+  EXPECT_EQ(s2, 0);
+  EXPECT_EQ(a, b);
+}
+
+}  // namespace
