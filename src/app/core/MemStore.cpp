@@ -59,11 +59,11 @@ void* MemStore::ReadRequired(const char* what, const char* folder, const char* n
   if (data) return data;
   debugBigWarning("failed opening %s:  file = %s\\%s", what, folder, name);
   char path[ZFileSystem::kMaxPath] = "";
-  char spec[ZFileSystem::kMaxPath] = "";
+  char devPath[ZFileSystem::kMaxPath] = "";
   if (Join(path, folder, name) && gStoreFileSystem)
-    gStoreFileSystem->GetFileSpec(ZFileSystem::cLogDev_AUTO_FilesRoot, path, spec);
+    gStoreFileSystem->GetFileSpec(ZFileSystem::cLogDev_AUTO_FilesRoot, path, devPath);
   std::fprintf(stderr, "riptyd: cannot read the required file %s%s%s%s\n", folder ? folder : "", name ? name : "",
-               spec[0] ? " at " : "", spec);
+               devPath[0] ? " at " : "", devPath);
   std::fflush(stderr);
   return nullptr;
 }

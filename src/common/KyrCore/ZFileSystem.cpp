@@ -101,21 +101,21 @@ bool ZFileSystem::MungeFileSpec(LogicalDevice device, const char* path, char* ou
 }
 
 char* ZFileSystem::GetFileSpec(LogicalDevice device, const char* path, char* out) {
-  char spec[kMaxPath];
+  char devPath[kMaxPath];
   out[0] = '\0';
-  if (!MungeFileSpec(device, path, spec)) return out;
+  if (!MungeFileSpec(device, path, devPath)) return out;
   if (useHostIO) {
-    std::memcpy(out, spec, std::strlen(spec) + 1);
+    std::memcpy(out, devPath, std::strlen(devPath) + 1);
   } else {
-    if (std::strlen(spec) + 7 >= static_cast<size_t>(kMaxPath)) return out;
-    std::snprintf(out, kMaxPath, "cdrom0:%s", spec);
+    if (std::strlen(devPath) + 7 >= static_cast<size_t>(kMaxPath)) return out;
+    std::snprintf(out, kMaxPath, "cdrom0:%s", devPath);
   }
   return out;
 }
 
-bool ZFileSystem::HOST_GetSizes(const char* spec, unsigned int* size, unsigned int* allocSize) {
+bool ZFileSystem::HOST_GetSizes(const char* devPath, unsigned int* size, unsigned int* allocSize) {
   *size = *allocSize = 0;
-  int fd = sceOpen(spec, SCE_RDONLY);
+  int fd = sceOpen(devPath, SCE_RDONLY);
   if (fd < 0) return false;
   int end = sceLseek(fd, 0, SCE_SEEK_END);
   sceClose(fd);
@@ -125,33 +125,33 @@ bool ZFileSystem::HOST_GetSizes(const char* spec, unsigned int* size, unsigned i
   return true;
 }
 
-bool ZFileSystem::CD_SearchFile(const char* spec, unsigned int* lsn, unsigned int* size) {
+bool ZFileSystem::CD_SearchFile(const char* devPath, unsigned int* lsn, unsigned int* size) {
   sceCdlFILE f;
   for (int attempt = 0; attempt < kDiscAttempts; ++attempt) {
-    if (sceCdSearchFile(&f, spec)) {
+    if (sceCdSearchFile(&f, devPath)) {
       *lsn = f.lsn;
       *size = f.size;
       return true;
     }
   }
-  zprintf("<< err: disc file not found: %s\n", spec);
+  zprintf("<< err: disc file not found: %s\n", devPath);
   return false;
 }
 
-bool ZFileSystem::CD_GetSizes(const char* spec, unsigned int* size, unsigned int* allocSize) {
+bool ZFileSystem::CD_GetSizes(const char* devPath, unsigned int* size, unsigned int* allocSize) {
   unsigned int lsn;
   *size = *allocSize = 0;
-  if (!CD_SearchFile(spec, &lsn, size)) return false;
+  if (!CD_SearchFile(devPath, &lsn, size)) return false;
   *allocSize = RoundUp(*size, kSectorSize);
   return true;
 }
 
 bool ZFileSystem::GetSizes(LogicalDevice device, const char* path, unsigned int* size, unsigned int* allocSize) {
-  char spec[kMaxPath];
+  char devPath[kMaxPath];
   bool disc;
   *size = *allocSize = 0;
-  if (!Munge(device, path, spec, &disc)) return false;
-  return disc ? CD_GetSizes(spec, size, allocSize) : HOST_GetSizes(spec, size, allocSize);
+  if (!Munge(device, path, devPath, &disc)) return false;
+  return disc ? CD_GetSizes(devPath, size, allocSize) : HOST_GetSizes(devPath, size, allocSize);
 }
 
 bool ZFileSystem::CD_SynchedRead(unsigned int lsn, unsigned int sectors, unsigned char* buffer) {
@@ -167,9 +167,9 @@ bool ZFileSystem::CD_SynchedRead(unsigned int lsn, unsigned int sectors, unsigne
   return false;
 }
 
-bool ZFileSystem::HOST_ReadFile(const char* spec, unsigned char* buffer, unsigned int startSector,
+bool ZFileSystem::HOST_ReadFile(const char* devPath, unsigned char* buffer, unsigned int startSector,
                                 unsigned int maxSectors) {
-  int fd = sceOpen(spec, SCE_RDONLY);
+  int fd = sceOpen(devPath, SCE_RDONLY);
   if (fd < 0) return false;
   int end = sceLseek(fd, 0, SCE_SEEK_END);
   uint64_t start = uint64_t{startSector} * kSectorSize;
@@ -182,14 +182,14 @@ bool ZFileSystem::HOST_ReadFile(const char* spec, unsigned char* buffer, unsigne
   bool ok = sceLseek(fd, static_cast<int>(start), SCE_SEEK_SET) >= 0 &&
             sceRead(fd, buffer, static_cast<int>(count)) == static_cast<int>(count);
   sceClose(fd);
-  if (!ok) zprintf("<< err: short read of %s\n", spec);
+  if (!ok) zprintf("<< err: short read of %s\n", devPath);
   return ok;
 }
 
-bool ZFileSystem::CD_ReadFile(const char* spec, unsigned char* buffer, unsigned int startSector,
+bool ZFileSystem::CD_ReadFile(const char* devPath, unsigned char* buffer, unsigned int startSector,
                               unsigned int maxSectors) {
   unsigned int lsn, size;
-  if (!CD_SearchFile(spec, &lsn, &size)) return false;
+  if (!CD_SearchFile(devPath, &lsn, &size)) return false;
   unsigned int total = (size + kSectorSize - 1) / kSectorSize;
   if (startSector >= total) return size == 0 && startSector == 0;
   unsigned int sectors = total - startSector;
@@ -199,22 +199,22 @@ bool ZFileSystem::CD_ReadFile(const char* spec, unsigned char* buffer, unsigned 
 
 bool ZFileSystem::ReadFile(LogicalDevice device, const char* path, unsigned char* buffer, unsigned int startSector,
                            unsigned int maxSectors) {
-  char spec[kMaxPath];
+  char devPath[kMaxPath];
   bool disc;
-  if (!buffer || !Munge(device, path, spec, &disc)) return false;
-  return disc ? CD_ReadFile(spec, buffer, startSector, maxSectors)
-              : HOST_ReadFile(spec, buffer, startSector, maxSectors);
+  if (!buffer || !Munge(device, path, devPath, &disc)) return false;
+  return disc ? CD_ReadFile(devPath, buffer, startSector, maxSectors)
+              : HOST_ReadFile(devPath, buffer, startSector, maxSectors);
 }
 
 unsigned char* ZFileSystem::ReadFile(LogicalDevice device, const char* path, ZAllocator* allocator) {
-  char spec[kMaxPath];
+  char devPath[kMaxPath];
   bool disc;
-  if (!allocator || !Munge(device, path, spec, &disc)) return nullptr;
+  if (!allocator || !Munge(device, path, devPath, &disc)) return nullptr;
   unsigned int size, allocSize;
-  if (!(disc ? CD_GetSizes(spec, &size, &allocSize) : HOST_GetSizes(spec, &size, &allocSize))) return nullptr;
+  if (!(disc ? CD_GetSizes(devPath, &size, &allocSize) : HOST_GetSizes(devPath, &size, &allocSize))) return nullptr;
   auto* block = static_cast<unsigned char*>(allocator->zmallocAligned(allocSize ? allocSize : 16, 6));
   if (!block) return nullptr;
-  bool ok = disc ? CD_ReadFile(spec, block, 0, 0) : HOST_ReadFile(spec, block, 0, 0);
+  bool ok = disc ? CD_ReadFile(devPath, block, 0, 0) : HOST_ReadFile(devPath, block, 0, 0);
   if (!ok) {
     allocator->zfree(block);
     return nullptr;

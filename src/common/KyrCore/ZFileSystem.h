@@ -61,11 +61,11 @@ class ZFileSystem {
   void HOST_MungeFileSpec(const char* prefix, const char* path, char* out);
   void CD_MungeFileSpec(const char* prefix, const char* path, char* out);
   bool UseKernelIO(LogicalDevice device) const;
-  bool HOST_GetSizes(const char* spec, unsigned int* size, unsigned int* allocSize);
-  bool CD_GetSizes(const char* spec, unsigned int* size, unsigned int* allocSize);
-  bool CD_SearchFile(const char* spec, unsigned int* lsn, unsigned int* size);
-  bool HOST_ReadFile(const char* spec, unsigned char* buffer, unsigned int startSector, unsigned int maxSectors);
-  bool CD_ReadFile(const char* spec, unsigned char* buffer, unsigned int startSector, unsigned int maxSectors);
+  bool HOST_GetSizes(const char* devPath, unsigned int* size, unsigned int* allocSize);
+  bool CD_GetSizes(const char* devPath, unsigned int* size, unsigned int* allocSize);
+  bool CD_SearchFile(const char* devPath, unsigned int* lsn, unsigned int* size);
+  bool HOST_ReadFile(const char* devPath, unsigned char* buffer, unsigned int startSector, unsigned int maxSectors);
+  bool CD_ReadFile(const char* devPath, unsigned char* buffer, unsigned int startSector, unsigned int maxSectors);
   bool CD_SynchedRead(unsigned int lsn, unsigned int sectors, unsigned char* buffer);
 
   int32_t cdType = cFSM_DVD;

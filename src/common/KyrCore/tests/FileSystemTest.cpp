@@ -25,7 +25,7 @@ TEST(FileSystem, MungingTable) {
   fs.Initialize(FS::cFSM_DVD, false);
   fs.SetDeviceAndRoot_CD_Files("\\RIPTYD");
   fs.SetDeviceAndRoot_CD_IOP("\\RIPTYD\\MODULES\\");
-  struct { FS::LogicalDevice dev; bool host; const char* in; const char* munged; const char* spec; } cases[] = {
+  struct { FS::LogicalDevice dev; bool host; const char* in; const char* munged; const char* devPath; } cases[] = {
       {FS::cLogDev_CDorDVD_FilesRoot, false, "/gobs/cfg.gob", "\\RIPTYD\\GOBS\\CFG.GOB;1", "cdrom0:\\RIPTYD\\GOBS\\CFG.GOB;1"},
       {FS::cLogDev_CDorDVD_FilesRoot, false, "\\HY\\FONT_01.KTI", "\\RIPTYD\\HY\\FONT_01.KTI;1", nullptr},
       {FS::cLogDev_CDorDVD_IOP_Modules, false, "IOPRP23.IMG", "\\RIPTYD\\MODULES\\IOPRP23.IMG;1", "cdrom0:\\RIPTYD\\MODULES\\IOPRP23.IMG;1"},
@@ -40,7 +40,7 @@ TEST(FileSystem, MungingTable) {
     char out[FS::kMaxPath];
     ASSERT_TRUE(fs.MungeFileSpec(c.dev, c.in, out)) << c.in;
     EXPECT_STREQ(out, c.munged);
-    if (c.spec) { EXPECT_STREQ(fs.GetFileSpec(c.dev, c.in, out), c.spec); }
+    if (c.devPath) { EXPECT_STREQ(fs.GetFileSpec(c.dev, c.in, out), c.devPath); }
   }
   char out[FS::kMaxPath] = "unchanged";
   EXPECT_FALSE(fs.MungeFileSpec(static_cast<FS::LogicalDevice>(7), "x", out));
