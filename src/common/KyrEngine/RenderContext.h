@@ -17,6 +17,8 @@
 
 namespace KyrEngine {
 
+struct SwzHeader;  // swizzled sets (Swizzle.h)
+
 class OrderTable;
 
 // One A+D entry of a PACKED GIF packet: a register value and its address.
@@ -180,6 +182,13 @@ class RenderContext {
   void LaunchDirectFrameDraw();
   void StepPackets(const ZRefPacket* list);
   void StepPacketSendAndSync(const ZRefPacket* packet);
+
+  // --- Swizzled sets (RenderContextSwizzle.cpp) ---
+  // Appends to the list under construction a REF to the set's transfer with
+  // VIF FLUSH and DIRECT, so that VIF1 uploads the set through PATH2 before
+  // the packets that follow it.
+  void AddSwizzle(const SwzHeader* swz);
+  // --- end of swizzled sets ---
 
   // Packet templates and shared packets.
   void InitStaticTemplates();

@@ -19,7 +19,19 @@ TextureManager* _txMan = nullptr;
 
 constexpr uint32_t kPolls = 0x1000000;
 constexpr uint32_t kGifModeIMT = 1u << 2;
+constexpr uint32_t kGsBlocks = 16384;  // 4 MiB of GS memory in 256-byte blocks
 }  // namespace
+
+bool SwzHeader::FitsAt(unsigned startBlockAddress) const {
+  return uint64_t{startBlockAddress} + unpackedBlocksUsed <= kGsBlocks;
+}
+
+void SwzHeader::SetTransferBlock(unsigned blockAddress) {
+  if (!dmaSwizzledData) return;
+  SwzDMA* dma = Host::Mem::Uncached(dmaSwizzledData.get());
+  dma->bitbltbuf = (dma->bitbltbuf & ~(uint64_t{0x3FFF} << 32)) | (uint64_t{blockAddress & 0x3FFF} << 32);
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+}
 
 uint32_t SwzDmaAddress(uint32_t address) {
   uint32_t a = address & 0x0FFFFFFFu;
@@ -33,11 +45,9 @@ void SendSwizzledData_INTERRUPT_SAFE(SwzHeader* swz) {
   while ((Host::Hw::D2_CHCR & 0x100u) && n < kPolls) ++n;
   if (Host::Hw::D2_CHCR & 0x100u) return;
   if (swz->startBlockAddress[1] != 0) {
-    int32_t sel = swz->bufferIdx[1 - SwzHeader::writeBufferIdx];
-    uint32_t dbp = swz->startBlockAddress[sel & 1];
-    SwzDMA* dma = Host::Mem::Uncached(swz->dmaSwizzledData.get());
-    dma->bitbltbuf = (dma->bitbltbuf & ~(uint64_t{0x3FFF} << 32)) | (uint64_t{dbp & 0x3FFF} << 32);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
+    const int32_t w = 1 - (SwzHeader::writeBufferIdx & 1);
+    const int32_t sel = swz->bufferIdx[w];
+    swz->SetTransferBlock(swz->startBlockAddress[sel == 0 || sel == 1 ? sel : w]);
   }
   Host::Hw::D2_QWC = swz->dmaSwizzledDataQWs;
   Host::Hw::D2_MADR = SwzDmaAddress(swz->dmaSwizzledData.addr);
@@ -49,9 +59,7 @@ void SendSwizzledData_INTERRUPT_SAFE(SwzHeader* swz) {
 
 void SendSwizzledData_INTERRUPT_SAFE(SwzHeader* swz, unsigned blockAddress) {
   if (!swz || !swz->dmaSwizzledData) return;
-  SwzDMA* dma = Host::Mem::Uncached(swz->dmaSwizzledData.get());
-  dma->bitbltbuf = (dma->bitbltbuf & ~(uint64_t{0x3FFF} << 32)) | (uint64_t{blockAddress & 0x3FFF} << 32);
-  std::atomic_thread_fence(std::memory_order_seq_cst);
+  swz->SetTransferBlock(blockAddress);
   SendSwizzledData_INTERRUPT_SAFE(swz);
 }
 
@@ -91,7 +99,7 @@ void Vif1CallbackRemove() {
 
 void SetSwzTexInfo(SwzHeader** swzTex, int nSwzTex, TextureManager* txMan) {
   _swzTex = swzTex;
-  _nSwzTex = nSwzTex;
+  _nSwzTex = swzTex && nSwzTex > 0 ? nSwzTex : 0;
   _txMan = txMan;
 }
 

@@ -51,6 +51,29 @@ struct SwzHeader {
 
   // The buffer the double-buffered path writes; flipped at every display flip.
   static int32_t writeBufferIdx;
+
+  SwzTexture* Texture(unsigned i) const { return texture.get() + i; }
+
+  // The checks and relocation of a set image are built with the texture
+  // store (they need its GS block arithmetic): link KyrTexture to use them.
+  //
+  // Checks a set read into fileSize bytes (or the bufferBytes read) here and,
+  // when its counts, its texture records, its transfer and every block they
+  // name are sound and its area fits GS memory at the start blocks, moves its
+  // pointers by (this address - target) and sets target to this address (so
+  // that a second call moves nothing), sets startBlockAddress to both start
+  // blocks (0 for the second: single-buffered), bufferIdx to -1, -1 and the
+  // transfer's destination to the first start block. A set that fails a
+  // check is reported and left exactly as it was read; returns false.
+  bool InflateAndSetAddress(unsigned startBlockAddress0, unsigned startBlockAddress1);
+  bool InflateAndSetAddress(unsigned startBlockAddress0, unsigned startBlockAddress1, uint32_t bufferBytes);
+  // Checks a relocated set in place (fileSize bytes from this address).
+  bool Validate() const;
+  // Whether the set's area (unpackedBlocksUsed blocks) fits GS memory from a
+  // start block.
+  bool FitsAt(unsigned startBlockAddress) const;
+  // Writes the destination block of the transfer (BITBLTBUF DBP).
+  void SetTransferBlock(unsigned blockAddress);
 };
 static_assert(sizeof(SwzHeader) == 64);
 
@@ -62,6 +85,11 @@ uint32_t SwzDmaAddress(uint32_t address);
 void SendSwizzledData_INTERRUPT_SAFE(SwzHeader* swz);
 void SendSwizzledData_INTERRUPT_SAFE(SwzHeader* swz, unsigned blockAddress);
 
+// A set is double-buffered when its second start block is not 0. At a mark
+// its transfer goes to the buffer of (1 - writeBufferIdx), the one the list
+// being sent was built for, unless bufferIdx maps that index to another
+// buffer (an entry of 0 or 1; -1, as loaded, keeps it).
+//
 // The VIF1 interrupt handler: marks 0x8000 + i upload set i, 0x8FFF ends
 // intermittent PATH3 mode, 0xD000-0xFFFF only resume. Any other mark is
 // reported and resumed too, so a stray mark cannot leave VIF1 stalled.

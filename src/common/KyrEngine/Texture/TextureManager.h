@@ -11,6 +11,7 @@
 #include "common/KyrCore/ZAllocator.h"
 #include "common/KyrEngine/KyrHwRecords.h"
 #include "common/KyrEngine/KyrPixelFormat.h"
+#include "common/KyrEngine/Swizzle.h"
 #include "common/KyrEngine/Texture/KtiFile.h"
 
 namespace KyrCore {
@@ -119,6 +120,42 @@ class TextureManager {
 
   void Dump(KyrCore::ZLog* log, bool dumpCluts) const;
 
+  // Swizzled sets (.swz): the GS image of a group of textures, uploaded whole
+  // into an area shared by several sets.
+  //
+  // Relocates a set in memory (when its target is not its address), points
+  // its transfer at startBlockAddress and registers its textures there under
+  // the class. The set, or null when it is null, fails its checks (it is
+  // then left as it was) or its area does not fit GS memory there.
+  SwzHeader* LoadSwizzleFile(void* swzData, unsigned startBlockAddress, const char* textureClass);
+  // Reads the set by its device path into a 16-byte-aligned block from the
+  // allocator and loads it as above; the block holds the set from then on.
+  // Null, with the block given back, when the file is missing, empty or
+  // unsound, or the block cannot be had.
+  SwzHeader* LoadSwizzleFile(const char* swzFileName, KyrCore::ZAllocator* allocator, unsigned startBlockAddress,
+                             const char* textureClass);
+  // Points every texture of a set (registered under the class, or a new
+  // entry) at its blocks from the start block. False when the set is unsound
+  // (nothing registered) or some texture found no room in the store.
+  bool AddSwizzleFileEntries(SwzHeader* swizzleFileData, unsigned startBlockAddress, const char* textureClass);
+  // Double-buffered sets: buffer 0 and buffer 1 blocks from the two starts.
+  bool AddSwizzleFileEntries(SwzHeader* swizzleFileData, unsigned startBlockAddress0, unsigned startBlockAddress1,
+                             const char* textureClass);
+  // Two areas of `blocks` blocks, page-aligned from the normal area; returns
+  // the first start (the second is `blocks` further), or cNoGsMemory for
+  // both when GS memory has no room.
+  unsigned CreateSwizzleDoubleBuffer(unsigned int blocks, unsigned int& startBlockAddress0,
+                                     unsigned int& startBlockAddress1);
+  SwzHeader* LoadSwizzleDoubleBufferFile(void* swzData, unsigned startBlockAddress0, unsigned startBlockAddress1,
+                                         const char* textureClass);
+  // Start the PATH3 upload of a set (safe in an interrupt handler; nothing
+  // waits for the GS); the second form first sets its destination block.
+  static void SendSwizzledData_INTERRUPT_SAFE(SwzHeader* swz);
+  static void SendSwizzledData_INTERRUPT_SAFE(SwzHeader* swz, unsigned blockAddress);
+  // The same, then wait for the GS paths.
+  static void SendSwizzledData(SwzHeader* swz);
+  static void SendSwizzledData(SwzHeader* swz, unsigned blockAddress);
+
   // The entry of an index, null when it names none.
   TextureEntry* Entry(int txManIndex) const {
     return txManIndex >= 0 && txManIndex < nTextures ? tex[txManIndex] : nullptr;
@@ -145,6 +182,10 @@ class TextureManager {
   // Whether a file texture (and its CLUT) fits an entry's blocks.
   bool FitsEntry(const PSTexHeader* t, const TextureEntry* e) const;
   void ReloadIntoEntry(KtiHeader* file, PSTexHeader* t, TextureEntry* e, bool uploadClut);
+  SwzHeader* LoadSwizzleSet(SwzHeader* swz, uint32_t bufferBytes, unsigned start0, unsigned start1,
+                            const char* textureClass);
+  bool AddSwizzleEntries(SwzHeader* swz, unsigned start0, unsigned start1, bool doubleBuffered,
+                         const char* textureClass);
 };
 
 }  // namespace KyrEngine
