@@ -3,6 +3,9 @@
 #include <cstring>
 
 #include "common/KyrCore/ZLog.h"
+#include "common/KyrEngine/BonePackets.h"
+#include "common/KyrEngine/PrimitivePackets.h"
+#include "common/KyrEngine/SpritePackets.h"
 #include "platform/mem/Memory.h"
 
 namespace KyrEngine {
@@ -291,12 +294,57 @@ void InitializeTemplatePackets() {
   DrawMatrixUpload::SetupTemplate();
   PrimaryMatrixUpload::SetupTemplate();
   ScreenAndClipMatrixUpload::SetupTemplate();
+  // The primitive, sprite and bone-matrix kinds.
+  Upload_Preamble_XYZ_RGBA_UV_NOCULL_ENVMAP::SetupTemplate();
+  UploadBoneMatrixDiffuse::SetupTemplate();
+  UploadBoneMatrixA::SetupTemplate();
+  UploadBoneMatrixAB::SetupTemplate();
+  UploadBoneMatrixABC::SetupTemplate();
+  ZG4::SetupTemplate();
+  ZGT4::SetupTemplate();
+  ZGT3::SetupTemplate();
+  ZG3::SetupTemplate();
+  ZG2::SetupTemplate();
+  ZFTS::SetupTemplate();
+  ZSprites1Color1Size::SetupTemplate();
+  ZSprites1Tex1Color1Size::SetupTemplate();
+  ZColorSprites::SetupTemplate();
+  ZTextureSprites::SetupTemplate();
+  Z3DG::SetupTemplate();
+  Z3DGT::SetupTemplate();
+  ZNC3DGT::SetupTemplate();
+  ZS3DGT::SetupTemplate();
+  Z3DGTV::SetupTemplate();
+  Z3DQuad::SetupTemplate();
 }
 
 void ImprintStaticReferences() {
   DrawMatrixUpload::ImprintRef(&zref_DrawMatrix);
   PrimaryMatrixUpload::ImprintRef(&zref_PrimaryMatrix);
   ScreenAndClipMatrixUpload::ImprintRef(&zref_ScreenAndClipMatrix);
+  // The preamble and bone kinds, the primitive and sprite kinds.
+  Upload_Preamble_XYZ_RGBA_UV_NOCULL_ENVMAP::ImprintRef(&zref_Upload_Preamble_XYZ_RGBA_UV_NOCULL_ENVMAP);
+  UploadBoneMatrixDiffuse::ImprintRef(&zref_UploadBoneMatrixDiffuse);
+  UploadBoneMatrixA::ImprintRef(&zref_UploadBoneMatrixA);
+  UploadBoneMatrixAB::ImprintRef(&zref_UploadBoneMatrixAB);
+  UploadBoneMatrixABC::ImprintRef(&zref_UploadBoneMatrixABC);
+  UploadBoneMatrixAll::ImprintRef(&zref_UploadBoneMatrixAll);
+  ZG4::ImprintRef(&zref_ZG4);
+  ZGT4::ImprintRef(&zref_ZGT4);
+  ZGT3::ImprintRef(&zref_ZGT3);
+  ZG3::ImprintRef(&zref_ZG3);
+  ZG2::ImprintRef(&zref_ZG2);
+  ZFTS::ImprintRef(&zref_ZFTS);
+  ZSprites1Color1Size::ImprintRef(&zref_ZSprites1Color1Size);
+  ZSprites1Tex1Color1Size::ImprintRef(&zref_ZSprites1Tex1Color1Size);
+  ZColorSprites::ImprintRef(&zref_ZColorSprites);
+  ZTextureSprites::ImprintRef(&zref_ZTextureSprites);
+  Z3DG::ImprintRef(&zref_Z3DG);
+  Z3DGT::ImprintRef(&zref_Z3DGT);
+  ZNC3DGT::ImprintRef(&zref_ZNC3DGT);
+  ZS3DGT::ImprintRef(&zref_ZS3DGT);
+  Z3DGTV::ImprintRef(&zref_Z3DGTV);
+  Z3DQuad::ImprintRef(&zref_Z3DQuad);
   FrameBufferContext::ImprintRef(&zref_FrameBufferContext);
   TestContext::ImprintRef(&zref_TestContext);
   InitialContext::ImprintRef(&zref_InitialContext);

@@ -8,6 +8,9 @@
 #include "common/KyrEngine/KyrHwRecords.h"
 #include "common/KyrEngine/KyrPixelFormat.h"
 #include "common/KyrEngine/PacketTemplates.h"
+#include "common/KyrEngine/BonePackets.h"       // primitive, sprite and bone-matrix kinds
+#include "common/KyrEngine/PrimitivePackets.h"  // (see the block of their builders below)
+#include "common/KyrEngine/SpritePackets.h"
 #include "common/KyrEngine/RGBA8.h"
 #include "common/KyrEngine/VifDmaConstructor.h"
 #include "common/KyrEngine/ZRefPacket.h"
@@ -225,6 +228,34 @@ class RenderContext {
   ScreenAndClipMatrixUpload* AddScreenAndClipMatrixUpload(VifDmaConstructor* data) {
     return Packets::AddScreenAndClipMatrixUpload(data, GetConstructionVDC());
   }
+
+  // ---- Primitive, sprite and bone-matrix packets (RenderContextPrimitives.cpp) ----
+  // Each builds its packet in the data writer, links it from the list under
+  // construction and returns it for the caller to fill; null when n is out of
+  // the kind's range (diagnosed) or a writer is full.
+  ZG2* AddZG2(VifDmaConstructor* data, unsigned n);
+  ZG3* AddZG3(VifDmaConstructor* data, unsigned n);
+  ZG4* AddZG4(VifDmaConstructor* data, unsigned n);
+  ZGT3* AddZGT3(VifDmaConstructor* data, unsigned n);
+  ZGT4* AddZGT4(VifDmaConstructor* data, unsigned n);
+  ZFTS* AddZFTS(VifDmaConstructor* data, unsigned n);
+  Z3DG* AddZ3DG(VifDmaConstructor* data, unsigned n);
+  Z3DGT* AddZ3DGT(VifDmaConstructor* data, unsigned n);
+  ZNC3DGT* AddZNC3DGT(VifDmaConstructor* data, unsigned n);
+  ZS3DGT* AddZS3DGT(VifDmaConstructor* data, unsigned n);
+  Z3DGTV* AddZ3DGTV(VifDmaConstructor* data, unsigned n);
+  Z3DQuad* AddZ3DQuad(VifDmaConstructor* data, unsigned n);
+  ZSprites1Color1Size* AddZSprites1Color1Size(VifDmaConstructor* data, unsigned n);
+  ZSprites1Tex1Color1Size* AddZSprites1Tex1Color1Size(VifDmaConstructor* data, unsigned n);
+  ZColorSprites* AddZColorSprites(VifDmaConstructor* data, unsigned n);
+  ZTextureSprites* AddZTextureSprites(VifDmaConstructor* data, unsigned n);
+  UploadBoneMatrixA* AddUploadBoneMatrixA(VifDmaConstructor* data);
+  UploadBoneMatrixAB* AddUploadBoneMatrixAB(VifDmaConstructor* data);
+  UploadBoneMatrixABC* AddUploadBoneMatrixABC(VifDmaConstructor* data);
+  UploadBoneMatrixDiffuse* AddUploadBoneMatrixDiffuse(VifDmaConstructor* data);
+  Upload_Preamble_XYZ_RGBA_UV_NOCULL_ENVMAP* AddUpload_Preamble_XYZ_RGBA_UV_NOCULL_ENVMAP(VifDmaConstructor* data);
+  UploadBoneMatrixAll* AddUploadBoneMatrixAll(VifDmaConstructor* data, unsigned n);
+  // ---- end of the primitive, sprite and bone-matrix packets ----
 
   // Appends the order table's call to the list under construction.
   void AddOT(OrderTable* ot);

@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/gs/PngIo.h"
+#include "support/TestPaths.h"
+
+namespace {
+
+// The primitive demo draws quads, triangles, lines and sprites through the
+// primitive packets and the main VU1 program; its headless picture shows
+// them where the demo put them.
+TEST(PrimDemo, HeadlessPictureShowsThePrimitives) {
+  const auto tool = TestPaths::BinaryDir() / "tools/primdemo/primdemo";
+  ASSERT_TRUE(std::filesystem::exists(tool)) << tool;
+  const auto dir = TestPaths::ScratchDir("primdemo");
+  const std::string cmd = tool.string() + " --headless --frames 8 --screenshot 7 --screenshot-dir " + dir.string() +
+                          " > " + (dir / "out.txt").string() + " 2> " + (dir / "err.txt").string();
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  std::vector<uint8_t> px;
+  int w = 0, h = 0;
+  ASSERT_TRUE(Host::Png::Read((dir / "frame-000007.png").string(), &px, &w, &h, nullptr));
+  ASSERT_EQ(w, 640);
+  ASSERT_EQ(h, 448);
+  struct Probe {
+    const char* what;
+    int x, y;
+    int r, g, b;
+  } probes[] = {
+      {"background", 5, 5, 24, 28, 44},
+      {"flat quad", 85, 70, 230, 40, 40},
+      {"Gouraud quad, red corner", 172, 22, 245, 2, 6},
+      {"Gouraud quad, white corner", 297, 117, 241, 248, 248},
+      {"textured quad, yellow cell", 336, 32, 240, 224, 32},
+      {"textured quad, blue cell", 369, 32, 32, 64, 192},
+      {"flat triangle", 85, 210, 40, 200, 60},
+      {"textured triangle, blue cell", 372, 205, 32, 64, 192},
+      {"shaded textured quad, dark side", 474, 70, 49, 46, 6},
+      {"line fan, near its white end", 481, 236, 255, 250, 245},
+      {"first sprite, yellow cell", 22, 264, 240, 224, 32},
+      {"second sprite chunk, tinted", 23, 309, 240, 112, 16},
+      {"last sprite, tinted", 603, 419, 120, 112, 32},
+      {"between sprites", 38, 270, 24, 28, 44},
+  };
+  for (const Probe& p : probes) {
+    const uint8_t* c = &px[(static_cast<size_t>(p.y) * w + p.x) * 4];
+    EXPECT_NEAR(c[0], p.r, 6) << p.what;
+    EXPECT_NEAR(c[1], p.g, 6) << p.what;
+    EXPECT_NEAR(c[2], p.b, 6) << p.what;
+  }
+  std::ifstream err(dir / "err.txt");
+  std::string text((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "");
+}
+
+}  // namespace
