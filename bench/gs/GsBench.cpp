@@ -3,13 +3,16 @@
 // Fill-rate cases draw full-screen work (Mpixels/s in the "pixels" rate):
 // flat and Gouraud triangles, bilinear textured and blended triangles (the
 // engine's model state: CT24 frame, Z16S depth test GEQUAL), and sprites.
-// The set-up case draws many small triangles (triangles/s).
+// The set-up case draws many small triangles (triangles/s). Everything runs
+// on one thread except the cases named ...Threads, which share each
+// primitive's rows among that many threads.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <vector>
 
 #include "platform/gs/Gs.h"
+#include "platform/gs/GsRaster.h"
 #include "platform/gs/GsRegs.h"
 
 using namespace Host;
@@ -60,16 +63,20 @@ void Env(Gs& gs) {
 
 enum Kind { kFlat, kGouraud, kTexBlend, kSprite, kTexSprite };
 
-void Fill(benchmark::State& state, Kind kind) {
+void Fill(benchmark::State& state, Kind kind, int threads = 1) {
+  GsSetThreads(threads);
   Gs gs;
   Env(gs);
   const uint64_t prim = kind == kSprite || kind == kTexSprite ? 6 : 4;
   const bool iip = kind != kFlat;
   const bool tex = kind == kTexBlend || kind == kTexSprite;
-  gs.WriteRegister(R::PRIM, prim | (iip << 3) | (tex << 4) | (uint64_t{tex} << 6) | (uint64_t{kind == kTexSprite} << 8));
+  const uint64_t primValue = prim | (iip << 3) | (tex << 4) | (uint64_t{tex} << 6) | (uint64_t{kind == kTexSprite} << 8);
+  gs.WriteRegister(R::PRIM, primValue);
   uint32_t z = 1;
+  const uint64_t pixelsBefore = gs.GetStats().pixels;
   for (auto _ : state) {
     ++z;
+    gs.WriteRegister(R::PRIM, primValue);  // a new strip: one screen per iteration
     if (prim == 6) {
       gs.WriteRegister(R::RGBAQ, Rgba(128, 100, 90, 100));
       gs.WriteRegister(R::UV, 0);
@@ -85,8 +92,10 @@ void Fill(benchmark::State& state, Kind kind) {
       }
     }
   }
-  state.counters["pixels"] = benchmark::Counter(640.0 * 448.0 * static_cast<double>(state.iterations()),
+  // Pixels that reached the pixel pipeline (one screen per iteration).
+  state.counters["pixels"] = benchmark::Counter(static_cast<double>(gs.GetStats().pixels - pixelsBefore),
                                                 benchmark::Counter::kIsRate);
+  GsSetThreads(1);
 }
 
 void BM_FillFlatTriangles(benchmark::State& s) { Fill(s, kFlat); }
@@ -100,8 +109,14 @@ BENCHMARK(BM_FillTexturedBilinearBlendedTriangles)->Unit(benchmark::kMillisecond
 BENCHMARK(BM_FillFlatSprites)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FillTexturedBlendedSprites)->Unit(benchmark::kMillisecond);
 
+void BM_FillTexturedBilinearBlendedTrianglesThreads(benchmark::State& s) {
+  Fill(s, kTexBlend, static_cast<int>(s.range(0)));
+}
+BENCHMARK(BM_FillTexturedBilinearBlendedTrianglesThreads)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // Small textured Gouraud triangles in strips (about 32 pixels each).
 void BM_TriangleSetup(benchmark::State& state) {
+  GsSetThreads(1);
   Gs gs;
   Env(gs);
   gs.WriteRegister(R::PRIM, 4 | (1 << 3) | (1 << 4) | (1 << 6));

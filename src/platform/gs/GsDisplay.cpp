@@ -12,13 +12,18 @@
 // other buffer line and in field mode each field reads the lines of its own
 // parity, which woven give the same picture. Non-interlaced output counts
 // field lines and every line is shown twice (line-doubled).
+#include <emmintrin.h>
+
 #include <algorithm>
+#include <cstring>
 
 #include "platform/gs/Gs.h"
 #include "platform/gs/GsRaster.h"
 
 namespace Host {
 namespace {
+
+using V = __m128i;
 
 struct Circuit {
   bool on = false;
@@ -48,28 +53,94 @@ constexpr int kOriginVck = 636;
 constexpr int kVckPerPixel = 4;
 
 // Reads one picture line of a circuit into line[] (RGBA, alpha as stored
-// with 0x80 for 24-bit), setting covered[] for the pixels it shows.
-void ReadLine(const GsMemory& mem, const Circuit& c, int rasterLine, uint32_t* line, bool* covered) {
-  std::fill(covered, covered + Gs::kPictureWidth, false);
+// with 0x80 for 24-bit) and returns the picture pixels it shows, [*x0, *x1).
+void ReadLine(const GsMemory& mem, const Circuit& c, int rasterLine, uint32_t* line, int* x0, int* x1) {
+  *x0 = *x1 = 0;
   if (!c.on) return;
   const int r = rasterLine - c.dy;
   if (r < 0 || r >= c.dh) return;
+  // Picture pixels whose VCK lies in [0, DW).
+  int first = 0;
+  while (first < Gs::kPictureWidth && kOriginVck + first * kVckPerPixel - c.dx < 0) ++first;
+  int last = Gs::kPictureWidth;
+  while (last > first && kOriginVck + (last - 1) * kVckPerPixel - c.dx >= c.dw) --last;
+  if (first >= last) return;
+  *x0 = first;
+  *x1 = last;
   const uint32_t by = c.dby + static_cast<uint32_t>(r / c.magv);
   const RowAddr row = MakeRow(c.psm, c.fbp, c.fbw, by);
   const uint32_t* W = mem.Words();
   const uint16_t* H = reinterpret_cast<const uint16_t*>(W);
-  for (int ox = 0; ox < Gs::kPictureWidth; ++ox) {
-    const int vck = kOriginVck + ox * kVckPerPixel - c.dx;
-    if (vck < 0 || vck >= c.dw) continue;
-    const uint32_t bx = c.dbx + static_cast<uint32_t>(vck / c.magh);
+  const int vck0 = kOriginVck + first * kVckPerPixel - c.dx;
+  const uint32_t bx0 = c.dbx + static_cast<uint32_t>(vck0 / c.magh);
+  const int lastVck = kOriginVck + (last - 1) * kVckPerPixel - c.dx;
+  const uint32_t bx1 = c.dbx + static_cast<uint32_t>(lastVck / c.magh) + 1;  // buffer pixels [bx0, bx1)
+  const bool is32 = c.psm == PSMCT32 || c.psm == PSMCT24;
+  uint32_t* out = line + first;
+  const int n = last - first;
+  if (is32 && bx1 <= 2048 && c.magh == kVckPerPixel && vck0 % c.magh == 0) {
+    // One buffer pixel per picture pixel: read the row a column quad
+    // (words +0, +1, +4, +5) at a time.
+    const V mask = _mm_set1_epi32(c.psm == PSMCT24 ? 0x00FFFFFF : -1);
+    const V alpha = _mm_set1_epi32(c.psm == PSMCT24 ? static_cast<int>(0x80000000u) : 0);
+    alignas(16) uint32_t quad[4];
+    uint32_t bx = bx0;
+    int i = 0;
+    while (i < n) {
+      const uint32_t q = bx & ~3u;
+      const uint32_t* p = W + row.At(q);
+      const V v = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const V*>(p)),
+                                     _mm_loadl_epi64(reinterpret_cast<const V*>(p + 4)));
+      const V px = _mm_or_si128(_mm_and_si128(v, mask), alpha);
+      if (bx == q && i + 4 <= n) {
+        _mm_storeu_si128(reinterpret_cast<V*>(out + i), px);
+        i += 4;
+        bx += 4;
+      } else {
+        _mm_store_si128(reinterpret_cast<V*>(quad), px);
+        for (uint32_t k = bx - q; k < 4 && i < n; ++k, ++i, ++bx) out[i] = quad[k];
+      }
+    }
+    return;
+  }
+  // Any magnification: step the VCK a picture pixel at a time.
+  int rem = vck0 % c.magh;
+  uint32_t bx = bx0;
+  for (int i = 0; i < n; ++i) {
     const uint32_t a = row.At(bx & 2047);
     uint32_t p;
     if (c.psm == PSMCT32) p = W[a];
     else if (c.psm == PSMCT24) p = (W[a] & 0xFFFFFF) | 0x80000000u;
     else p = GsExpand16(H[a]);
-    line[ox] = p;
-    covered[ox] = true;
+    out[i] = p;
+    rem += kVckPerPixel;
+    while (rem >= c.magh) {
+      rem -= c.magh;
+      ++bx;
+    }
   }
+}
+
+// (t * a + l * (255 - a) + 127) / 255 per colour channel, four pixels at a
+// time; alpha comes out as 255.
+inline V Merge4(V top, V lower, bool fixedAlpha, uint32_t alp) {
+  const V zero = _mm_setzero_si128();
+  const V k255 = _mm_set1_epi16(255), k127 = _mm_set1_epi16(127), div = _mm_set1_epi16(static_cast<short>(0x8081));
+  V res[2];
+  for (int h = 0; h < 2; ++h) {
+    const V t = h ? _mm_unpackhi_epi8(top, zero) : _mm_unpacklo_epi8(top, zero);
+    const V l = h ? _mm_unpackhi_epi8(lower, zero) : _mm_unpacklo_epi8(lower, zero);
+    V a;
+    if (fixedAlpha) {
+      a = _mm_set1_epi16(static_cast<short>(alp));
+    } else {
+      a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(t, 0xFF), 0xFF);
+      a = _mm_min_epi16(_mm_add_epi16(a, a), k255);
+    }
+    const V x = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(t, a), _mm_mullo_epi16(l, _mm_sub_epi16(k255, a))), k127);
+    res[h] = _mm_srli_epi16(_mm_mulhi_epu16(x, div), 7);
+  }
+  return _mm_or_si128(_mm_packus_epi16(res[0], res[1]), _mm_set1_epi32(static_cast<int>(0xFF000000u)));
 }
 
 }  // namespace
@@ -85,31 +156,42 @@ void Gs::RenderPicture(uint8_t* out) const {
   const uint64_t bg = ReadPriv(GsReg::BGCOLOR);
   const uint32_t bgc = static_cast<uint32_t>(bg & 0xFFFFFF);
 
-  uint32_t l1[kPictureWidth], l2[kPictureWidth];
-  bool k1[kPictureWidth], k2[kPictureWidth];
+  alignas(16) uint32_t l1[kPictureWidth], l2[kPictureWidth];
   for (int oy = 0; oy < kPictureHeight; ++oy) {
     const int raster = interlaced ? 50 + oy : 25 + oy / 2;
-    ReadLine(*mem_, c1, raster, l1, k1);
-    ReadLine(*mem_, c2, raster, l2, k2);
+    int a1, b1, a2, b2;
+    ReadLine(*mem_, c1, raster, l1, &a1, &b1);
+    ReadLine(*mem_, c2, raster, l2, &a2, &b2);
+    // The lower layer: read circuit 2 or the background colour.
+    if (slbg) a2 = b2 = 0;
+    std::fill(l2, l2 + a2, bgc);
+    std::fill(l2 + b2, l2 + kPictureWidth, bgc);
     uint8_t* o = out + static_cast<size_t>(oy) * kPictureWidth * 4;
-    for (int ox = 0; ox < kPictureWidth; ++ox, o += 4) {
-      const uint32_t lower = (!slbg && k2[ox]) ? l2[ox] : bgc;
-      uint32_t pix = lower;
-      if (k1[ox]) {
-        const uint32_t top = l1[ox];
-        const uint32_t a = mmod ? alp : std::min<uint32_t>((top >> 24) * 2, 255);
-        uint32_t res = 0;
-        for (int ch = 0; ch < 3; ++ch) {
-          const uint32_t t = (top >> (ch * 8)) & 0xFF, l = (lower >> (ch * 8)) & 0xFF;
-          res |= ((t * a + l * (255 - a) + 127) / 255) << (ch * 8);
-        }
-        pix = res;
+    int x = 0;
+    auto copyLower = [&](int end) {
+      for (; x < end; ++x) {
+        const uint32_t p = l2[x] | 0xFF000000u;
+        std::memcpy(o + x * 4, &p, 4);
       }
-      o[0] = static_cast<uint8_t>(pix);
-      o[1] = static_cast<uint8_t>(pix >> 8);
-      o[2] = static_cast<uint8_t>(pix >> 16);
-      o[3] = 255;
+    };
+    copyLower(a1);
+    for (; x + 4 <= b1; x += 4) {
+      const V top = _mm_loadu_si128(reinterpret_cast<const V*>(l1 + x));
+      const V lower = _mm_loadu_si128(reinterpret_cast<const V*>(l2 + x));
+      _mm_storeu_si128(reinterpret_cast<V*>(o + x * 4), Merge4(top, lower, mmod, alp));
     }
+    if (x < b1) {
+      alignas(16) uint32_t t[4] = {}, l[4] = {}, m[4];
+      const int n = b1 - x;
+      std::memcpy(t, l1 + x, n * 4u);
+      std::memcpy(l, l2 + x, n * 4u);
+      _mm_store_si128(reinterpret_cast<V*>(m),
+                      Merge4(_mm_load_si128(reinterpret_cast<const V*>(t)), _mm_load_si128(reinterpret_cast<const V*>(l)),
+                             mmod, alp));
+      std::memcpy(o + x * 4, m, n * 4u);
+      x = b1;
+    }
+    copyLower(kPictureWidth);
   }
 }
 

@@ -6,7 +6,12 @@
 // sprites cover x0 <= x < x1 and y0 <= y < y1. Attributes are plane
 // equations evaluated once per span and stepped per pixel: colours and fog in
 // 16.16, depth in 48.16, UV texel coordinates in 16.16, STQ in floats.
+//
+// The per-pixel spans here are the reference: the vectorised spans of
+// GsSpanFast.cpp draw the states they can handle with the same results, and
+// large primitives share their rows among worker threads (GsWorkers.cpp).
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -15,12 +20,7 @@
 namespace Host {
 namespace {
 
-struct Attr {
-  int32_t r, g, b, a, f;
-  int64_t z;
-  float s, t, q;
-  int32_t u, v;
-};
+using Attr = GsSpanAttr;
 
 inline int CeilDiv(int64_t n, int64_t d) {  // d > 0
   return static_cast<int>(n >= 0 ? (n + d - 1) / d : -((-n) / d));
@@ -34,8 +34,9 @@ inline int Wrap(int i, int size, uint32_t mode, uint32_t mn, uint32_t mx) {
     case 0: return i & (size - 1);
     case 1: return i < 0 ? 0 : i >= size ? size - 1 : i;
     case 2: {
+      // A region beyond the texture wraps into it rather than reading past it.
       int lo = static_cast<int>(mn), hi = std::min(static_cast<int>(mx), size - 1);
-      return i < lo ? lo : i > hi ? hi : i;
+      return (i < lo ? lo : i > hi ? hi : i) & (size - 1);
     }
     default: return ((i & static_cast<int>(mn)) | static_cast<int>(mx)) & (size - 1);
   }
@@ -152,7 +153,7 @@ inline uint32_t Mask16(uint32_t m) {
   return ((m >> 3) & 0x1F) | (((m >> 11) & 0x1F) << 5) | (((m >> 19) & 0x1F) << 10) | ((m >> 16) & 0x8000);
 }
 
-using SpanFn = void (*)(const GsDraw&, int y, int x0, int x1, Attr a, const Attr& dx);
+using SpanFn = GsSpanFn;
 
 // TEX: 0 untextured, 1 UV (16.16 texels in u, v), 2 STQ.
 // SAMP: 0 nearest, 1 bilinear (level fixed per primitive), 2 per-pixel LOD.
@@ -345,10 +346,52 @@ SpanFn PickSamp(const GsDraw& d) {
 }
 
 SpanFn PickSpan(const GsDraw& d, int tex) {
+  if (d.fastSpans && !GsReferenceSpans())
+    if (const SpanFn f = GsPickFastSpan(d, tex)) return f;
   const bool abe = d.abe;
   if (tex == 0) return abe ? &Span<0, 0, true> : &Span<0, 0, false>;
   if (tex == 1) return abe ? PickSamp<1, true>(d) : PickSamp<1, false>(d);
   return abe ? PickSamp<2, true>(d) : PickSamp<2, false>(d);
+}
+
+// Calls row(state, part, y) for every row y0 <= y <= y1 of a primitive
+// covering about `pixels` pixels: on this thread for small primitives, else
+// on the workers too, which take bands of eight rows (aligned on y) in turn
+// from a shared counter, each thread (part) with its own copy of the drawing
+// state and pixel counter. Returns the number of parts.
+template <class Row>
+int DrawRows(GsDraw& d, int y0, int y1, int64_t pixels, Row&& row) {
+  const int threads = d.rowsApart && pixels >= GsParallelMinPixels() ? GsThreadCount() : 1;
+  if (threads <= 1) {
+    for (int y = y0; y <= y1; ++y) row(d, 0, y);
+    return 1;
+  }
+  struct Ctx {
+    Row* row;
+    int y0, y1;
+    std::atomic<int> nextBand;
+    GsDraw draws[kGsMaxThreads];
+    Gs::Stats stats[kGsMaxThreads];
+  } ctx;
+  ctx.row = &row;
+  ctx.y0 = y0;
+  ctx.y1 = y1;
+  ctx.nextBand.store(y0 >> 3);
+  for (int i = 0; i < threads; ++i) {
+    ctx.draws[i] = d;
+    ctx.draws[i].stats = &ctx.stats[i];
+  }
+  GsRunParallel(threads, [](void* c, int part, int) {
+    Ctx& x = *static_cast<Ctx*>(c);
+    for (;;) {
+      const int band = x.nextBand.fetch_add(1, std::memory_order_relaxed);
+      if (band > (x.y1 >> 3)) break;
+      const int a = std::max(x.y0, band << 3), b = std::min(x.y1, (band << 3) + 7);
+      for (int y = a; y <= b; ++y) (*x.row)(x.draws[part], part, y);
+    }
+  }, &ctx);
+  for (int i = 0; i < threads; ++i) d.stats->pixels += ctx.stats[i].pixels;
+  return threads;
 }
 
 void MarkDrawn(GsDraw& d, int x0, int y0, int x1, int y1) {
@@ -473,10 +516,11 @@ void GsDrawSprite(GsDraw& d, const GsVertex& v0, const GsVertex& v1) {
     a.v = static_cast<int32_t>(std::clamp(vstart, -2.0e9, 2.0e9));
   }
   const SpanFn fn = PickSpan(d, d.tme ? 1 : 0);
-  for (int y = ys; y <= ye; ++y) {
-    fn(d, y, xs, xe + 1, a, dx);
-    a.v += dy.v;
-  }
+  DrawRows(d, ys, ye, static_cast<int64_t>(xe - xs + 1) * (ye - ys + 1), [&](GsDraw& dd, int, int y) {
+    Attr ay = a;
+    ay.v = static_cast<int32_t>(static_cast<uint32_t>(a.v) + static_cast<uint32_t>(y - ys) * static_cast<uint32_t>(dy.v));
+    fn(dd, y, xs, xe + 1, ay, dx);
+  });
   MarkDrawn(d, xs, ys, xe, ye);
 }
 
@@ -533,8 +577,13 @@ void GsDrawTriangle(GsDraw& d, const GsVertex& v0, const GsVertex& v1, const GsV
     return CeilDiv(num, den * 16);
   };
   const SpanFn fn = PickSpan(d, TexMode(d));
-  int minX = 1 << 30, maxX = -1;
-  for (int y = ys; y <= ye; ++y) {
+  int minXs[kGsMaxThreads], maxXs[kGsMaxThreads];
+  std::fill(minXs, minXs + kGsMaxThreads, 1 << 30);
+  std::fill(maxXs, maxXs + kGsMaxThreads, -1);
+  const int bx0 = std::max(Ceil16(std::min({v0.x, v1.x, v2.x})), d.scx0);
+  const int bx1 = std::min(Ceil16(std::max({v0.x, v1.x, v2.x})), d.scx1 + 1);
+  const int64_t estimate = static_cast<int64_t>(std::max(bx1 - bx0, 0)) * (ye - ys + 1) / 2;
+  const int used = DrawRows(d, ys, ye, estimate, [&](GsDraw& dd, int part, int y) {
     const int64_t Y = static_cast<int64_t>(y) * 16;
     const int xl0 = edgeX(top, bot, Y);
     const int xs0 = Y < mid->y ? edgeX(top, mid, Y) : edgeX(mid, bot, Y);
@@ -542,7 +591,7 @@ void GsDrawTriangle(GsDraw& d, const GsVertex& v0, const GsVertex& v1, const GsV
     int xr = midLeft ? xl0 : xs0;
     xl = std::max(xl, d.scx0);
     xr = std::min(xr, d.scx1 + 1);
-    if (xl >= xr) continue;
+    if (xl >= xr) return;
     const double px = xl - X0, py = y - Y0;
     VA at;
     at.r = a0.r + gx.r * px + gy.r * py;
@@ -556,9 +605,14 @@ void GsDrawTriangle(GsDraw& d, const GsVertex& v0, const GsVertex& v1, const GsV
     at.q = a0.q + gx.q * px + gy.q * py;
     at.u = a0.u + gx.u * px + gy.u * py;
     at.v = a0.v + gx.v * px + gy.v * py;
-    fn(d, y, xl, xr, ToAttr(at), step);
-    minX = std::min(minX, xl);
-    maxX = std::max(maxX, xr - 1);
+    fn(dd, y, xl, xr, ToAttr(at), step);
+    minXs[part] = std::min(minXs[part], xl);
+    maxXs[part] = std::max(maxXs[part], xr - 1);
+  });
+  int minX = 1 << 30, maxX = -1;
+  for (int p = 0; p < used; ++p) {
+    minX = std::min(minX, minXs[p]);
+    maxX = std::max(maxX, maxXs[p]);
   }
   MarkDrawn(d, minX, ys, maxX, ye);
 }

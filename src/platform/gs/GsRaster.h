@@ -110,7 +110,47 @@ struct GsDraw {
   int fixedLevel = 0;
   bool fixedBilinear = false;
   bool perPixelLod = false;
+  // The vectorised pixel pipeline can draw this state (see GsPrepareFast).
+  bool fastSpans = false;
+  // Rows never share memory words: they may be drawn by different threads.
+  bool rowsApart = false;
 };
+
+// Attributes of a span's first pixel and their per-pixel steps: colours and
+// fog in 16.16, depth in 48.16, UV texel coordinates in 16.16, STQ in floats.
+struct GsSpanAttr {
+  int32_t r, g, b, a, f;
+  int64_t z;
+  float s, t, q;
+  int32_t u, v;
+};
+
+// Draws the pixels x0 <= x < x1 of row y.
+using GsSpanFn = void (*)(const GsDraw&, int y, int x0, int x1, GsSpanAttr a, const GsSpanAttr& dx);
+
+// Decides once per drawing state whether the vectorised spans apply.
+void GsPrepareFast(GsDraw& d);
+// The vectorised span for the state (tex: 0 none, 1 UV, 2 STQ), or nullptr.
+GsSpanFn GsPickFastSpan(const GsDraw& d, int tex);
+// Forces the plain per-pixel spans (the reference the vectorised ones must
+// match bit for bit); for tests.
+void GsUseReferenceSpans(bool on);
+bool GsReferenceSpans();
+
+// Worker threads for large primitives. The count is min(hardware threads, 4)
+// unless the environment variable KYR_GS_THREADS sets it (1: no threads);
+// GsSetThreads overrides both (0: back to the default). Primitives that cover
+// fewer than minPixels pixels are drawn on one thread.
+constexpr int kGsMaxThreads = 16;
+constexpr int64_t kGsParallelMinPixels = 16384;
+int GsThreadCount();
+int64_t GsParallelMinPixels();
+void GsSetThreads(int n, int64_t minPixels = kGsParallelMinPixels);
+// Calls fn(ctx, part, parts) for parts in [0, parts), part 0 on the calling
+// thread, the others on workers, and returns when all are done. Fewer parts
+// run when no more threads can be started, so the parts must share their work
+// dynamically.
+void GsRunParallel(int parts, void (*fn)(void*, int part, int parts), void* ctx);
 
 void GsDrawPoint(GsDraw& d, const GsVertex& v);
 void GsDrawLine(GsDraw& d, const GsVertex& a, const GsVertex& b);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include "GsTestUtil.h"
 
 using namespace GsTest;
@@ -76,6 +79,72 @@ TEST(GsDisplay, MagnificationLineDoublingAndOffMeansBackground) {
   const auto off = gs.Picture();
   EXPECT_EQ(At(off, 100, 100)[0], 0x40);
   EXPECT_EQ(At(off, 100, 100)[2], 0x20);
+}
+
+// The picture worked out pixel by pixel from the register definitions.
+std::vector<uint8_t> ReferencePicture(const Gs& gs) {
+  const uint64_t pmode = gs.ReadPriv(R::PMODE);
+  const bool interlaced = gs.ReadPriv(R::SMODE2) & 1;
+  struct C {
+    bool on;
+    uint32_t fbp, fbw, psm, dbx, dby;
+    int dx, dy, magh, magv, dw, dh;
+  } c[2];
+  for (int i = 0; i < 2; ++i) {
+    const uint64_t fb = gs.ReadPriv(i ? R::DISPFB2 : R::DISPFB1), d = gs.ReadPriv(i ? R::DISPLAY2 : R::DISPLAY1);
+    c[i] = {((pmode >> i) & 1) != 0, Bits(fb, 0, 9) * 32, Bits(fb, 9, 6), Bits(fb, 15, 5), Bits(fb, 32, 11),
+            Bits(fb, 43, 11), static_cast<int>(Bits(d, 0, 12)), static_cast<int>(Bits(d, 12, 11)),
+            static_cast<int>(Bits(d, 23, 4)) + 1, static_cast<int>(Bits(d, 27, 2)) + 1,
+            static_cast<int>(Bits(d, 32, 12)) + 1, static_cast<int>(Bits(d, 44, 11)) + 1};
+  }
+  auto read = [&](const C& k, int raster, int ox, uint32_t* p) {
+    const int r = raster - k.dy, vck = 636 + ox * 4 - k.dx;
+    if (!k.on || r < 0 || r >= k.dh || vck < 0 || vck >= k.dw) return false;
+    const uint32_t v = gs.Memory().ReadPixel(k.psm, k.fbp, k.fbw, (k.dbx + vck / k.magh) & 2047, k.dby + r / k.magv);
+    *p = k.psm == PSMCT32 ? v : k.psm == PSMCT24 ? v | 0x80000000u
+         : ((v & 0x1F) << 3) | (((v >> 5) & 0x1F) << 11) | (((v >> 10) & 0x1F) << 19) | ((v & 0x8000) ? 0x80000000u : 0);
+    return true;
+  };
+  std::vector<uint8_t> pic(640 * 448 * 4);
+  for (int oy = 0; oy < 448; ++oy)
+    for (int ox = 0; ox < 640; ++ox) {
+      const int raster = interlaced ? 50 + oy : 25 + oy / 2;
+      uint32_t lower = gs.ReadPriv(R::BGCOLOR) & 0xFFFFFF, top, l2;
+      if (!((pmode >> 7) & 1) && read(c[1], raster, ox, &l2)) lower = l2;
+      uint32_t pix = lower;
+      if (read(c[0], raster, ox, &top)) {
+        const uint32_t a = ((pmode >> 5) & 1) ? Bits(pmode, 8, 8) : std::min<uint32_t>((top >> 24) * 2, 255);
+        pix = 0;
+        for (int ch = 0; ch < 3; ++ch) {
+          const uint32_t t = (top >> (ch * 8)) & 0xFF, l = (lower >> (ch * 8)) & 0xFF;
+          pix |= ((t * a + l * (255 - a) + 127) / 255) << (ch * 8);
+        }
+      }
+      for (int ch = 0; ch < 3; ++ch) pic[(oy * 640 + ox) * 4 + ch] = static_cast<uint8_t>(pix >> (ch * 8));
+      pic[(oy * 640 + ox) * 4 + 3] = 255;
+    }
+  return pic;
+}
+
+TEST(GsDisplay, RandomSettingsMatchThePixelByPixelDefinition) {
+  std::mt19937 rng(77);
+  auto r = [&](uint32_t n) { return static_cast<uint32_t>(rng() % n); };
+  Gs gs;
+  for (uint32_t i = 0; i < GsMemory::kWords; ++i) gs.Memory().Words()[i] = rng();
+  static constexpr uint32_t kPsms[] = {PSMCT32, PSMCT24, PSMCT16, PSMCT16S};
+  for (int round = 0; round < 12; ++round) {
+    gs.WritePriv(R::PMODE, (1 + r(3)) | (r(2) << 5) | (r(2) << 7) | (r(256) << 8));
+    gs.WritePriv(R::SMODE2, r(2));
+    gs.WritePriv(R::BGCOLOR, rng() & 0xFFFFFF);
+    for (int i = 0; i < 2; ++i) {
+      // Half the rounds with one buffer pixel to four VCK, the usual setting.
+      const bool usual = round < 6;
+      gs.WritePriv(i ? R::DISPFB2 : R::DISPFB1, DispFb(r(200), 1 + r(12), kPsms[r(usual ? 2 : 4)], r(40), r(40)));
+      gs.WritePriv(i ? R::DISPLAY2 : R::DISPLAY1, Display(usual ? 600 + 4 * r(20) : 600 + r(80), 20 + r(60),
+                                                          usual ? 3 : r(8), r(2), 2000 + r(700), 300 + r(200)));
+    }
+    ASSERT_EQ(gs.Picture(), ReferencePicture(gs)) << "round " << round;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,124 @@
+// The vectorised spans against the per-pixel reference: random drawing states
+// and primitives drawn both ways must leave identical local memory.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+#include "GsTestUtil.h"
+#include "platform/gs/GsRaster.h"
+
+using namespace GsTest;
+
+namespace {
+
+struct ReferenceSpans {
+  explicit ReferenceSpans(bool on) { GsUseReferenceSpans(on); }
+  ~ReferenceSpans() { GsUseReferenceSpans(false); }
+};
+
+// Register writes that set up one random state and draw a few primitives.
+std::vector<std::pair<uint32_t, uint64_t>> RandomScene(std::mt19937& rng) {
+  auto r = [&](uint32_t n) { return static_cast<uint32_t>(rng() % n); };
+  auto coin = [&](uint32_t percent) { return r(100) < percent; };
+  std::vector<std::pair<uint32_t, uint64_t>> w;
+  static constexpr uint32_t kFrames[] = {PSMCT32, PSMCT24, PSMCT32, PSMCT24, PSMCT16};
+  static constexpr uint32_t kDepths[] = {PSMZ32, PSMZ24, PSMZ16, PSMZ16S};
+  const uint32_t fbw = 1 + r(2);
+  w.push_back({R::FRAME_1, FrameV(0, fbw, kFrames[r(5)], coin(20) ? static_cast<uint32_t>(rng()) : 0)});
+  // Depth on its own pages, or (rarely) sharing the frame's.
+  w.push_back({R::ZBUF_1, ZbufV(coin(5) ? 0 : 8, kDepths[r(4)], coin(20))});
+  w.push_back({R::TEST_1, TestV(coin(30), r(8), r(256), r(4), coin(20), coin(50), coin(85), r(4))});
+  w.push_back({R::ALPHA_1, AlphaV(r(4), r(4), r(4), r(4), r(256))});
+  if (coin(50)) w.push_back({R::ALPHA_1, AlphaV(0, 1, 0, 1)});
+  w.push_back({R::PABE, coin(20)});
+  w.push_back({R::FBA_1, coin(20)});
+  w.push_back({R::COLCLAMP, !coin(20)});
+  w.push_back({R::DTHE, coin(20)});
+  w.push_back({R::SCANMSK, coin(15) ? 2 + r(2) : 0});
+  w.push_back({R::FOGCOL, rng() & 0xFFFFFF});
+  const uint32_t sx0 = r(20), sy0 = r(20);
+  w.push_back({R::SCISSOR_1, sx0 | (uint64_t{sx0 + 20 + r(64 * fbw - sx0 - 20)} << 16) | (uint64_t{sy0} << 32) |
+                                 (uint64_t{sy0 + 20 + r(44 - sy0)} << 48)});
+  // A 32 x 16 (or 16 x 32) CT32 texture at block 1024 in random data.
+  const bool wide = coin(50);
+  w.push_back({R::TEX0_1, Tex0V(1024, 1, PSMCT32, wide ? 5 : 4, wide ? 4 : 5, coin(70), r(4))});
+  // Up to two further levels (inside the random texture area), fixed or
+  // chosen per pixel.
+  w.push_back({R::MIPTBP1_1, 1040 | (uint64_t{1} << 14) | (uint64_t{1056} << 20) | (uint64_t{1} << 34)});
+  w.push_back({R::TEX1_1, (coin(40) ? 1 : 0) | (uint64_t{coin(30) ? r(3) : 0} << 2) | (uint64_t{r(2)} << 5) |
+                              (uint64_t{r(6)} << 6) | (uint64_t{r(4096)} << 32)});
+  w.push_back({R::CLAMP_1, r(4) | (r(4) << 2) | (uint64_t{r(40)} << 4) | (uint64_t{r(40)} << 14) |
+                               (uint64_t{r(40)} << 24) | (uint64_t{r(40)} << 34)});
+  // Often the engine's usual state: no alpha or destination alpha test, no
+  // fog, PABE or FBA, colours clamped, the usual transparency, repeating
+  // textures.
+  const bool usual = coin(35);
+  if (usual) {
+    w.push_back({R::TEST_1, TestV(false, 1, 0, 0, false, false, coin(85), r(4))});
+    w.push_back({R::ALPHA_1, AlphaV(0, 1, 0, 1)});
+    w.push_back({R::PABE, 0});
+    w.push_back({R::FBA_1, 0});
+    w.push_back({R::COLCLAMP, 1});
+    w.push_back({R::CLAMP_1, 0});
+  }
+  const uint32_t type = coin(40) ? 6 : 3 + r(3);
+  w.push_back({R::PRIM, PrimV(type, coin(60), coin(70), !usual && coin(20), coin(60), coin(40))});
+  const int verts = type == 6 ? 2 * (1 + r(3)) : 3 + r(4);
+  const uint32_t zBase = rng();
+  for (int i = 0; i < verts; ++i) {
+    const float q = coin(10) ? -0.5f + 0.01f * r(100) : 0.25f + 0.02f * r(100);
+    const float s = (0.05f * r(60) - 1.0f) * q, t = (0.05f * r(60) - 1.0f) * q;
+    w.push_back({R::ST, StV(s, t)});
+    w.push_back({R::RGBAQ, RgbaV(r(256), r(256), r(256), r(256), q)});
+    w.push_back({R::UV, UvV(r(1200) * 0.05 - 10, r(1200) * 0.05 - 10)});
+    w.push_back({R::FOG, uint64_t{r(256)} << 56});
+    // Depth near a common base so that tests pass and fail, sometimes clamped.
+    const uint32_t z = coin(10) ? static_cast<uint32_t>(rng()) : zBase % 0x30000 + r(0x800);
+    w.push_back({R::XYZ2, XyzV16(static_cast<int>(r(80 * 16 * fbw)) - 100, static_cast<int>(r(80 * 16)) - 100, z)});
+  }
+  return w;
+}
+
+struct Threads {
+  Threads(int n, int64_t minPixels) { GsSetThreads(n, minPixels); }
+  ~Threads() { GsSetThreads(0); }
+};
+
+// One thread, and three threads sharing every primitive's rows.
+class GsVectorSpans : public ::testing::TestWithParam<int> {};
+
+TEST_P(GsVectorSpans, RandomStatesMatchThePerPixelReferenceBitForBit) {
+  const int threads = GetParam();
+  std::mt19937 rng(20240611 + threads);
+  std::vector<uint32_t> tex(64 * 64), fill(64 * 64 * 2);
+  for (int scene = 0; scene < 400; ++scene) {
+    Gs ref, fast;
+    for (Gs* gs : {&ref, &fast}) SetupGs(*gs);
+    for (auto& t : tex) t = rng();
+    for (auto& f : fill) f = rng();
+    for (Gs* gs : {&ref, &fast}) {
+      Upload(*gs, 1024, 1, PSMCT32, 0, 0, 64, 64, tex.data(), tex.size() * 4);
+      Upload(*gs, 0, 2, PSMCT32, 0, 0, 128, 32, fill.data(), fill.size() * 4);
+      Upload(*gs, 64, 2, PSMCT32, 0, 0, 128, 32, fill.data(), fill.size() * 4);
+      Upload(*gs, 256, 2, PSMCT32, 0, 0, 128, 32, fill.data(), fill.size() * 4);  // depth
+      Upload(*gs, 320, 2, PSMCT32, 0, 0, 128, 32, fill.data() + 4096, 4096 * 4);
+    }
+    const auto writes = RandomScene(rng);
+    {
+      ReferenceSpans on(true);
+      Threads one(1, 0);
+      for (const auto& [reg, v] : writes) ref.WriteRegister(reg, v);
+    }
+    {
+      Threads split(threads, 0);
+      for (const auto& [reg, v] : writes) fast.WriteRegister(reg, v);
+    }
+    ASSERT_EQ(ref.GetStats().pixels, fast.GetStats().pixels) << "scene " << scene;
+    ASSERT_EQ(0, std::memcmp(ref.Memory().Words(), fast.Memory().Words(), GsMemory::kBytes)) << "scene " << scene;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, GsVectorSpans, ::testing::Values(1, 3));
+
+}  // namespace
