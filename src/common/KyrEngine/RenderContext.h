@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "common/KyrCore/ZAllocator.h"
 #include "common/KyrEngine/KyrHwRecords.h"
 #include "common/KyrEngine/KyrPixelFormat.h"
 #include "common/KyrEngine/PacketTemplates.h"
@@ -23,6 +24,13 @@ namespace KyrEngine {
 struct SwzHeader;  // swizzled sets (Swizzle.h)
 
 class OrderTable;
+// Models and scenes (ZModel.h, ZScene.h, Camera.h, Texture/TextureManager.h).
+class EssentialCamera;
+class TextureManager;
+class TextureReferenceResolver;
+class ZScene;
+struct KmiPacketFullContext;
+struct ZModel;
 
 // One A+D entry of a PACKED GIF packet: a register value and its address.
 template <class R>
@@ -259,6 +267,49 @@ class RenderContext {
 
   // Appends the order table's call to the list under construction.
   void AddOT(OrderTable* ot);
+
+  // ---- Models and scenes (RenderContextModels.cpp) ----
+  // Binds a model image in memory: relocates it when `inflate` (after it
+  // passes its checks: a refused image is left as it was and null comes
+  // back), resolves its texture references and sets up its material
+  // contexts with the LOD bias k_offset. The image must be fileSize bytes.
+  ZModel* LoadModel(void* kmiData, TextureManager* txMan, TextureReferenceResolver* txResolver, float k_offset,
+                    bool inflate);
+  // The same for an image read into bufferBytes bytes.
+  ZModel* LoadModel(void* kmiData, uint32_t bufferBytes, TextureManager* txMan, TextureReferenceResolver* txResolver,
+                    float k_offset, bool inflate);
+  // Reads the file into a 64-byte-aligned block from the allocator and loads
+  // it; null when missing, empty, out of memory or refused.
+  ZModel* LoadModel(const char* fn, TextureManager* txMan, KyrCore::ZAllocator* allocator,
+                    TextureReferenceResolver* txResolver, float k_offset);
+  void PreProcessModel(ZModel* kmi, TextureManager* txMan, float k_offset, TextureReferenceResolver* txResolver);
+  void ResolveTextures(ZModel* kmi, TextureManager* txMan, float k_offset, TextureReferenceResolver* txResolver) {
+    PreProcessModel(kmi, txMan, k_offset, txResolver);
+  }
+  void PreProcessDMA(ZModel* zModel, TextureManager* txMan, float k_offset);
+  void ProcessDMA(ZModel* zModel, TextureManager* txMan, unsigned bufferIndex);
+  void SetupMaterialContext(KmiPacketFullContext* matOp, int txManIndex, TextureManager* txMan, float k_offset);
+  ZModel* LabLoadModel(const char* fn, TextureManager* txMan, KyrCore::ZAllocator* allocator, bool verbose);
+  // A CALL of the model's list for the frame under construction (and its
+  // depth-sorted parts into the order table).
+  void AddModelPackets(ZModel& zModel);
+  void AddModelPackets(ZModel* zModel, OrderTable* ot);
+  void AddCulledModelPackets(ZModel* zModel, EssentialCamera* eCam, OrderTable* ot);
+  void AddMovingCulledModelPackets(ZModel* zModel, EssentialCamera* eCam, const KyrMath::Matrix44& modelMTX,
+                                   OrderTable* ot);
+  void AddMovingCulledModelPackets(ZModel* zModel, EssentialCamera* eCam, const KyrMath::Matrix43& modelMTX,
+                                   OrderTable* ot);
+  void AddPackets(VifDmaConstructor* vdc, unsigned addr, unsigned QWC);
+  // Builds a scene from a .ksi image of nBytes bytes (models back to back).
+  // The whole chain of models is checked before any is relocated: an image
+  // that fails (a model of size 0, one running past the end, a model that
+  // fails its checks) is refused with a diagnostic and leaves the scene as
+  // it was; false then.
+  bool LoadScene(ZScene* scene, const unsigned char* pKsi, int nBytes, TextureManager* txMan,
+                 KyrCore::ZAllocator* allocator, TextureReferenceResolver* txResolver, float k_offset, bool inflate);
+  bool LoadScene(ZScene* scene, const char* fn, TextureManager* txMan, KyrCore::ZAllocator* allocator,
+                 TextureReferenceResolver* txResolver, float k_offset);
+  // ---- end of models and scenes ----
 
   // Accessors.
   uint32_t GetScreenWidth() const { return screenW; }
