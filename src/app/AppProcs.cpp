@@ -7,7 +7,13 @@
 #include "app/standins/FrontEnd.h"
 #include "app/standins/HyBaseGame.h"
 #include "common/fw/PadMgr.h"
+#include "common/fw/UxAssetMgr.h"
+#include "common/fw/UxDialog.h"
 #include "common/fw/UxGameMgr.h"
+#include "common/fw/UxGraphicsMgr.h"
+#include "common/fw/UxMemoryPool.h"
+#include "common/fw/UxStringMgr.h"
+#include "common/fw/UxTextMgr.h"
 
 bool InitGameMgrProcs() {
   UxApp& r = g_HyApp->uxApp;
@@ -63,17 +69,26 @@ void DoInit(uint16_t bootState) {
   HyApp& a = *g_HyApp;
   if (bootState == 0 && !once) {
     once = true;
-    // The UI framework's graphics, memory, asset, screen, view, font, string,
-    // dialog, metafile and card managers are set up here as they arrive.
+    // The UI framework's screen, view, metafile and card managers are set up
+    // here as they arrive.
+    UxGraphicsMgr_Init(nullptr, nullptr, nullptr, 0, 0);
+    UxMemoryMgr_Init();
     MemStore& s = a.memStore;
     a.assetDefsTbl[0] = static_cast<UxAssetDef*>(s.feAdb);
     a.assetDefsTbl[1] = static_cast<UxAssetDef*>(s.gameAdb);
     a.assetDefsTbl[2] = static_cast<UxAssetDef*>(s.creditsAdb);
     a.assetDefsTbl[3] = static_cast<UxAssetDef*>(s.introAdb);
+    UxAssetMgr_Init(a.assetDefsTbl);
+    UxAssetMgr_SetAssetDef(0);
+    UxFontMgr_Init();
+    UxStringMgr_Init();
+    UxDialogMgr_Init(nullptr);  // dialogs read the focused pad
     InitGameOptions();
     // The game fonts (Fonts::InitFonts) follow here.
   }
-  // The graphics port's text settings are reset here once there is a port.
+  gPort->spaceAfter = 0;
+  gPort->font = 0;
+  gPort->textColor = 0;
   gPadMgr._padRepeatOnFlag = 1;
   gPadMgr._padRepeatDelay = 30;
   gPadMgr._padRepeatRate = 20;

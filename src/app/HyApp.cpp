@@ -9,9 +9,13 @@
 #include "common/KyrCore/ZLog.h"
 #include "common/KyrEngine/Microcode/KyrMicrocode.h"
 #include "common/KyrEngine/RenderContext.h"
+#include "common/KyrEngine/StandardRezavudize2001.h"
 #include "common/KyrEngine/Texture/TextureManager.h"
 #include "common/KyrEngine/VifDmaConstructor.h"
+#include "common/KyrEngine/ZFont.h"
+#include "common/KyrEngine/ZGC.h"
 #include "common/fw/PadMgr.h"
+#include "common/fw/UxAssetMgr.h"
 #include "common/fw/UxGameMgr.h"
 #include "game/config/Debug.h"
 #include "platform/cdvd/Cdvd.h"
@@ -156,7 +160,7 @@ void HyApp::Init() {
 
   gPadMgr.Start(1);
   gPadMgr._combineJoyLeftAndDPad = 0;
-  // The UI file manager keeps no buffer and needs no set-up.
+  UxFileMgr_Init(nullptr, 0, 0);  // the UI file manager keeps no buffer
 
   UxGameMgr_Init(&uxApp, &gPadMgr);
   if (!InitGameMgrProcs()) {
@@ -211,16 +215,19 @@ void HyApp::Engine_Initialize() {
                                                           rc->freeBlock, &heap, 0)
                     : nullptr;
 
-  // The debug font (Fonts::InitDebugFont) comes with the game fonts; until
-  // then debugFont stays null.
+  debugFont = txManStatic ? fonts.InitDebugFont(&zfs, txManStatic, &memStore.gameHeapAllocator) : nullptr;
 
   const uint32_t bufferSize = static_cast<uint32_t>(cfg.worldConfig.drawHeapSize / 32) * 16;
   for (auto& vdc : doubleVDC) vdc = new (heap.zmallocAligned(sizeof(VifDmaConstructor), 4)) VifDmaConstructor();
   for (auto* vdc : doubleVDC) vdc->SetDMA(heap.zmallocAligned(bufferSize, 4), bufferSize);
 
-  // The immediate-mode drawing context (gc) and the assertion screen's
-  // callback come with immediate-mode drawing; until then gc stays null and
-  // no callback is installed.
+  mem = heap.zmallocAligned(sizeof(KyrEngine::ZGC), 4);
+  gc = mem ? new (mem) KyrEngine::ZGC(rc, debugFont) : nullptr;
+  // The screen's statics are bound here too, to this phase's objects: until
+  // the first flip they would still name the last phase's, which the heap
+  // reset has just dropped.
+  KyrEngine::StandardRezavudize2001::Setup(gc, rc, doubleVDC[rc->iFrame & 1]);
+  KyrCore::SetZAssertCallback(KyrEngine::StandardRezavudize2001::ZAssertScreenDumpCallback);
 }
 
 void HyApp::Engine_SetupForFrame() {
@@ -242,9 +249,9 @@ void HyApp::Engine_SetupForFrame() {
 void HyApp::Engine_SyncAndFlip() {
   rc->SyncVIF1();
   rc->Flip(true);
-  if (VifDmaConstructor* data = doubleVDC[rc->iFrame & 1]) data->Reset();
-  // The immediate-mode context is re-bound to the context and this writer
-  // here once it exists.
+  VifDmaConstructor* data = doubleVDC[rc->iFrame & 1];
+  if (data) data->Reset();
+  KyrEngine::StandardRezavudize2001::Setup(gc, rc, data);
 }
 
 void HyApp::ResetGameObjects() {

@@ -3,6 +3,9 @@
 #include "dbwriter/AdbWriter.h"
 #include "dbwriter/SdbWriter.h"
 #include "gobwriter/GobWriter.h"
+#include "kti/KtiWriter.h"
+#include "platform/gs/PngIo.h"
+#include "uic/UiCompiler.h"
 
 namespace Mkdisc {
 
@@ -13,16 +16,53 @@ std::vector<uint8_t> ConfigArchive() {
   return b.Write();
 }
 
-std::vector<DiscFile> StartupFiles() {
+bool DebugFontTexture(const std::string& atlasPng, std::vector<uint8_t>* kti, std::string* error) {
+  std::vector<uint8_t> rgba;
+  int w = 0, h = 0;
+  std::string why;
+  if (!Host::Png::Read(atlasPng, &rgba, &w, &h, &why)) {
+    *error = "the debug font atlas " + atlasPng + " cannot be read: " + why;
+    return false;
+  }
+  KtiTool::Image image;
+  image.width = static_cast<uint32_t>(w);
+  image.height = static_cast<uint32_t>(h);
+  image.texels.resize(image.width * image.height);
+  for (size_t i = 0; i < image.texels.size(); ++i)
+    image.texels[i] = {rgba[4 * i], rgba[4 * i + 1], rgba[4 * i + 2], rgba[4 * i + 3]};
+  KtiTool::KtiWriter writer;
+  if (!writer.AddTexture("font", KyrEngine::cTexPSMT8, image, KtiTool::TextureOptions{}, &why)) {
+    *error = "the debug font atlas " + atlasPng + " cannot be converted: " + why;
+    return false;
+  }
+  *kti = writer.Build();
+  return true;
+}
+
+std::vector<DiscFile> StartupFiles(std::string* error) {
   std::vector<DiscFile> files;
   files.push_back({"RIPTYD/GOBS/CFG.GOB", ConfigArchive()});
   // Database ids follow the registration order: front end, in game, credits, intro.
-  files.push_back({"RIPTYD/HY/feass.adb", AdbWriter::Write(0, {})});
-  files.push_back({"RIPTYD/HY/gameass.adb", AdbWriter::Write(1, {})});
-  files.push_back({"RIPTYD/HY/credass.adb", AdbWriter::Write(2, {})});
-  files.push_back({"RIPTYD/HY/introass.adb", AdbWriter::Write(3, {})});
+  // The UI databases are compiled from their sources in assets/ui.
+  const char* const kUiDatabases[] = {"feass", "gameass", "credass", "introass"};
+  for (uint32_t id = 0; id < 4; ++id) {
+    const std::string name = kUiDatabases[id];
+    Uic::Result ui = Uic::CompileFile(KYR_ASSETS_DIR "/ui/" + name + ".ui");
+    if (ui.ok) {
+      files.push_back({"RIPTYD/HY/" + name + ".adb", std::move(ui.adb)});
+    } else {
+      // Left as the least valid database, with the reason reported.
+      files.push_back({"RIPTYD/HY/" + name + ".adb", AdbWriter::Write(id, {})});
+      if (error) *error = ui.error;
+    }
+  }
   for (const char* name : {"cv.sdb", "nar.sdb", "pp.sdb"})
     files.push_back({std::string("RIPTYD/HY/") + name, SdbWriter::WriteEmpty()});
+  // The debug font's texture, in the folder the engine's start-up reads it from.
+  DiscFile font{"RIPTYD/HY/font.kti", {}};
+  std::string why;
+  if (DebugFontTexture(KYR_ASSETS_DIR "/fonts/debugfont.png", &font.bytes, &why)) files.push_back(std::move(font));
+  else if (error) *error = why;
   return files;
 }
 

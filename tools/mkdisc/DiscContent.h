@@ -1,5 +1,6 @@
-// What the sample disc holds, as images: the configuration archive and the
-// asset and speech databases that start-up reads.
+// What the sample disc holds, as images: the configuration archive, the
+// asset and speech databases that start-up reads, and the debug font's
+// texture made from the project's atlas (assets/fonts/debugfont.png).
 #pragma once
 
 #include <cstdint>
@@ -16,7 +17,13 @@ struct DiscFile {
 // The configuration archive "GOBS/CFG.GOB": a root node with an empty
 // "Levels" node (the node the world loader finds each level's gob files in).
 std::vector<uint8_t> ConfigArchive();
+// The debug font's texture file "font.kti" (texture "font", PSMT8) from the
+// atlas PNG. False, with the reason in *error, when the atlas cannot be read
+// or converted.
+bool DebugFontTexture(const std::string& atlasPng, std::vector<uint8_t>* kti, std::string* error);
 // Every file of the start-up, in the folders of the files root "RIPTYD".
-std::vector<DiscFile> StartupFiles();
+// When error is given and a file cannot be made, the reason goes there (the
+// file is left out).
+std::vector<DiscFile> StartupFiles(std::string* error = nullptr);
 
 }  // namespace Mkdisc

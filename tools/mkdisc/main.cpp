@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <system_error>
 
 #include "mkdisc/DiscContent.h"
@@ -23,7 +24,13 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  for (const Mkdisc::DiscFile& f : Mkdisc::StartupFiles()) {
+  std::string error;
+  const std::vector<Mkdisc::DiscFile> files = Mkdisc::StartupFiles(&error);
+  if (!error.empty()) {
+    std::fprintf(stderr, "mkdisc: %s\n", error.c_str());
+    return 1;
+  }
+  for (const Mkdisc::DiscFile& f : files) {
     const fs::path path = out / f.path;
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file.write(reinterpret_cast<const char*>(f.bytes.data()), static_cast<std::streamsize>(f.bytes.size()));

@@ -10,7 +10,10 @@
 #include "common/KyrEngine/Texture/TextureManager.h"
 #include "common/fw/PadMgr.h"
 #include "common/fw/UxGameMgr.h"
+#include "common/fw/UxAssetMgr.h"
 #include "common/fw/UxGraphicsMgr.h"
+#include "common/fw/UxStringMgr.h"
+#include "common/fw/UxTextMgr.h"
 #include "platform/gs/libgraph.h"
 #include "platform/video/Vsync.h"
 
@@ -136,7 +139,14 @@ void HandleFrontEndStateInit() {
   }
   a.FeBackgroundLoad("FrontEndLevel");
   a.assetDefsTbl[0] = static_cast<UxAssetDef*>(a.memStore.feAdb);
+  // Registering the table again (database 0 current) keeps the framework on
+  // this application object's table.
+  UxAssetMgr_Init(a.assetDefsTbl);
   CreateFrontEndTextureManager(cFrontEndState);
+  UxAssetMgr_InitKmis(a.assetDefsTbl[0]);
+  UxAssetMgr_InitKtis(a.assetDefsTbl[0]);
+  UxStringMgr_SetTable(500);
+  UxFontMgr_SetFontColorTable(600);
 }
 
 void HandleIntroStateInit() {
@@ -232,21 +242,24 @@ void DoFrontEndBkgndProcess() {
 
 void SetFERenderSettings() {
   using namespace KyrEngine;
-  UxGraphicsMgr_SyncPort();
   RenderContext* rc = g_HyApp->rc;
+  UxGraphicsMgr_SyncPort(rc, g_HyApp->doubleVDC[rc->iFrame & 1], g_HyApp->debugFont);
   VifDmaConstructor* list = rc->GetConstructionVDC();
   Packets::AddRef(list, zref_AlphaContext, &comPck_NormalAlpha, 6);
   Packets::AddRef(list, zref_FrameBufferContext, &comPck_ZWrite_OFF, 3);
   Packets::AddRef(list, zref_TestContext, &comPck_ZTE_OFF, 3);
+  UxGraphicsMgr_SetScreenRes(c640by448);
 }
 
 void CreateFrontEndTextureManager(int) {
   HyApp& a = *g_HyApp;
   gFeTextureManager = nullptr;
+  gPort->kyrTexMan = nullptr;
   if (!a.txManStatic) return;
   void* mem = a.memStore.gameHeapAllocator.zmallocAligned(sizeof(KyrEngine::TextureManager), 4);
   if (!mem) return;
   gFeTextureManager = new (mem) KyrEngine::TextureManager(50, a.txManStatic->topAddress,
                                                           &a.memStore.gameHeapAllocator,
                                                           a.txManStatic->high8TopAddress);
+  gPort->kyrTexMan = gFeTextureManager;
 }

@@ -47,7 +47,7 @@ void logFeAppState(int state);
 namespace KyrEngine {
 class TextureManager;
 }
-// The screens' texture manager (the graphics port's, once there is one).
+// The screens' texture manager (also the graphics port's).
 extern KyrEngine::TextureManager* gFeTextureManager;
 // Frames the stand-in screens have run, per application state.
 extern uint32_t gStandinFrontEndFrames[9];

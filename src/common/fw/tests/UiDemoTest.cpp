@@ -1,0 +1,59 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/gs/PngIo.h"
+#include "support/TestPaths.h"
+
+namespace {
+
+// The UI demo's test screen, instantiated from a view-definition table into a
+// pool, drawn through the graphics port once its views have slid in: flat,
+// gradient, textured and translucent boxes and a line where the table put
+// them.
+TEST(UiDemo, HeadlessPictureShowsTheViews) {
+  const auto tool = TestPaths::BinaryDir() / "tools/uidemo/uidemo";
+  ASSERT_TRUE(std::filesystem::exists(tool)) << tool;
+  const auto dir = TestPaths::ScratchDir("uidemo");
+  const std::string cmd = tool.string() + " --headless --frames 30 --screenshot 29 --screenshot-dir " + dir.string() +
+                          " > " + (dir / "out.txt").string() + " 2> " + (dir / "err.txt").string();
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  std::vector<uint8_t> px;
+  int w = 0, h = 0;
+  ASSERT_TRUE(Host::Png::Read((dir / "frame-000029.png").string(), &px, &w, &h, nullptr));
+  ASSERT_EQ(w, 640);
+  ASSERT_EQ(h, 448);
+  struct Probe {
+    const char* what;
+    int x, y;
+    int r, g, b;
+  } probes[] = {
+      {"background", 5, 5, 40, 40, 48},
+      {"flat view", 140, 100, 230, 40, 40},
+      {"gradient view arrived, red corner", 302, 42, 246, 2, 5},
+      {"gradient view, green corner", 497, 42, 0, 248, 5},
+      {"gradient view, white corner", 497, 157, 242, 248, 247},
+      {"nothing left where the gradient slid from", 560, 100, 40, 40, 48},
+      {"texture view, yellow cell", 45, 225, 240, 224, 32},
+      {"texture view, blue cell", 100, 225, 32, 64, 192},
+      {"flat view at half alpha after the translucency command", 400, 300, 40, 120, 54},
+  };
+  for (const Probe& p : probes) {
+    const uint8_t* c = &px[(static_cast<size_t>(p.y) * w + p.x) * 4];
+    EXPECT_NEAR(c[0], p.r, 6) << p.what;
+    EXPECT_NEAR(c[1], p.g, 6) << p.what;
+    EXPECT_NEAR(c[2], p.b, 6) << p.what;
+  }
+  // The line: lit along y 400, dark just above it.
+  EXPECT_GT(px[(400 * static_cast<size_t>(w) + 300) * 4], 100);
+  EXPECT_NEAR(px[(396 * static_cast<size_t>(w) + 300) * 4], 40, 6);
+  std::ifstream err(dir / "err.txt");
+  std::string text((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "");
+}
+
+}  // namespace

@@ -1,0 +1,185 @@
+// uidemo: a test screen of the UI framework on the host console. An asset
+// database made here holds a checkerboard texture and a view-definition
+// table; the screen's definition is loaded (uploading the texture through
+// the graphics port's texture manager), its views are made in a pool, slide
+// in, and are drawn every frame through the graphics port.
+// Takes the program's host options (--headless, --frames, --screenshot ...).
+//
+// Picture (640 x 448, dark grey background), once the views have arrived:
+//   top left      flat red box (40, 40) 200 x 120
+//   top right     gradient box (300, 40) 200 x 120: red, green, blue, white corners
+//   bottom left   textured box (40, 220) 200 x 160: yellow and blue 8-texel cells
+//   bottom right  flat box at half alpha behind a translucency command (300, 220)
+//   a white line  from (40, 400) to (600, 400)
+// The gradient box slides in from the right at 40 pixels a frame.
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "common/KyrCore/Allocators.h"
+#include "common/KyrEngine/Microcode/KyrMicrocode.h"
+#include "common/KyrEngine/RenderContext.h"
+#include "common/KyrEngine/Texture/TextureManager.h"
+#include "common/fw/UxAssetMgr.h"
+#include "common/fw/UxGraphicsMgr.h"
+#include "common/fw/UxMemoryPool.h"
+#include "common/fw/UxViewDefMgr.h"
+#include "common/fw/UxViewMgr.h"
+#include "common/fw/UxViewTypes.h"
+#include "dbwriter/AdbWriter.h"
+#include "kti/KtiWriter.h"
+#include "platform/console/Console.h"
+#include "platform/host/Options.h"
+#include "platform/mem/Memory.h"
+
+using namespace KyrEngine;
+
+namespace {
+
+template <class T>
+std::vector<uint8_t> Bytes(const T& rec) {
+  std::vector<uint8_t> b(sizeof rec);
+  std::memcpy(b.data(), &rec, sizeof rec);
+  return b;
+}
+
+UxViewAttr Head(uint16_t type, uint16_t id, int16_t x, int16_t y, uint16_t w, uint16_t h) {
+  UxViewAttr a{};
+  a.type = type;
+  a.id = id;
+  a.width = w;
+  a.height = h;
+  a.startX = a.targetX = x;
+  a.startY = a.targetY = y;
+  a.enabled = a.visible = 1;
+  return a;
+}
+
+std::vector<uint8_t> Checkerboard() {
+  KtiTool::KtiWriter w;
+  KtiTool::Image img;
+  img.width = img.height = 32;
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x)
+      img.texels.push_back(((x / 8 + y / 8) & 1) ? KtiTool::Rgba{32, 64, 192, 255} : KtiTool::Rgba{240, 224, 32, 255});
+  std::string err;
+  if (!w.AddTexture("checker", cTexPSMCT32, img, {}, &err)) std::fprintf(stderr, "uidemo: %s\n", err.c_str());
+  return w.Build(0);
+}
+
+std::vector<uint8_t> Database() {
+  using namespace AdbWriter;
+  UxFlatViewAttr flat{};
+  flat.view = Head(cViewFlat, 1, 40, 40, 200, 120);
+  flat.r = 230, flat.g = 40, flat.b = 40, flat.translucent = 255;
+
+  UxGradientViewAttr grad{};
+  grad.view = Head(cViewGradient, 2, 300, 40, 200, 120);
+  grad.view.startX = 700;
+  grad.view.accelX = 40;
+  const UxColor corners[4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}};
+  std::memcpy(grad.colors, corners, sizeof corners);
+
+  UxTextureViewAttr tex{};
+  tex.view = Head(cViewTexture, 3, 40, 220, 200, 160);
+  tex.r = tex.g = tex.b = 128;
+  tex.translucent = 255;
+  tex.textureID = 30;
+  tex.clutID = -1;
+
+  UxLineViewAttr line{};
+  line.view = Head(cViewLine, 4, 40, 400, 560, 0);
+  line.r = line.g = line.b = 255;
+  line.translucent = 255;
+
+  UxTranslucencyCmdAttr half{};
+  half.view = Head(cCmdTranslucencyMode, 5, 0, 0, 0, 0);
+  half.transMode = 128;
+
+  UxFlatViewAttr faded{};
+  faded.view = Head(cViewFlat, 6, 300, 220, 200, 160);
+  faded.r = 40, faded.g = 200, faded.b = 60, faded.translucent = 255;
+
+  return Write(1, {Texture(30, c16BitTexture, 16, 32, 32, -1, Checkerboard()),
+                   ViewDefTable(700, 1, {{1, {Bytes(flat), Bytes(grad), Bytes(tex), Bytes(line), Bytes(half),
+                                              Bytes(faded)}}})});
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Host::Mem::Init();
+  Host::Options opt;
+  std::string error;
+  if (!Host::ParseOptions(argc, argv, &opt, &error)) {
+    std::fprintf(stderr, "uidemo: %s\n", error.c_str());
+    return 2;
+  }
+  if (opt.help) {
+    std::fputs(Host::OptionsHelp("uidemo").c_str(), stdout);
+    return 0;
+  }
+  if (opt.frames < 0) opt.frames = 600;
+  if (!Host::Console::Start(opt, &error)) {
+    std::fprintf(stderr, "uidemo: %s\n", error.c_str());
+    return 2;
+  }
+  uint8_t* mem = Host::Mem::MainMemory();
+  auto* rc = new (mem) RenderContext();
+  rc->SetDisplayListPool(mem + 0x40000, 0x2D000);
+  auto* data = new (mem + 0x80000) VifDmaConstructor[2];
+  data[0].SetDMA(mem + 0x100000, 0x40000);
+  data[1].SetDMA(mem + 0x140000, 0x40000);
+  rc->InitEngine(RenderContext::c640x224, true, true, false, false);
+  rc->SkipFirstFrame();
+  rc->SetupFrameBuffer(RenderContext::c24Bit, RenderContext::c16Bit, {40, 40, 48, 0});
+  rc->SetMaxFrameRate(30, 1.0f);
+
+  // The UI's heap, texture manager, database and pool.
+  static KyrCore::StackHeap heap;
+  static KyrCore::ZStackAllocator alloc;
+  heap.SetHeap(mem + 0x200000, 0x100000);
+  alloc.Init(&heap);
+  auto* tm = new (alloc.zmallocAligned(sizeof(TextureManager), 4)) TextureManager(16, rc->GetFreeBlock(), &alloc, 0);
+  const std::vector<uint8_t> db = Database();
+  uint8_t* dbMem = mem + 0x300000;
+  std::memcpy(dbMem, db.data(), db.size());
+  static UxAssetDef* dbs[4] = {reinterpret_cast<UxAssetDef*>(dbMem)};
+  UxMemoryPool* pool = UxMemoryMgr_CreatePool(mem + 0x400000, 32, 0x8000);
+
+  UxGraphicsMgr_Init(nullptr, nullptr, nullptr, 0, 0);
+  gPort->kyrTexMan = tm;
+  UxAssetMgr_Init(dbs);
+  UxAssetMgr_InitKtis(dbs[0]);
+  if (!UxViewDefMgr_SetTable(700)) {
+    std::fprintf(stderr, "uidemo: the view-definition table was refused\n");
+    return 1;
+  }
+  uxview* views = UxViewDefMgr_InitViewObjects(UxViewDefMgr_LoadViewDef(1), pool);
+  if (!views) {
+    std::fprintf(stderr, "uidemo: the screen has no views\n");
+    return 1;
+  }
+
+  for (;;) {
+    VifDmaConstructor* d = &data[rc->iFrame & 1];
+    ZRefPacket head;
+    std::memcpy(&head, GetKyrVu1MicroCode(), sizeof head);
+    head.dmaTag.ID = cTagREF;
+    head.dmaTag.ADDR = (Host::Mem::ToAddr(GetKyrVu1MicroCode()) & 0x0FFFFFFFu) + 16;
+    head.op.CMD = cVifFLUSHE;
+    rc->AddTag(head);
+    rc->AddDoubleBufferedVIFSetup(28);
+    rc->AddInitialContext(d);
+    UxGraphicsMgr_SyncPort(rc, d, nullptr);
+    UxGraphicsMgr_SetScreenRes(c640by448);
+    gPort->alpha = 256;
+    UxViewMgr_EntryViews(views);
+    UxViewMgr_DrawViews(views);
+    rc->SyncVIF1();
+    rc->Flip(true);
+    data[rc->iFrame & 1].Reset();
+  }
+}
