@@ -7,6 +7,7 @@
 
 #include "app/AppProcs.h"
 #include "common/KyrCore/ZLog.h"
+#include "common/KyrEngine/MicroProgramRef.h"
 #include "common/KyrEngine/Microcode/KyrMicrocode.h"
 #include "common/KyrEngine/RenderContext.h"
 #include "common/KyrEngine/StandardRezavudize2001.h"
@@ -232,15 +233,7 @@ void HyApp::Engine_Initialize() {
 
 void HyApp::Engine_SetupForFrame() {
   VifDmaConstructor* data = doubleVDC[rc->iFrame & 1];
-  const auto* program = static_cast<const uint8_t*>(KyrEngine::GetKyrVu1MicroCode());
-  const uint32_t address = Host::Mem::ToAddr(program) & 0x0FFFFFFFu;
-
-  uint32_t header[4];
-  std::memcpy(header, program, sizeof header);
-  header[1] = address + 16;                                 // the tag's address word
-  header[0] = (header[0] & ~(7u << 28)) | (3u << 28);       // tag id REF
-  header[2] = (header[2] & ~(0x7Fu << 24)) | (0x10u << 24);  // first VIF code: FLUSHE
-  rc->GetConstructionVDC()->AddData(header, sizeof header);
+  KyrEngine::AddMicroProgramRef(rc, KyrEngine::GetKyrVu1MicroCode());
 
   rc->AddDoubleBufferedVIFSetup(28);
   rc->AddInitialContext(data);

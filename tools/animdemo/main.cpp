@@ -22,7 +22,9 @@
 #include "common/KyrCore/Allocators.h"
 #include "common/KyrEngine/Camera.h"
 #include "common/KyrEngine/Microcode/KyrMicrocode.h"
+#include "common/KyrEngine/MicroProgramRef.h"
 #include "common/KyrEngine/RenderContext.h"
+#include "demokit/DemoKit.h"
 #include "common/KyrEngine/SRT_LinearAnimation.h"
 #include "common/KyrEngine/Texture/TextureManager.h"
 #include "common/KyrEngine/ZModel.h"
@@ -45,16 +47,6 @@ using KyrMath::Vector4;
 
 namespace {
 
-// A REF of a program's upload chain (its instructions behind a FLUSHE), so
-// that VU1 runs that program for the packets that follow.
-void AddProgramSwitch(RenderContext* rc, const void* program) {
-  ZRefPacket head;
-  std::memcpy(&head, program, sizeof head);
-  head.dmaTag.ID = cTagREF;
-  head.dmaTag.ADDR = (Host::Mem::ToAddr(program) & 0x0FFFFFFFu) + 16;
-  head.op.CMD = cVifFLUSHE;
-  rc->AddTag(head);
-}
 
 // A soft round dot for the particles.
 KtiTool::Image Dot(uint32_t size) {
@@ -103,35 +95,11 @@ int main(int argc, char** argv) {
   if (!dotWriter.AddTexture("dot", cTexPSMCT32, Dot(16), {}, &error)) return Fail(error);
   const std::vector<uint8_t> dotKti = dotWriter.Build();
 
-  Host::Options opt;
-  if (!Host::ParseOptions(argc, argv, &opt, &error)) {
-    std::fprintf(stderr, "animdemo: %s\n", error.c_str());
-    return 2;
-  }
-  if (opt.help) {
-    std::fputs(Host::OptionsHelp("animdemo").c_str(), stdout);
-    return 0;
-  }
-  if (opt.frames < 0) opt.frames = 900;
-  if (!Host::Console::Start(opt, &error)) {
-    std::fprintf(stderr, "animdemo: %s\n", error.c_str());
-    return 2;
-  }
-
-  uint8_t* mem = Host::Mem::MainMemory();
-  auto* rc = new (mem) RenderContext();
-  rc->SetDisplayListPool(mem + 0x40000, 0x2D000);
-  auto* data = new (mem + 0x80000) VifDmaConstructor[2];
-  data[0].SetDMA(mem + 0x100000, 0x80000);
-  data[1].SetDMA(mem + 0x180000, 0x80000);
-  auto* heapRecord = new (mem + 0x90000) KyrCore::StackHeap();
-  heapRecord->SetHeap(mem + 0x200000, 0x1000000);
-  auto* heap = new (mem + 0x90100) KyrCore::ZStackAllocator(heapRecord);
-
-  rc->InitEngine(RenderContext::c640x224, true, true, false, false);
-  rc->SkipFirstFrame();
-  rc->SetupFrameBuffer(RenderContext::c24Bit, RenderContext::c16Bit, {120, 160, 210, 0});
-  rc->SetMaxFrameRate(30, 1.0f);
+  DemoKit::Demo demo;
+  if (int status = DemoKit::Start(argc, argv, {"animdemo", {120, 160, 210, 0}, 900}, &demo); status >= 0) return status;
+  RenderContext* rc = demo.rc;
+  VifDmaConstructor* data = demo.data;
+  KyrCore::ZStackAllocator* heap = demo.heap;
   OndelEngine::RegisterOndelVu0MicroCode();
   VU0_MPG_Manager::Download_MPG(OndelEngine::GetOndelVu0MicroCode());
 
@@ -214,9 +182,7 @@ int main(int argc, char** argv) {
     emitter->Move(int(n), int(parity), cams, 1);
 
     // The application's frame set-up with the main program.
-    AddProgramSwitch(rc, GetKyrVu1MicroCode());
-    rc->AddDoubleBufferedVIFSetup(28);
-    rc->AddInitialContext(d);
+    DemoKit::BeginFrame(demo);
     rc->AddTestContext(d, true);
     rc->AddFrameBufferContext(d, true);
     VifDmaConstructor* list = rc->GetConstructionVDC();
@@ -229,26 +195,24 @@ int main(int argc, char** argv) {
 
     // The character through the skinned-model program.
     if (!guy->CheckIsCulled(cam)) {
-      AddProgramSwitch(rc, GetKyrVu1MicroCodeSkin());
+      AddMicroProgramRef(rc, GetKyrVu1MicroCodeSkin());
       Packets::AddDrawContextModelMatrixUpload(list, Matrix44());
       guy->AddGuyPackets(rc, d);
-      AddProgramSwitch(rc, GetKyrVu1MicroCode());
+      AddMicroProgramRef(rc, GetKyrVu1MicroCode());
       rc->AddDoubleBufferedVIFSetup(28);
     }
 
     // The particles through the particle program.
     if (!emitter->IsClipped()) {
-      AddProgramSwitch(rc, GetKyrVu1MicroCodeParticles());
+      AddMicroProgramRef(rc, GetKyrVu1MicroCodeParticles());
       rc->AddDoubleBufferedVIFSetup(28);
       ZParticleEmitter::AddScreenParameterUpload(rc, d, cam->GetMatrix(), cam->GetClipMatrix(),
                                                  Vector4(cam->position.x, cam->position.y, cam->position.z, 1.0f));
       emitter->AddPackets(rc, d, int(parity));
-      AddProgramSwitch(rc, GetKyrVu1MicroCode());
+      AddMicroProgramRef(rc, GetKyrVu1MicroCode());
       rc->AddDoubleBufferedVIFSetup(28);
     }
 
-    rc->SyncVIF1();
-    rc->Flip(true);
-    data[rc->iFrame & 1].Reset();
+    DemoKit::EndFrame(demo);
   }
 }

@@ -23,16 +23,12 @@
 #include "common/KyrCore/ZFileSystem.h"
 #include "common/KyrCore/ZLog.h"
 #include "common/KyrEngine/Camera.h"
-#include "common/KyrEngine/Microcode/KyrMicrocode.h"
 #include "common/KyrEngine/RenderContext.h"
 #include "common/KyrEngine/StandardRezavudize2001.h"
 #include "common/KyrEngine/Texture/TextureManager.h"
 #include "common/KyrEngine/ZFont.h"
 #include "common/KyrEngine/ZGC.h"
-#include "platform/cdvd/Cdvd.h"
-#include "platform/console/Console.h"
-#include "platform/host/Options.h"
-#include "platform/kernel/FileIo.h"
+#include "demokit/DemoKit.h"
 #include "platform/mem/Memory.h"
 
 using namespace KyrEngine;
@@ -109,49 +105,16 @@ void DrawScene(ZGC* gc, RenderContext* rc, VifDmaConstructor* d, const Essential
 }  // namespace
 
 int main(int argc, char** argv) {
-  Host::Mem::Init();
-  Host::Options opt;
-  std::string error;
-  if (!Host::ParseOptions(argc, argv, &opt, &error)) {
-    std::fprintf(stderr, "imdemo: %s\n", error.c_str());
-    return 2;
-  }
-  if (opt.help) {
-    std::fputs(Host::OptionsHelp("imdemo").c_str(), stdout);
-    std::fputs("Launcher argument ASSERT=N: raise an assertion at frame N.\n", stdout);
-    return 0;
-  }
+  DemoKit::Demo demo;
+  const DemoKit::Setup setup{"imdemo", {16, 20, 52, 0}, 600, "Launcher argument ASSERT=N: raise an assertion at frame N.\n",
+                             true};
+  if (int status = DemoKit::Start(argc, argv, setup, &demo); status >= 0) return status;
   int assertAt = -1;
-  for (const std::string& a : opt.launcherArgs)
+  for (const std::string& a : demo.options.launcherArgs)
     if (a.rfind("ASSERT=", 0) == 0) assertAt = std::atoi(a.c_str() + 7);
-  if (opt.frames < 0) opt.frames = 600;
-  if (opt.disc.empty()) opt.disc = KYR_DEFAULT_DISC;
-  KyrCore::SetDiagnosticsEnabled(opt.log || KyrCore::DiagnosticsEnabled());
-  if (!Host::Disc::Mount(opt.disc)) {
-    std::fprintf(stderr, "imdemo: the disc folder %s does not exist (see --disc)\n", opt.disc.c_str());
-    return 2;
-  }
-  Host::FileIo::SetDataRoot(opt.disc);
-  if (!Host::Console::Start(opt, &error)) {
-    std::fprintf(stderr, "imdemo: %s\n", error.c_str());
-    return 2;
-  }
-
-  // Everything the DMA reads lives in console main memory.
-  uint8_t* mem = Host::Mem::MainMemory();
-  auto* rc = new (mem) RenderContext();
-  rc->SetDisplayListPool(mem + 0x40000, 0x2D000);
-  auto* data = new (mem + 0x80000) VifDmaConstructor[2];
-  data[0].SetDMA(mem + 0x100000, 0x40000);
-  data[1].SetDMA(mem + 0x140000, 0x40000);
-  static KyrCore::StackHeap heap;
-  heap.SetHeap(mem + 0x200000, 0x200000);
-  static KyrCore::ZStackAllocator allocator(&heap);
-
-  rc->InitEngine(RenderContext::c640x224, true, true, false, false);
-  rc->SkipFirstFrame();
-  rc->SetupFrameBuffer(RenderContext::c24Bit, RenderContext::c16Bit, {16, 20, 52, 0});
-  rc->SetMaxFrameRate(30, 1.0f);
+  RenderContext* rc = demo.rc;
+  VifDmaConstructor* data = demo.data;
+  KyrCore::ZStackAllocator& allocator = *demo.heap;
 
   // The debug font, as the application's start-up loads it.
   static KyrCore::ZFileSystem zfs;
@@ -172,20 +135,10 @@ int main(int argc, char** argv) {
   cam.Update();
 
   for (int frame = 0;; ++frame) {
-    VifDmaConstructor* d = &data[rc->iFrame & 1];
-    ZRefPacket head;
-    std::memcpy(&head, GetKyrVu1MicroCode(), sizeof head);
-    head.dmaTag.ID = cTagREF;
-    head.dmaTag.ADDR = (Host::Mem::ToAddr(GetKyrVu1MicroCode()) & 0x0FFFFFFFu) + 16;
-    head.op.CMD = cVifFLUSHE;
-    rc->AddTag(head);
-    rc->AddDoubleBufferedVIFSetup(28);
-    rc->AddInitialContext(d);
+    VifDmaConstructor* d = DemoKit::BeginFrame(demo);
     DrawScene(gc, rc, d, cam, frame);
     DEMO_ASSERT(frame != assertAt, "the demo's assertion");
-    rc->SyncVIF1();
-    rc->Flip(true);
-    data[rc->iFrame & 1].Reset();
+    DemoKit::EndFrame(demo);
     StandardRezavudize2001::Setup(gc, rc, &data[rc->iFrame & 1]);
   }
 }

@@ -11,17 +11,10 @@
 //   middle row  flat green triangle, Gouraud triangle, textured triangle,
 //               a fan of lines from white to orange
 //   bottom      240 checkerboard sprites in four packets of 60, one tint each
-#include <cstdio>
-#include <cstring>
-#include <new>
-#include <string>
 
-#include "common/KyrEngine/Microcode/KyrMicrocode.h"
 #include "common/KyrEngine/RenderContext.h"
-#include "platform/console/Console.h"
+#include "demokit/DemoKit.h"
 #include "platform/gs/libgraph.h"
-#include "platform/host/Options.h"
-#include "platform/mem/Memory.h"
 
 using namespace KyrEngine;
 using KyrMath::SVector2;
@@ -152,53 +145,14 @@ void DrawScene(RenderContext* rc, VifDmaConstructor* d, const KyrGsTex0& tex0) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  Host::Mem::Init();
-  Host::Options opt;
-  std::string error;
-  if (!Host::ParseOptions(argc, argv, &opt, &error)) {
-    std::fprintf(stderr, "primdemo: %s\n", error.c_str());
-    return 2;
-  }
-  if (opt.help) {
-    std::fputs(Host::OptionsHelp("primdemo").c_str(), stdout);
-    return 0;
-  }
-  if (opt.frames < 0) opt.frames = 600;
-  if (!Host::Console::Start(opt, &error)) {
-    std::fprintf(stderr, "primdemo: %s\n", error.c_str());
-    return 2;
-  }
-  // The render context, its display-list pool, two packet data writers and
-  // the texture image, all in console main memory.
-  uint8_t* mem = Host::Mem::MainMemory();
-  auto* rc = new (mem) RenderContext();
-  rc->SetDisplayListPool(mem + 0x40000, 0x2D000);
-  auto* data = new (mem + 0x80000) VifDmaConstructor[2];
-  data[0].SetDMA(mem + 0x100000, 0x40000);
-  data[1].SetDMA(mem + 0x140000, 0x40000);
-
-  rc->InitEngine(RenderContext::c640x224, true, true, false, false);
-  rc->SkipFirstFrame();
-  rc->SetupFrameBuffer(RenderContext::c24Bit, RenderContext::c16Bit, {24, 28, 44, 0});
-  rc->SetMaxFrameRate(30, 1.0f);
-  const KyrGsTex0 tex0 = UploadTexture(mem + 0x180000, rc->GetFreeBlock());
-
+  DemoKit::Demo demo;
+  if (int status = DemoKit::Start(argc, argv, {"primdemo", {24, 28, 44, 0}}, &demo); status >= 0) return status;
+  RenderContext* rc = demo.rc;
+  auto* texels = static_cast<uint8_t*>(demo.heap->zmallocAligned(kTexSize * kTexSize * 4, 6));
+  const KyrGsTex0 tex0 = UploadTexture(texels, rc->GetFreeBlock());
   for (;;) {
-    VifDmaConstructor* d = &data[rc->iFrame & 1];
-    // The frame set-up: the main VU1 program's upload (its chain head turned
-    // into a REF past itself, with FLUSHE), the input buffers, the initial
-    // context; then the picture.
-    ZRefPacket head;
-    std::memcpy(&head, GetKyrVu1MicroCode(), sizeof head);
-    head.dmaTag.ID = cTagREF;
-    head.dmaTag.ADDR = (Host::Mem::ToAddr(GetKyrVu1MicroCode()) & 0x0FFFFFFFu) + 16;
-    head.op.CMD = cVifFLUSHE;
-    rc->AddTag(head);
-    rc->AddDoubleBufferedVIFSetup(28);
-    rc->AddInitialContext(d);
+    VifDmaConstructor* d = DemoKit::BeginFrame(demo);
     DrawScene(rc, d, tex0);
-    rc->SyncVIF1();
-    rc->Flip(true);
-    data[rc->iFrame & 1].Reset();
+    DemoKit::EndFrame(demo);
   }
 }

@@ -25,6 +25,7 @@
 #include "common/KyrEngine/Microcode/KyrMicrocode.h"
 #include "common/KyrEngine/OrderTable.h"
 #include "common/KyrEngine/RenderContext.h"
+#include "demokit/DemoKit.h"
 #include "common/KyrEngine/Texture/TextureManager.h"
 #include "common/KyrEngine/ZModel.h"
 #include "common/KyrEngine/ZScene.h"
@@ -190,38 +191,13 @@ int main(int argc, char** argv) {
     return ok ? 0 : 1;
   }
 
-  Host::Options opt;
-  if (!Host::ParseOptions(int(args.size()), args.data(), &opt, &error)) {
-    std::fprintf(stderr, "scenedemo: %s\n", error.c_str());
-    return 2;
-  }
-  if (opt.help) {
-    std::fputs(Host::OptionsHelp("scenedemo").c_str(), stdout);
-    std::puts("  --export DIR          write scene.ksi and its textures to DIR and end");
-    return 0;
-  }
-  if (opt.frames < 0) opt.frames = 900;
-  if (!Host::Console::Start(opt, &error)) {
-    std::fprintf(stderr, "scenedemo: %s\n", error.c_str());
-    return 2;
-  }
-
-  // Console main memory: the render context, its list pool, the two data
-  // writers, then a heap for the texture store, the scene and its images.
-  uint8_t* mem = Host::Mem::MainMemory();
-  auto* rc = new (mem) RenderContext();
-  rc->SetDisplayListPool(mem + 0x40000, 0x2D000);
-  auto* data = new (mem + 0x80000) VifDmaConstructor[2];
-  data[0].SetDMA(mem + 0x100000, 0x80000);
-  data[1].SetDMA(mem + 0x180000, 0x80000);
-  auto* heapRecord = new (mem + 0x90000) KyrCore::StackHeap();
-  heapRecord->SetHeap(mem + 0x200000, 0x1000000);
-  auto* heap = new (mem + 0x90100) KyrCore::ZStackAllocator(heapRecord);
-
-  rc->InitEngine(RenderContext::c640x224, true, true, false, false);
-  rc->SkipFirstFrame();
-  rc->SetupFrameBuffer(RenderContext::c24Bit, RenderContext::c16Bit, {150, 190, 225, 0});
-  rc->SetMaxFrameRate(30, 1.0f);
+  DemoKit::Demo demo;
+  const DemoKit::Setup setup{"scenedemo", {150, 190, 225, 0}, 900,
+                             "  --export DIR          write scene.ksi and its textures to DIR and end\n"};
+  if (int status = DemoKit::Start(int(args.size()), args.data(), setup, &demo); status >= 0) return status;
+  RenderContext* rc = demo.rc;
+  VifDmaConstructor* data = demo.data;
+  KyrCore::ZStackAllocator* heap = demo.heap;
 
   // The box tests run on VU0 through the water library's program.
   OndelEngine::RegisterOndelVu0MicroCode();
@@ -265,14 +241,7 @@ int main(int argc, char** argv) {
     cam->Update();
 
     // The application's frame set-up.
-    ZRefPacket head;
-    std::memcpy(&head, GetKyrVu1MicroCode(), sizeof head);
-    head.dmaTag.ID = cTagREF;
-    head.dmaTag.ADDR = (Host::Mem::ToAddr(GetKyrVu1MicroCode()) & 0x0FFFFFFFu) + 16;
-    head.op.CMD = cVifFLUSHE;
-    rc->AddTag(head);
-    rc->AddDoubleBufferedVIFSetup(28);
-    rc->AddInitialContext(d);
+    DemoKit::BeginFrame(demo);
     rc->AddTestContext(d, true);
     rc->AddFrameBufferContext(d, true);
     // The camera's draw context; scenery is drawn with the identity model
@@ -290,8 +259,6 @@ int main(int argc, char** argv) {
     scene->AddScenePackets(rc, &ot[parity]);
     rc->AddOT(&ot[parity]);
 
-    rc->SyncVIF1();
-    rc->Flip(true);
-    data[rc->iFrame & 1].Reset();
+    DemoKit::EndFrame(demo);
   }
 }

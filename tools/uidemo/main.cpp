@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "common/KyrCore/Allocators.h"
-#include "common/KyrEngine/Microcode/KyrMicrocode.h"
 #include "common/KyrEngine/RenderContext.h"
 #include "common/KyrEngine/Texture/TextureManager.h"
 #include "common/fw/UxAssetMgr.h"
@@ -28,6 +27,7 @@
 #include "common/fw/UxViewDefMgr.h"
 #include "common/fw/UxViewMgr.h"
 #include "common/fw/UxViewTypes.h"
+#include "demokit/DemoKit.h"
 #include "dbwriter/AdbWriter.h"
 #include "kti/KtiWriter.h"
 #include "platform/console/Console.h"
@@ -110,44 +110,18 @@ std::vector<uint8_t> Database() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  Host::Mem::Init();
-  Host::Options opt;
-  std::string error;
-  if (!Host::ParseOptions(argc, argv, &opt, &error)) {
-    std::fprintf(stderr, "uidemo: %s\n", error.c_str());
-    return 2;
-  }
-  if (opt.help) {
-    std::fputs(Host::OptionsHelp("uidemo").c_str(), stdout);
-    return 0;
-  }
-  if (opt.frames < 0) opt.frames = 600;
-  if (!Host::Console::Start(opt, &error)) {
-    std::fprintf(stderr, "uidemo: %s\n", error.c_str());
-    return 2;
-  }
-  uint8_t* mem = Host::Mem::MainMemory();
-  auto* rc = new (mem) RenderContext();
-  rc->SetDisplayListPool(mem + 0x40000, 0x2D000);
-  auto* data = new (mem + 0x80000) VifDmaConstructor[2];
-  data[0].SetDMA(mem + 0x100000, 0x40000);
-  data[1].SetDMA(mem + 0x140000, 0x40000);
-  rc->InitEngine(RenderContext::c640x224, true, true, false, false);
-  rc->SkipFirstFrame();
-  rc->SetupFrameBuffer(RenderContext::c24Bit, RenderContext::c16Bit, {40, 40, 48, 0});
-  rc->SetMaxFrameRate(30, 1.0f);
+  DemoKit::Demo demo;
+  if (int status = DemoKit::Start(argc, argv, {"uidemo", {40, 40, 48, 0}}, &demo); status >= 0) return status;
+  RenderContext* rc = demo.rc;
 
-  // The UI's heap, texture manager, database and pool.
-  static KyrCore::StackHeap heap;
-  static KyrCore::ZStackAllocator alloc;
-  heap.SetHeap(mem + 0x200000, 0x100000);
-  alloc.Init(&heap);
+  // The UI's texture manager, database and pool.
+  KyrCore::ZStackAllocator& alloc = *demo.heap;
   auto* tm = new (alloc.zmallocAligned(sizeof(TextureManager), 4)) TextureManager(16, rc->GetFreeBlock(), &alloc, 0);
   const std::vector<uint8_t> db = Database();
-  uint8_t* dbMem = mem + 0x300000;
+  auto* dbMem = static_cast<uint8_t*>(alloc.zmallocAligned(static_cast<unsigned>(db.size()), 6));
   std::memcpy(dbMem, db.data(), db.size());
   static UxAssetDef* dbs[4] = {reinterpret_cast<UxAssetDef*>(dbMem)};
-  UxMemoryPool* pool = UxMemoryMgr_CreatePool(mem + 0x400000, 32, 0x8000);
+  UxMemoryPool* pool = UxMemoryMgr_CreatePool(alloc.zmallocAligned(0x8000, 6), 32, 0x8000);
 
   UxGraphicsMgr_Init(nullptr, nullptr, nullptr, 0, 0);
   gPort->kyrTexMan = tm;
@@ -164,22 +138,12 @@ int main(int argc, char** argv) {
   }
 
   for (;;) {
-    VifDmaConstructor* d = &data[rc->iFrame & 1];
-    ZRefPacket head;
-    std::memcpy(&head, GetKyrVu1MicroCode(), sizeof head);
-    head.dmaTag.ID = cTagREF;
-    head.dmaTag.ADDR = (Host::Mem::ToAddr(GetKyrVu1MicroCode()) & 0x0FFFFFFFu) + 16;
-    head.op.CMD = cVifFLUSHE;
-    rc->AddTag(head);
-    rc->AddDoubleBufferedVIFSetup(28);
-    rc->AddInitialContext(d);
+    VifDmaConstructor* d = DemoKit::BeginFrame(demo);
     UxGraphicsMgr_SyncPort(rc, d, nullptr);
     UxGraphicsMgr_SetScreenRes(c640by448);
     gPort->alpha = 256;
     UxViewMgr_EntryViews(views);
     UxViewMgr_DrawViews(views);
-    rc->SyncVIF1();
-    rc->Flip(true);
-    data[rc->iFrame & 1].Reset();
+    DemoKit::EndFrame(demo);
   }
 }
