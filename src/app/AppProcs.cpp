@@ -3,7 +3,9 @@
 #include <cstdio>
 
 #include "app/HyApp.h"
-#include "app/standins/FeDB.h"
+#include "app/UxGameViewTypes.h"
+#include "common/fw/UxViewDefMgr.h"
+#include "frontend/FeDB.h"
 #include "app/standins/FrontEnd.h"
 #include "app/standins/HyBaseGame.h"
 #include "common/fw/PadMgr.h"
@@ -82,9 +84,11 @@ void DoInit(uint16_t bootState) {
     UxAssetMgr_SetAssetDef(0);
     UxFontMgr_Init();
     UxStringMgr_Init();
+    UxViewDefMgr_InitAppViewObjectVTables(gGameViewObjectSizes, gGameViewAttrSizes, gGameViewObjectConstructors,
+                                          gGameViewObjectDestructors, gGameViewObjectAssetHandlers);
     UxDialogMgr_Init(nullptr);  // dialogs read the focused pad
     InitGameOptions();
-    // The game fonts (Fonts::InitFonts) follow here.
+    a.fonts.InitFonts(&s.appHeapAllocator);
   }
   gPort->spaceAfter = 0;
   gPort->font = 0;

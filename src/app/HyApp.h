@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "app/core/MemStore.h"
-#include "app/standins/Fonts.h"
+#include "app/Fonts.h"
 #include "app/standins/Sound.h"
 #include "common/KyrCore/ZFileSystem.h"
 #include "common/KyrEngine/ZTimeManager.h"

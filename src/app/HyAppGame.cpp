@@ -3,7 +3,7 @@
 #include <new>
 
 #include "app/HyApp.h"
-#include "app/standins/FeDB.h"
+#include "frontend/FeDB.h"
 #include "app/standins/HyBaseGame.h"
 #include "app/standins/HyWorld.h"
 #include "common/KyrCore/ZLog.h"
@@ -45,7 +45,7 @@ void HyApp::LoadGame() {
   const int32_t used0 = memStore.gameHeap.sizeUsed;
   Engine_Initialize();
   const int32_t usedEngine = memStore.gameHeap.sizeUsed;
-  // The game fonts are loaded here (Fonts::LoadGameFonts).
+  if (txManStatic) fonts.LoadGameFonts(&zfs, txManStatic, &memStore.gameHeapAllocator);
   const int32_t usedFonts = memStore.gameHeap.sizeUsed;
 
   const char* levelName = memStore.config.systemConfig.startLevel ? memStore.config.systemConfig.startLevel

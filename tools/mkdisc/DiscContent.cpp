@@ -17,11 +17,16 @@ std::vector<uint8_t> ConfigArchive() {
 }
 
 bool DebugFontTexture(const std::string& atlasPng, std::vector<uint8_t>* kti, std::string* error) {
+  return FontTexture(atlasPng, "font", kti, error);
+}
+
+bool FontTexture(const std::string& atlasPng, const std::string& textureName, std::vector<uint8_t>* kti,
+                 std::string* error) {
   std::vector<uint8_t> rgba;
   int w = 0, h = 0;
   std::string why;
   if (!Host::Png::Read(atlasPng, &rgba, &w, &h, &why)) {
-    *error = "the debug font atlas " + atlasPng + " cannot be read: " + why;
+    *error = "the font atlas " + atlasPng + " cannot be read: " + why;
     return false;
   }
   KtiTool::Image image;
@@ -31,8 +36,8 @@ bool DebugFontTexture(const std::string& atlasPng, std::vector<uint8_t>* kti, st
   for (size_t i = 0; i < image.texels.size(); ++i)
     image.texels[i] = {rgba[4 * i], rgba[4 * i + 1], rgba[4 * i + 2], rgba[4 * i + 3]};
   KtiTool::KtiWriter writer;
-  if (!writer.AddTexture("font", KyrEngine::cTexPSMT8, image, KtiTool::TextureOptions{}, &why)) {
-    *error = "the debug font atlas " + atlasPng + " cannot be converted: " + why;
+  if (!writer.AddTexture(textureName, KyrEngine::cTexPSMT8, image, KtiTool::TextureOptions{}, &why)) {
+    *error = "the font atlas " + atlasPng + " cannot be converted: " + why;
     return false;
   }
   *kti = writer.Build();
@@ -63,6 +68,13 @@ std::vector<DiscFile> StartupFiles(std::string* error) {
   std::string why;
   if (DebugFontTexture(KYR_ASSETS_DIR "/fonts/debugfont.png", &font.bytes, &why)) files.push_back(std::move(font));
   else if (error) *error = why;
+  // The game's fonts, each "<name>.kti" holding the texture "<name>".
+  for (const char* name : kGameFonts) {
+    DiscFile kti{std::string("RIPTYD/HY/") + name + ".kti", {}};
+    if (FontTexture(std::string(KYR_ASSETS_DIR "/fonts/") + name + ".png", name, &kti.bytes, &why))
+      files.push_back(std::move(kti));
+    else if (error) *error = why;
+  }
   return files;
 }
 

@@ -1,6 +1,7 @@
 // What the sample disc holds, as images: the configuration archive, the
-// asset and speech databases that start-up reads, and the debug font's
-// texture made from the project's atlas (assets/fonts/debugfont.png).
+// asset and speech databases that start-up reads, and the textures of the
+// debug font and the game's four fonts made from the project's atlases
+// (assets/fonts/*.png).
 #pragma once
 
 #include <cstdint>
@@ -21,6 +22,12 @@ std::vector<uint8_t> ConfigArchive();
 // atlas PNG. False, with the reason in *error, when the atlas cannot be read
 // or converted.
 bool DebugFontTexture(const std::string& atlasPng, std::vector<uint8_t>* kti, std::string* error);
+// A font's texture file holding the texture textureName (PSMT8) from its
+// atlas PNG; false, with the reason, as above.
+bool FontTexture(const std::string& atlasPng, const std::string& textureName, std::vector<uint8_t>* kti,
+                 std::string* error);
+// The game's fonts: atlases assets/fonts/<name>.png, files "HY/<name>.kti".
+inline constexpr const char* kGameFonts[4] = {"HYARL", "HYARLBNO", "HYARLB", "HYCOMS"};
 // Every file of the start-up, in the folders of the files root "RIPTYD".
 // When error is given and a file cannot be made, the reason goes there (the
 // file is left out).

@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 
+#include "common/fw/UxMetafile.h"
 #include "common/fw/UxViewTypes.h"
 #include "dbwriter/AdbWriter.h"
 #include "kti/KtiWriter.h"
@@ -230,6 +231,117 @@ const std::vector<Field>& HeadFields() {
   return f;
 }
 
+// ---- Metafile records, taken from the framework's own record layouts ----
+
+struct MetaOp {
+  const char* name;
+  uint16_t opcode;
+  std::vector<Field> fields;
+};
+
+const std::vector<MetaOp>& MetaOps() {
+  static const std::vector<MetaOp> ops = [] {
+#define F(S, m, k, r) Field{#m, static_cast<uint32_t>(offsetof(S, m)), k, r}
+    const auto cat = [](std::vector<Field> a, const std::vector<Field>& b) {
+      a.insert(a.end(), b.begin(), b.end());
+      return a;
+    };
+    // The four determiners come first in every geometric record.
+    const auto det = [&](const std::vector<Field>& f) {
+      using D = MetafileOperands_Det;
+      return cat({F(D, hsd, U8, None), F(D, vsd, U8, None), F(D, hld, U8, None), F(D, vld, U8, None)}, f);
+    };
+    // Byte fields named in record order from offset `at`.
+    const auto bytes = [](uint32_t at, std::initializer_list<const char*> names) {
+      std::vector<Field> f;
+      for (const char* n : names) f.push_back(Field{n, at++, U8, None});
+      return f;
+    };
+    const auto points = [](int n) {
+      static const char* names[] = {"x0", "y0", "x1", "y1", "x2", "y2", "x3", "y3"};
+      std::vector<Field> f;
+      for (int k = 0; k < 2 * n; ++k) f.push_back(Field{names[k], 8u + 2u * k, S16, None});
+      return f;
+    };
+    // One colour at `at`: r, g, b, translucent, or all four as color=.
+    const auto one = [&](uint32_t at) {
+      return cat(bytes(at, {"r", "g", "b", "translucent"}), {Field{"color", at, RGBA, None}});
+    };
+    using R = MetafileOperands_Rect;
+    const std::vector<Field> rect = {F(R, x, S16, None), F(R, y, S16, None), F(R, w, U16, None), F(R, h, U16, None)};
+    const std::vector<Field> rectOne = cat(rect, one(16));
+    const std::vector<Field> rectGrad = cat(rect, bytes(16, {"r0", "g0", "b0", "r1", "g1", "b1", "r2", "g2", "b2", "r3",
+                                                             "g3", "b3", "a0", "a1", "a2", "a3"}));
+    const std::vector<Field> quadOne = cat(points(4), one(24));
+    std::vector<MetaOp> t;
+    t.push_back({"line", cMetaOp_Line, det(cat(points(2), one(16)))});
+    t.push_back({"gradline", cMetaOp_GradLine,
+                 det(cat(points(2), bytes(16, {"r0", "g0", "b0", "r1", "g1", "b1", "a0", "a1"})))});
+    t.push_back({"tri", cMetaOp_Tri, det(cat(points(3), one(20)))});
+    t.push_back({"gradtri", cMetaOp_GradTri,
+                 det(cat(points(3),
+                         bytes(20, {"r0", "g0", "b0", "r1", "g1", "b1", "r2", "g2", "b2", "a0", "a1", "a2"})))});
+    t.push_back({"rect", cMetaOp_Rect, det(rectOne)});
+    t.push_back({"gradrect", cMetaOp_GradRect, det(rectGrad)});
+    t.push_back({"texrect", cMetaOp_TexRect,
+                 det(cat(rectOne, {Field{"textureID", 20, S32, Tex}, Field{"clutID", 24, S32, Clut}}))});
+    t.push_back({"gradtexrect", cMetaOp_GradTexRect,
+                 det(cat(rectGrad, {Field{"textureID", 32, S32, Tex}, Field{"clutID", 36, S32, Clut}}))});
+    using T = MetafileOperands_Text;
+    t.push_back({"text", cMetaOp_Text, {F(T, textID, S32, Str), F(T, width, S32, None), F(T, flags, U32, None)}});
+    t.push_back(
+        {"formtext", cMetaOp_FormText, {F(T, textID, S32, Fmt), F(T, width, S32, None), F(T, flags, U32, None)}});
+    t.push_back({"moveto", cMetaOp_MoveTo, det({Field{"x", 8, S16, None}, Field{"y", 10, S16, None}})});
+    t.push_back({"settransmode", cMetaOp_SetTransMode, {Field{"mode", 4, S32, None}}});
+    t.push_back({"setspaceafter", cMetaOp_SetSpaceAfter, {Field{"spaceAfter", 4, S32, None}}});
+    t.push_back({"setfont", cMetaOp_SetFont, {Field{"fontID", 4, S32, Font}}});
+    t.push_back({"settextcolor", cMetaOp_SetTextColor, {Field{"colorID", 4, S32, Col}}});
+    t.push_back({"quad", cMetaOp_Quad, det(quadOne)});
+    t.push_back({"gradquad", cMetaOp_GradQuad,
+                 det(cat(points(4), bytes(24, {"r0", "g0", "b0", "r1", "g1", "b1", "r2", "g2", "b2", "r3", "g3", "b3",
+                                               "a0", "a1", "a2", "a3"})))});
+    {
+      using C = MetafileOperands_GradCycleQuad;
+      std::vector<Field> f = cat(points(4), bytes(24, {"a0", "sr0", "sg0", "sb0", "tr0", "tg0", "tb0", "sr1", "sg1",
+                                                       "sb1", "tr1", "tg1", "tb1", "sr2", "sg2", "sb2", "tr2", "tg2",
+                                                       "tb2", "sr3", "sg3", "sb3", "tr3", "tg3", "tb3"}));
+      static const char* steps[] = {"r0Step", "g0Step", "b0Step", "r1Step", "g1Step", "b1Step",
+                                    "r2Step", "g2Step", "b2Step", "r3Step", "g3Step", "b3Step"};
+      for (uint32_t k = 0; k < 12; ++k)
+        f.push_back(Field{steps[k], static_cast<uint32_t>(offsetof(C, r0Step)) + k, S8, None});
+      f = cat(f, {F(C, a1, U8, None), F(C, a2, U8, None), F(C, a3, U8, None), F(C, initialDelay, S32, None),
+                  F(C, stepDelay, S32, None), F(C, count, S32, None), F(C, flags, S32, None)});
+      t.push_back({"gradcyclequad", cMetaOp_GradCycleQuad, det(f)});
+    }
+    t.push_back({"nop", cMetaOp_NOP, {}});
+    {
+      using M = MetafileOperands_MetaText;
+      t.push_back({"metatext", cMetaOp_MetaText,
+                   {F(M, textID, S32, Str), F(M, width, S32, None), F(M, flags, U32, None),
+                    F(M, parseProcID, S32, None)}});
+    }
+    t.push_back(
+        {"settextscale", cMetaOp_SetTextScale, {Field{"scaleX", 4, F32, None}, Field{"scaleY", 8, F32, None}}});
+    {
+      using Q = MetafileOperands_TexQuad;
+      t.push_back({"texquad", cMetaOp_TexQuad,
+                   det(cat(quadOne, {F(Q, textureID, S32, Tex), F(Q, clutID, S32, Clut), F(Q, u0, U8, None),
+                                     F(Q, v0, U8, None), F(Q, uw, U8, None), F(Q, vh, U8, None)}))});
+    }
+    {
+      using K = MetafileOperands_KMI;
+      t.push_back({"kmi", cMetaOp_KMI,
+                   det({F(K, x, S16, None), F(K, y, S16, None), F(K, w, U16, None), F(K, h, U16, None),
+                        F(K, z, S32, None), F(K, kmiID, S32, Kmi), F(K, ktiID, S32, Tex),
+                        F(K, rotUnitsPerDegree, S32, None), F(K, rotStepX, S32, None), F(K, rotStepY, S32, None),
+                        F(K, rotStepZ, S32, None)})});
+    }
+#undef F
+    return t;
+  }();
+  return ops;
+}
+
 // ---- Lines and tokens ----
 
 struct Token {
@@ -360,6 +472,9 @@ struct PendingAsset {
   std::vector<Line> runs;           // formatted text
   std::vector<Token> listEntries;   // string list
   uint32_t tableId = 0;             // view definitions
+  std::vector<Line> records;        // metafile
+  uint16_t metaW = 0, metaH = 0;
+  uint32_t metaVersion = cMetafileVersion;
   std::vector<PendingDef> defs;
 };
 
@@ -490,6 +605,19 @@ class Compiler {
       const int32_t id = AssetId(l);
       const size_t next = Block(lines, i, &p.runs);
       p.asset = AdbWriter::Asset{id, AdbWriter::cFormattedText, {}};
+      assets_.push_back(std::move(p));
+      return next;
+    }
+    if (kw == "metafile") {
+      const int32_t id = AssetId(l);
+      auto k = Keys(l, 2, {"w", "h", "version"});
+      if (!k.count("w") || !k.count("h")) Fail(l, "a metafile needs w= and h= (its design size)");
+      p.metaW = static_cast<uint16_t>(InRange(l, ParseInt(l, k["w"].value), 0, 65535, "w"));
+      p.metaH = static_cast<uint16_t>(InRange(l, ParseInt(l, k["h"].value), 0, 65535, "h"));
+      if (k.count("version"))
+        p.metaVersion = static_cast<uint32_t>(InRange(l, ParseInt(l, k["version"].value), 0, UINT32_MAX, "version"));
+      const size_t next = Block(lines, i, &p.records);
+      p.asset = AdbWriter::Asset{id, AdbWriter::cMetafile, {}};
       assets_.push_back(std::move(p));
       return next;
     }
@@ -698,6 +826,8 @@ class Compiler {
       std::vector<int32_t> ids;
       for (const Token& t : p.listEntries) ids.push_back(StringRef(p.line, t));
       p.asset = AdbWriter::StringList(p.asset.id, ids);
+    } else if (p.asset.type == AdbWriter::cMetafile) {
+      p.asset = AdbWriter::Raw(p.asset.id, AdbWriter::cMetafile, Metafile(p));
     } else if (p.asset.type == AdbWriter::cViewDefTable) {
       std::vector<AdbWriter::ViewDef> defs;
       for (const PendingDef& d : p.defs) defs.push_back(Def(d));
@@ -771,6 +901,66 @@ class Compiler {
     const int32_t clutId = get(clut->offset);
     CheckAsset(l, clutId, {AdbWriter::c4BitClut, AdbWriter::c8BitClut}, "palette");
     vram->insert(clutId);
+  }
+
+  // The metafile asset's data: header, Begin, the records, End.
+  std::vector<uint8_t> Metafile(const PendingAsset& p) {
+    std::vector<uint8_t> out(sizeof(MetafileHeader), 0);
+    Put(out, offsetof(MetafileHeader, version), p.metaVersion, 4);
+    Put(out, offsetof(MetafileHeader, viewW), p.metaW, 2);
+    Put(out, offsetof(MetafileHeader, viewH), p.metaH, 2);
+    const auto add = [&](const std::vector<uint8_t>& rec) { out.insert(out.end(), rec.begin(), rec.end()); };
+    const auto record = [](uint16_t opcode) {
+      std::vector<uint8_t> rec(MetafileParser::RecordBytes(opcode), 0);
+      Put(rec, 0, opcode, 2);
+      Put(rec, 2, cMetaOp_ExecuteAlways, 2);
+      return rec;
+    };
+    add(record(cMetaOp_Begin));
+    for (const Line& l : p.records) {
+      const MetaOp* op = nullptr;
+      for (const MetaOp& o : MetaOps())
+        if (!l.tokens[0].quoted && l.tokens[0].key.empty() && l.tokens[0].value == o.name) op = &o;
+      if (!op) Fail(l, "unknown metafile record \"" + l.tokens[0].value + "\"");
+      std::vector<uint8_t> rec = record(op->opcode);
+      for (size_t k = 1; k < l.tokens.size(); ++k) {
+        const Token& t = l.tokens[k];
+        if (t.key.empty()) Fail(l, "expected key=value, found \"" + t.value + "\"");
+        if (t.key == "mask") {
+          Put(rec, 2, InRange(l, ParseInt(l, t.value), 0, 65535, "mask"), 2);
+          continue;
+        }
+        const Field* f = nullptr;
+        for (const Field& h : op->fields)
+          if (t.key == h.name) f = &h;
+        if (!f) Fail(l, "metafile record \"" + std::string(op->name) + "\" has no field \"" + t.key + "\"");
+        if (f->role != None && !t.quoted) {
+          const int64_t v = ParseInt(l, t.value);
+          if (v < 0) {  // a view parameter
+            Put(rec, f->offset, InRange(l, v, -4, -1, std::string(f->name) + " parameter"), 4);
+            continue;
+          }
+          const int32_t id = static_cast<int32_t>(v);
+          if (id > 0) switch (f->role) {
+              case Tex:
+                CheckAsset(l, id, {AdbWriter::c4BitTexture, AdbWriter::c8BitTexture, AdbWriter::c16BitTexture,
+                                   AdbWriter::cBkgndTexture},
+                           "texture");
+                break;
+              case Clut:
+                CheckAsset(l, id, {AdbWriter::c4BitClut, AdbWriter::c8BitClut}, "palette");
+                break;
+              case Fmt: CheckAsset(l, id, {AdbWriter::cFormattedText}, "formatted text"); break;
+              case Kmi: CheckAsset(l, id, {AdbWriter::cKmi}, "model"); break;
+              default: break;
+            }
+        }
+        PutField(l, rec, *f, t);
+      }
+      add(rec);
+    }
+    add(record(cMetaOp_End));
+    return out;
   }
 
   AdbWriter::ViewDef Def(const PendingDef& d) {

@@ -18,6 +18,9 @@
 //   texture <asset> kti="file.kti" type=4bit|8bit|16bit|bkgnd depth=<bits> width=<n> height=<n>
 //   texture <asset> type=... depth=... width=... height=...  (no image: drawn as nothing)
 //   blob <asset> file="name" | blob <asset> bytes=1,2,3
+//   metafile <asset> w=<design width> h=<design height> [version=1]
+//     <record> [mask=<execute mask, 1>] key=value ...
+//   end
 //   viewdefs <asset> [table=<id>]
 //     def <id>
 //       <view type> key=value ...
@@ -31,6 +34,14 @@
 // id, w, h, x, y (start and target alike), startX, startY, targetX, targetY,
 // accelX, accelY, enabled (1), selected (0), visible (1), and the fields of
 // its attribute record by their names (colour fields as "r,g,b,a").
+//
+// Metafile records (Begin and End are added) are named line, gradline, tri,
+// gradtri, rect, gradrect, texrect, gradtexrect, text, formtext, moveto,
+// settransmode, setspaceafter, setfont, settextcolor, quad, gradquad,
+// gradcyclequad, nop, metatext, settextscale, texquad and kmi; their keys are
+// the record's field names (hsd, vsd, hld, vld, x0, y0, .., r, g, b,
+// translucent or color=r,g,b,a, r0 .. a3, textureID, clutID, textID, ...).
+// An id field may be -1 to -4, naming parameter 0 to 3 of the metafile view.
 //
 // The compiler refuses what the framework would refuse: types 24 and 30 to
 // 99, string ids beyond the table, asset ids that are not in the database or

@@ -3,7 +3,7 @@
 #include <new>
 
 #include "app/HyApp.h"
-#include "app/standins/FeDB.h"
+#include "frontend/FeDB.h"
 #include "common/KyrCore/ZLog.h"
 #include "common/KyrEngine/PacketTemplates.h"
 #include "common/KyrEngine/RenderContext.h"
@@ -142,9 +142,14 @@ void HandleFrontEndStateInit() {
   // Registering the table again (database 0 current) keeps the framework on
   // this application object's table.
   UxAssetMgr_Init(a.assetDefsTbl);
+  // The fonts' textures go into the static store before the screens' store
+  // takes the graphics memory above it.
+  if (a.txManStatic) a.fonts.LoadFrontEndFonts(&a.zfs, a.txManStatic, &a.memStore.gameHeapAllocator);
   CreateFrontEndTextureManager(cFrontEndState);
   UxAssetMgr_InitKmis(a.assetDefsTbl[0]);
   UxAssetMgr_InitKtis(a.assetDefsTbl[0]);
+  a.fonts.InitFontAssets();
+  a.fonts.SyncFonts();
   UxStringMgr_SetTable(500);
   UxFontMgr_SetFontColorTable(600);
 }
@@ -154,7 +159,14 @@ void HandleIntroStateInit() {
   if (!a.FeInit(false, "intro")) PhaseFailed("the intro");
   a.Engine_Initialize();
   a.FeBackgroundLoad(nullptr);
+  if (a.txManStatic) a.fonts.LoadFrontEndFonts(&a.zfs, a.txManStatic, &a.memStore.gameHeapAllocator);
   CreateFrontEndTextureManager(cIntroState);
+  // The intro's database (3) current for its font assets.
+  a.assetDefsTbl[3] = static_cast<UxAssetDef*>(a.memStore.introAdb);
+  UxAssetMgr_Init(a.assetDefsTbl);
+  UxAssetMgr_SetAssetDef(3);
+  a.fonts.InitFontAssets();
+  a.fonts.SyncFonts();
 }
 
 }  // namespace

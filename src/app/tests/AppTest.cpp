@@ -13,7 +13,7 @@
 
 #include "app/AppProcs.h"
 #include "app/HyApp.h"
-#include "app/standins/FeDB.h"
+#include "frontend/FeDB.h"
 #include "app/standins/FrontEnd.h"
 #include "app/standins/HyBaseGame.h"
 #include "common/KyrCore/ZLog.h"
@@ -270,7 +270,7 @@ TEST_F(MainLoop, AnIdleMainMenuStartsTheAttractDemoAndTheCredits) {
   EXPECT_EQ(States(), (std::vector<int>{cIntroState, cFrontEndState, cPreDemoState, cLoadingFrontEndState,
                                         cCreditsState, cFrontEndState}));
   EXPECT_EQ(app().uxApp.demoMode, 0);
-  EXPECT_EQ(g_HyAppFeDB.postDemoCount, 1u);
+  EXPECT_EQ(gTmpRestoreTempPlayerFileCalls, 1u);
   EXPECT_EQ(gStandinFrontEndFrames[cFrontEndState], static_cast<uint32_t>(kAttractIdleFrames));
 }
 

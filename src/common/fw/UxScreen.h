@@ -1,7 +1,7 @@
 // The screen records that screens and the modal dialog share: node codes,
-// screen states, the screen-info and node records, the uxscreen head, and
-// the node and screen-info tables in use. (The screen manager's loop builds
-// on these.)
+// screen states, the screen-info and node records and the uxscreen head.
+// The screen manager's operations on them are in UxScreenMgr.h, included at
+// the end.
 #pragma once
 
 #include <cstdint>
@@ -70,12 +70,4 @@ struct uxscreen {
   UxScreenProc drawProc;
 };
 
-// The tables in use; the counts bound lookups (a node or screen id outside
-// its table finds nothing).
-void UxScreenMgr_SetNodeTable(const UxNode* table, uint32_t count);
-void UxScreenMgr_SetScreenInfoTable(const UxScreenInfo* table, uint32_t count);
-// The node's links: cNodeUndefined for a node outside the table.
-UxNodeID UxScreenMgr_GetNextNode(UxNodeID node);
-UxNodeID UxScreenMgr_GetPreviousNode(UxNodeID node);
-// The entry of the current screen-info table, null outside it.
-const UxScreenInfo* UxScreenMgr_GetScreenInfo(UxScreenID id);
+#include "common/fw/UxScreenMgr.h"

@@ -4,8 +4,14 @@
 
 #include "common/KyrCore/ZLog.h"
 #include "common/fw/UxAssetMgr.h"
+#include "common/fw/UxKmiView.h"
 #include "common/fw/UxMemoryPool.h"
+#include "common/fw/UxMetafile.h"
 #include "common/fw/UxStringMgr.h"
+#include "common/fw/UxTextAnimatorView.h"
+#include "common/fw/UxViewFader.h"
+#include "common/fw/UxViewMover.h"
+#include "common/fw/UxViewSizer.h"
 #include "common/fw/UxViewTypes.h"
 
 using KyrCore::zprintf;
@@ -20,10 +26,10 @@ const uint32_t gViewObjectSizes[cNumStdViewTypes] = {
     sizeof(UxAnimationView),       sizeof(UxTextMenuItemView),  sizeof(UxNumericMenuItemView),
     sizeof(UxStaticTextView),      sizeof(UxDynamicTextView),   sizeof(UxTextView),
     sizeof(UxFormattedTextView),   sizeof(UxListView),          sizeof(UxLineView),
-    sizeof(UxGradientLineView),    sizeof(UxEditTextView),      sizeof(UxPlainView),
-    sizeof(UxTranslucencyCmd),     sizeof(UxPlainView),         sizeof(UxCroppedTextureView),
-    0,                             sizeof(UxPlainView),         sizeof(UxPlainView),
-    sizeof(UxPlainView),           sizeof(UxPlainView),         sizeof(UxPlainView),
+    sizeof(UxGradientLineView),    sizeof(UxEditTextView),      sizeof(UxMetafileView),
+    sizeof(UxTranslucencyCmd),     sizeof(UxViewMover),         sizeof(UxCroppedTextureView),
+    0,                             sizeof(UxKmiView),           sizeof(UxViewSizer),
+    sizeof(UxViewFader),           sizeof(UxTextAnimatorView),  sizeof(UxPathViewMover),
 };
 
 const uint32_t gViewAttrSizes[cNumStdViewTypes] = {
@@ -45,9 +51,9 @@ UxViewConstructor gViewObjectConstructors[cNumStdViewTypes] = {
     UxTextureLabelView_Init, UxAnimationView_Init,    UxTextMenuItemView_Init, UxNumericMenuItemView_Init,
     UxStaticTextView_Init,   UxDynamicTextView_Init,  UxTextView_Init,        UxFormattedTextView_Init,
     UxListView_Init,         UxLineView_Init,         UxGradientLineView_Init, UxEditTextView_Init,
-    UxPlainView_Init,        UxTranslucencyCmd_Init,  UxPlainView_Init,       UxCroppedTextureView_Init,
-    nullptr,                 UxPlainView_Init,        UxPlainView_Init,       UxPlainView_Init,
-    UxPlainView_Init,        UxPlainView_Init,
+    UxMetafileView_Init,     UxTranslucencyCmd_Init,  UxViewMover_Init,       UxCroppedTextureView_Init,
+    nullptr,                 UxKmiView_Init,          UxViewSizer_Init,       UxViewFader_Init,
+    UxTextAnimatorView_Init, UxPathViewMover_Init,
 };
 
 UxViewDestructor gViewObjectDestructors[cNumStdViewTypes] = {
@@ -57,18 +63,19 @@ UxViewDestructor gViewObjectDestructors[cNumStdViewTypes] = {
     UxAnimationView_Destroy,    UxTextMenuItemView_Destroy, UxNumericMenuItemView_Destroy,
     UxStaticTextView_Destroy,   UxDynamicTextView_Destroy,  UxTextView_Destroy,
     UxFormattedTextView_Destroy, UxListView_Destroy,        UxLineView_Destroy,
-    UxGradientLineView_Destroy, UxEditTextView_Destroy,     UxPlainView_Destroy,
-    UxTranslucencyCmd_Destroy,  UxPlainView_Destroy,        UxCroppedTextureView_Destroy,
-    nullptr,                    UxPlainView_Destroy,        UxPlainView_Destroy,
-    UxPlainView_Destroy,        UxPlainView_Destroy,        UxPlainView_Destroy,
+    UxGradientLineView_Destroy, UxEditTextView_Destroy,     UxMetafileView_Destroy,
+    UxTranslucencyCmd_Destroy,  UxViewMover_Destroy,        UxCroppedTextureView_Destroy,
+    nullptr,                    UxKmiView_Destroy,          UxViewSizer_Destroy,
+    UxViewFader_Destroy,        UxTextAnimatorView_Destroy, UxPathViewMover_Destroy,
 };
 
 UxViewAssetHandler gViewObjectAssetHandlers[cNumStdViewTypes] = {
     nullptr, nullptr, nullptr, UxTextureView_AssetHandler, UxTextureView_AssetHandler, UxTextureView_AssetHandler,
     UxTextureView_AssetHandler, UxTextureView_AssetHandler, UxTextureLabelView_AssetHandler,
     UxAnimationView_AssetHandler, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-    nullptr, nullptr, nullptr, nullptr, UxTextureView_AssetHandler, nullptr, nullptr, nullptr, nullptr, nullptr,
-    nullptr,
+    nullptr, UxMetafileView_AssetHandler, nullptr, nullptr, UxTextureView_AssetHandler, nullptr,
+    UxKmiView_AssetHandler, nullptr,
+    nullptr, nullptr, nullptr,
 };
 
 namespace {

@@ -1,6 +1,6 @@
 // The standard view types: construction, drawing, colours, input and the
-// asset handlers of types 0 to 21 and 23, and plain stand-ins for the types
-// whose own procedures come with other parts of the framework.
+// asset handlers of types 0 to 21 and 23 (the other types have files of
+// their own).
 #include "common/fw/UxViewTypes.h"
 
 #include <cstring>
@@ -207,19 +207,12 @@ UX_NO_DESTROY(UxGradientLineView)
 UX_NO_DESTROY(UxEditTextView)
 UX_NO_DESTROY(UxTranslucencyCmd)
 UX_NO_DESTROY(UxCroppedTextureView)
-UX_NO_DESTROY(UxPlainView)
 #undef UX_NO_DESTROY
 
 // ---------------------------------------------------------------------------
-// 0 generic, and the plain stand-in.
+// 0 generic.
 
 void UxGenericView_Init(uxview* view, const UxViewAttr* attr) { Begin<UxGenericView>(view, attr); }
-
-void UxPlainView_Init(uxview* view, const UxViewAttr* attr) {
-  const uint32_t size = UxViewDefMgr_GetViewAttrSize(attr->type);
-  UxViewMgr_InitView(view);
-  UxViewMgr_SetAttr(view, attr, size <= sizeof(UxPlainView::attr) ? size : sizeof(UxPlainView::attr));
-}
 
 // ---------------------------------------------------------------------------
 // 1 flat, 17 line.

@@ -4,8 +4,9 @@
 // fields), with the procedures that screens call.
 //
 // Types 20 (metafile), 22 and 26 to 29 (movers, sizers, faders, the text
-// animator) and 25 (model) have their records here; until their own
-// procedures are registered they are built as plain views that only slide.
+// animator) and 25 (model) have their attribute records here; their objects
+// and procedures live in files of their own (UxMetafile, UxViewMover,
+// UxViewSizer, UxViewFader, UxTextAnimatorView, UxKmiView).
 #pragma once
 
 #include <cstddef>
@@ -393,13 +394,6 @@ struct UxTranslucencyCmd {  // 21
   UxTranslucencyCmdAttr attr;
 };
 
-// Types whose own procedures are not registered yet: the head and a copy of
-// the attribute record (at most 64 bytes).
-struct UxPlainView {
-  uxview head;
-  uint8_t attr[64];
-};
-
 // ---------------------------------------------------------------------------
 // Constructors, destructors, procedures and asset handlers.
 
@@ -429,7 +423,6 @@ UX_VIEW_TYPE_PROCS(UxGradientLineView)
 UX_VIEW_TYPE_PROCS(UxEditTextView)
 UX_VIEW_TYPE_PROCS(UxTranslucencyCmd)
 UX_VIEW_TYPE_PROCS(UxCroppedTextureView)
-UX_VIEW_TYPE_PROCS(UxPlainView)
 #undef UX_VIEW_TYPE_PROCS
 
 void UxFlatView_DrawProc(uxview* view);

@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/AppProcs.h"
+#include "app/Fonts.h"
+#include "app/HyApp.h"
+#include "app/standins/FrontEnd.h"
+#include "common/KyrEngine/ZFont.h"
+#include "common/fw/UxAssetMgr.h"
+#include "common/fw/UxGameMgr.h"
+#include "common/fw/UxTextMgr.h"
+#include "dbwriter/AdbWriter.h"
+#include "mkdisc/DiscContent.h"
+#include "platform/cdvd/Cdvd.h"
+#include "platform/console/Console.h"
+#include "platform/gs/PngIo.h"
+#include "platform/kernel/Clock.h"
+#include "platform/kernel/Sif.h"
+#include "platform/pad/PadSource.h"
+#include "platform/pad/ScriptInput.h"
+#include "platform/video/Vsync.h"
+#include "support/TestPaths.h"
+
+namespace {
+
+// A heap in 32-bit addressable static memory.
+alignas(16) uint8_t gHeapBlock[4096];
+
+TEST(Fonts, EntriesTakeTheirAssetsScalesAndEngineFonts) {
+  static KyrCore::StackHeap heap;
+  heap.SetHeap(gHeapBlock, sizeof gHeapBlock);
+  KyrCore::ZStackAllocator alloc(&heap);
+  // A database with every font asset but 12.
+  std::vector<AdbWriter::Asset> assets;
+  for (int32_t id = 0; id < 20; ++id) {
+    if (id == 12) continue;
+    AdbWriter::FontRecord r;
+    r.firstChar = 33;
+    r.spaceWidth = static_cast<uint8_t>(id);
+    assets.push_back(AdbWriter::Font(id, r));
+  }
+  static std::vector<uint8_t> db;
+  db = AdbWriter::Write(0, assets);
+  static UxAssetDef* dbs[4];
+  dbs[0] = reinterpret_cast<UxAssetDef*>(db.data());
+  UxAssetMgr_Init(dbs);
+  UxAssetMgr_SetAssetDef(0);
+
+  Fonts fonts;
+  fonts.InitFonts(&alloc);
+  EXPECT_EQ(gFontTable, Fonts::uxFonts);
+  EXPECT_EQ(UxFontMgr_GetFont(19), &Fonts::uxFonts[19]);
+  EXPECT_EQ(UxFontMgr_GetFont(20), nullptr);
+  KyrEngine::ZFont* const engine[4] = {fonts._HYARL, fonts._HYARLBNO, fonts._HYARLB, fonts._HYCOMS};
+  const char* const names[4] = {"HYARL", "HYARLBNO", "HYARLB", "HYCOMS"};
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_NE(engine[i], nullptr);
+    EXPECT_STREQ(engine[i]->metrics->TextureName(), names[i]);
+    EXPECT_FALSE(engine[i]->Loaded());
+  }
+  KyrEngine::ZFont debugFont(nullptr);
+  fonts._debug = &debugFont;
+
+  Fonts::uxFonts[12] = UxFont{};
+  Fonts::uxFonts[12].scaleX = Fonts::uxFonts[12].scaleY = 3.0f;
+  Fonts::uxFonts[12].header.spaceWidth = 77;
+  fonts.InitFontAssets();
+  fonts.SyncFonts();
+  const struct {
+    UxID id;
+    float scale;
+    KyrEngine::ZFont* font;
+  } cases[] = {{0, 1.25f, &debugFont},        {2, 2.0f, &debugFont},       {6, 0.75f, &debugFont},
+               {7, 1.4f, &debugFont},         {8, 0.7f, fonts._HYARL},     {10, 2.0f, fonts._HYARL},
+               {11, 0.7f, fonts._HYARLBNO},   {13, 2.0f, fonts._HYARLBNO}, {14, 0.7f, fonts._HYARLB},
+               {16, 2.0f, fonts._HYARLB},     {17, 0.65f, fonts._HYCOMS},  {18, 1.0f, fonts._HYCOMS},
+               {19, 1.5f, fonts._HYCOMS}};
+  for (const auto& c : cases) {
+    const UxFont& f = Fonts::uxFonts[c.id];
+    EXPECT_FLOAT_EQ(f.scaleX, c.scale) << c.id;
+    EXPECT_FLOAT_EQ(f.scaleY, c.scale) << c.id;
+    EXPECT_EQ(f.header.spaceWidth, c.id) << c.id;  // from its asset
+    EXPECT_EQ(f.kyrFont, c.font) << c.id;
+  }
+  // Without its asset entry 12 keeps what it held, bound all the same.
+  EXPECT_FLOAT_EQ(Fonts::uxFonts[12].scaleX, 3.0f);
+  EXPECT_EQ(Fonts::uxFonts[12].header.spaceWidth, 77);
+  EXPECT_EQ(Fonts::uxFonts[12].kyrFont, fonts._HYARLBNO);
+}
+
+TEST(Fonts, WithoutRoomTheEngineFontsStayNullAndTheirEntriesDrawNothing) {
+  struct Full : KyrCore::ZAllocator {
+    void* zmalloc(unsigned int) override { return nullptr; }
+    void* zmallocAligned(unsigned int, unsigned int) override { return nullptr; }
+    void zfree(void*) override {}
+    void* zrealloc(void*, unsigned int) override { return nullptr; }
+  } full;
+  Fonts fonts;
+  fonts.InitFonts(&full);
+  EXPECT_EQ(fonts._HYARL, nullptr);
+  EXPECT_EQ(fonts._HYCOMS, nullptr);
+  fonts.SyncFonts();
+  fonts.LoadFrontEndFonts(nullptr, nullptr, &full);
+  fonts.LoadGameFonts(nullptr, nullptr, &full);
+  EXPECT_EQ(Fonts::uxFonts[9].kyrFont, nullptr);
+}
+
+// The application's phases load the font textures from the disc.
+class FontLoading : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Host::Clock::SetMode(Host::Clock::Mode::Virtual);
+    Host::Clock::Set(0);
+    Host::Vsync::Reset();
+    Host::Console::ConnectDevices();
+    Host::Sif::Reset();
+    std::string error;
+    auto source = Host::Pad::ScriptSource::Parse("", "test", &error);
+    ASSERT_TRUE(source) << error;
+    Host::Pad::SetSource(std::shared_ptr<Host::Pad::Source>(std::move(source)));
+    auto disc = TestPaths::ScratchDir("fonts-disc");
+    for (const auto& f : Mkdisc::StartupFiles()) {
+      auto path = disc / f.path;
+      std::filesystem::create_directories(path.parent_path());
+      std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(f.bytes.data()),
+                                                  static_cast<std::streamsize>(f.bytes.size()));
+    }
+    ASSERT_TRUE(Host::Disc::Mount(disc.string()));
+    gApp = nullptr;
+    g_HyApp = new HyApp();
+    g_HyApp->Init();
+    ASSERT_NE(g_HyApp->rc, nullptr);
+    DoInit(0);
+    g_HyApp->fonts.InitFonts(&g_HyApp->memStore.appHeapAllocator);
+  }
+  void TearDown() override {
+    delete g_HyApp;
+    g_HyApp = nullptr;
+    gApp = nullptr;
+    Host::Pad::SetSource(nullptr);
+  }
+};
+
+TEST_F(FontLoading, TheFrontEndLoadsEveryGameFontHYARLBIncluded) {
+  int node = 0, previous = 0;
+  DoInitFrontEnd(cFrontEndState, &node, &previous);
+  Fonts& f = g_HyApp->fonts;
+  EXPECT_TRUE(f._HYARL->Loaded());
+  EXPECT_TRUE(f._HYARLBNO->Loaded());
+  EXPECT_TRUE(f._HYCOMS->Loaded());
+  EXPECT_TRUE(f._HYARLB->Loaded());  // entries 14-16 draw with it
+  EXPECT_EQ(Fonts::uxFonts[15].kyrFont, f._HYARLB);
+  EXPECT_EQ(Fonts::uxFonts[3].kyrFont, g_HyApp->debugFont);
+}
+
+TEST_F(FontLoading, AGameLoadLoadsTheRacesFonts) {
+  DoLoadGame();
+  Fonts& f = g_HyApp->fonts;
+  EXPECT_FALSE(f._HYARL->Loaded());
+  EXPECT_TRUE(f._HYCOMS->Loaded());
+  EXPECT_TRUE(f._HYARLBNO->Loaded());
+  EXPECT_TRUE(f._HYARLB->Loaded());
+}
+
+// The font demo's picture: a line in every game font entry at its scale.
+TEST(FontDemo, HeadlessPictureShowsTextInEveryGameFont) {
+  const auto tool = TestPaths::BinaryDir() / "tools/fontdemo/fontdemo";
+  ASSERT_TRUE(std::filesystem::exists(tool)) << tool;
+  const auto dir = TestPaths::ScratchDir("fontdemo");
+  const std::string cmd = tool.string() + " --headless --frames 10 --screenshot 9 --screenshot-dir " + dir.string() +
+                          " --disc " + KYR_SAMPLE_DISC + " > " + (dir / "out.txt").string() + " 2> " +
+                          (dir / "err.txt").string();
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  std::vector<uint8_t> px;
+  int w = 0, h = 0;
+  ASSERT_TRUE(Host::Png::Read((dir / "frame-000009.png").string(), &px, &w, &h, nullptr));
+  ASSERT_EQ(w, 640);
+  ASSERT_EQ(h, 448);
+  // The brightest pixel of each font's band, and the background between bands.
+  auto brightest = [&](int y0, int y1) {
+    int best = 0;
+    const uint8_t* bestPx = nullptr;
+    for (int y = y0; y < y1; ++y)
+      for (int x = 0; x < w; ++x) {
+        const uint8_t* c = &px[(static_cast<size_t>(y) * w + x) * 4];
+        if (c[0] + c[1] + c[2] > best) best = c[0] + c[1] + c[2], bestPx = c;
+      }
+    return bestPx;
+  };
+  const struct {
+    const char* what;
+    int y0, y1;
+    int r, g, b;
+  } bands[] = {{"HYARL, white", 40, 130, 255, 255, 255},
+               {"HYARLBNO, yellow", 135, 225, 255, 220, 40},
+               {"HYARLB, cyan", 230, 320, 60, 220, 240},
+               {"HYCOMS, orange", 325, 430, 255, 140, 30}};
+  for (const auto& b : bands) {
+    const uint8_t* c = brightest(b.y0, b.y1);
+    ASSERT_NE(c, nullptr) << b.what;
+    EXPECT_NEAR(c[0], b.r, 12) << b.what;
+    EXPECT_NEAR(c[1], b.g, 12) << b.what;
+    EXPECT_NEAR(c[2], b.b, 12) << b.what;
+  }
+  const uint8_t* bg = &px[(static_cast<size_t>(440) * w + 630) * 4];
+  EXPECT_NEAR(bg[0], 16, 4);
+  EXPECT_NEAR(bg[2], 64, 4);
+  std::ifstream err(dir / "err.txt");
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>()), "");
+}
+
+}  // namespace

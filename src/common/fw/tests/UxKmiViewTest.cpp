@@ -1,0 +1,186 @@
+// The model view: a generated model fitted to the view's rectangle and
+// turned a step each drawn frame; and its picture from the model-view demo.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "common/KyrEngine/ZModel.h"
+#include "common/fw/UxGraphicsMgr.h"
+#include "common/fw/UxKmiView.h"
+#include "common/fw/UxStringMgr.h"
+#include "common/fw/UxTextMgr.h"
+#include "common/fw/UxViewDefMgr.h"
+#include "common/fw/UxViewMgr.h"
+#include "kmic/KmiCompiler.h"
+#include "platform/gs/PngIo.h"
+#include "support/TestPaths.h"
+#include "UxViewTestUtil.h"
+
+namespace {
+
+using namespace AdbWriter;
+using namespace UxViewTest;
+using KyrMath::Vector3;
+using KyrMath::Vector4;
+
+constexpr float kDeg = 3.14159265358979f / 180.0f;
+
+class KmiView : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    UxGraphicsMgr_Init(nullptr, nullptr, nullptr, 0, 0);
+    UxStringMgr_Init();
+    UxFontMgr_Init();
+    UxViewDefMgr_InitAppViewObjectVTables(nullptr, nullptr, nullptr, nullptr, nullptr);
+  }
+  void TearDown() override {
+    UxViewDefMgr_SetTable(-1);
+    UxAssetMgr_Init(nullptr);
+  }
+  // The model views of the records over a database holding a box model
+  // (id 40, 20 x 10 x 6) in place; the first view.
+  uxview* Views(const std::vector<std::vector<uint8_t>>& records) {
+    std::vector<uint8_t> image;
+    std::string err;
+    EXPECT_TRUE(Kmic::Compile(Kmic::Box("box", Vector3(-4, 0, 1), Vector3(16, 10, 7), {200, 100, 50, 255}, ""), {},
+                              &image, &err))
+        << err;
+    UxAssetDef* db = UseDatabase(Write(1, {Raw(40, cKmi, image), ViewDefTable(700, 1, {{1, records}})}));
+    (void)db;
+    UxAssetHeader* a = UxAssetMgr_GetAsset(40);
+    EXPECT_TRUE(a && reinterpret_cast<KyrEngine::ZModel*>(a + 1)->Relocate(a->size));
+    if (!UxViewDefMgr_SetTable(700)) return nullptr;
+    return UxViewDefMgr_InitViewObjects(UxViewDefMgr_LoadViewDef(1), MakePool());
+  }
+};
+
+UxKmiViewAttr Kmi(uint16_t id, int32_t kmiID, int32_t units, int32_t stepY) {
+  UxKmiViewAttr k{};
+  k.view = At(Head(cViewKmi, id, 200, 100), 100, 50);
+  k.z = 2000;
+  k.kmiID = kmiID;
+  k.rotUnitsPerDegree = units;
+  k.rotStepY = stepY;
+  return k;
+}
+
+TEST_F(KmiView, TurnsByItsStepWhileEnabled) {
+  UxKmiViewAttr off = Kmi(3, 40, 1000, 1000);
+  off.view.enabled = 0;
+  uxview* first = Views({Bytes(Kmi(1, 40, 0, 1000)), Bytes(Kmi(2, 40, 10, 45)), Bytes(off)});
+  ASSERT_NE(first, nullptr);
+  auto* one = reinterpret_cast<UxKmiView*>(first);
+  auto* fast = reinterpret_cast<UxKmiView*>(first->nextView);
+  auto* still = reinterpret_cast<UxKmiView*>(first->nextView->nextView);
+  ASSERT_NE(one->kmi, nullptr);
+  EXPECT_EQ(one->attr.rotUnitsPerDegree, 1000);
+  for (int f = 0; f < 10; ++f) UxViewMgr_DrawViews(first);
+  EXPECT_NEAR(one->rotate.y, 10.0f * kDeg, 1e-4f);
+  EXPECT_NEAR(fast->rotate.y, 45.0f * kDeg, 1e-4f);
+  EXPECT_EQ(one->rotate.x, 0.0f);
+  EXPECT_EQ(still->rotate.y, 0.0f);
+  // Enabled again, it turns on from where it stood.
+  still->attr.view.enabled = 1;
+  UxViewMgr_DrawViews(first);
+  EXPECT_NEAR(still->rotate.y, 1.0f * kDeg, 1e-5f);
+}
+
+TEST_F(KmiView, AModelIdWithoutAModelDrawsNothing) {
+  UxKmiViewAttr none = Kmi(1, 41, 0, 1000);
+  uxview* first = Views({Bytes(none)});
+  ASSERT_NE(first, nullptr);
+  auto* v = reinterpret_cast<UxKmiView*>(first);
+  EXPECT_EQ(v->kmi, nullptr);
+  UxViewMgr_DrawViews(first);
+  EXPECT_EQ(v->rotate.y, 0.0f);
+}
+
+TEST_F(KmiView, TheUnturnedBoxFillsTheRectangleExactly) {
+  uxview* first = Views({Bytes(Kmi(1, 40, 0, 0))});
+  ASSERT_NE(first, nullptr);
+  const KyrEngine::ZModel* m = reinterpret_cast<UxKmiView*>(first)->kmi;
+  ASSERT_NE(m, nullptr);
+  const KyrMath::Box3& b = m->boundingBox;
+  const KyrMath::Matrix44 w = UxModelFit_Matrix(m, 100, 50, 300, 150, 2000, Vector3(0, 0, 0));
+  float x0 = 1e30f, x1 = -1e30f, y0 = 1e30f, y1 = -1e30f;
+  for (int k = 0; k < 8; ++k) {
+    const Vector4 p = w * Vector4((k & 1) ? b.mx.x : b.mn.x, (k & 2) ? b.mx.y : b.mn.y, (k & 4) ? b.mx.z : b.mn.z, 1);
+    x0 = std::fmin(x0, p.x), x1 = std::fmax(x1, p.x), y0 = std::fmin(y0, p.y), y1 = std::fmax(y1, p.y);
+    EXPECT_NEAR(std::fabs(p.z - 2000.0f), 3.0f, 1e-3f);
+  }
+  EXPECT_NEAR(x0, 100.0f, 1e-3f);
+  EXPECT_NEAR(x1, 300.0f, 1e-3f);
+  EXPECT_NEAR(y0, 50.0f, 1e-3f);
+  EXPECT_NEAR(y1, 150.0f, 1e-3f);
+  // Model y up is screen y down: the box's top (largest y) is drawn at the top.
+  const Vector4 top = w * Vector4(b.mn.x, b.mx.y, b.mn.z, 1);
+  EXPECT_NEAR(top.y, 50.0f, 1e-3f);
+}
+
+TEST_F(KmiView, FlatBoxesGetADefinedScale) {
+  struct Case {
+    float boxW, boxH, rectW, rectH, sx, sy;
+  } cases[] = {
+      {20, 10, 200, 100, 10, 10},  // stretched on each axis
+      {20, 10, 200, 50, 10, 5},
+      {0, 10, 200, 100, 10, 10},   // no width: the height's scale
+      {20, 0, 200, 100, 10, 10},   // no height: the width's scale
+      {0, 0, 200, 100, 0, 0},      // a point: drawn as nothing
+      {20, 10, -5, 100, 0, 10},    // an inverted rectangle counts as empty
+      {-1e30f, 10, 200, 100, 10, 10},
+  };
+  for (const Case& c : cases) {
+    const KyrMath::Vector2 s = UxModelFit_Scale(c.boxW, c.boxH, c.rectW, c.rectH);
+    EXPECT_FLOAT_EQ(s.x, c.sx) << c.boxW << " " << c.boxH;
+    EXPECT_FLOAT_EQ(s.y, c.sy) << c.boxW << " " << c.boxH;
+    EXPECT_TRUE(std::isfinite(s.x) && std::isfinite(s.y));
+  }
+}
+
+// The demo's screen: a panel, a hull turning in a model view in front of
+// it, and a disabled buoy view that stands still.
+TEST(ModelViewDemo, HeadlessPicturesShowATurningModel) {
+  const auto tool = TestPaths::BinaryDir() / "tools/modelviewdemo/modelviewdemo";
+  ASSERT_TRUE(std::filesystem::exists(tool)) << tool;
+  const auto dir = TestPaths::ScratchDir("modelviewdemo");
+  const std::string cmd = tool.string() + " --headless --frames 31 --screenshot 20,30 --screenshot-dir " +
+                          dir.string() + " > " + (dir / "out.txt").string() + " 2> " + (dir / "err.txt").string();
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  std::vector<uint8_t> px[2];
+  for (int k = 0; k < 2; ++k) {
+    int w = 0, h = 0;
+    ASSERT_TRUE(Host::Png::Read((dir / (k ? "frame-000030.png" : "frame-000020.png")).string(), &px[k], &w, &h,
+                                nullptr));
+    ASSERT_EQ(w, 640);
+    ASSERT_EQ(h, 448);
+  }
+  auto at = [&](int k, int x, int y) { return &px[k][(static_cast<size_t>(y) * 640 + x) * 4]; };
+  for (int k = 0; k < 2; ++k) {
+    EXPECT_NEAR(at(k, 5, 5)[0], 40, 6) << "background";
+    EXPECT_NEAR(at(k, 145, 75)[2], 110, 6) << "panel corner";
+    EXPECT_NEAR(at(k, 145, 75)[0], 30, 6) << "panel corner";
+    // The hull covers the middle of its view: yellow, not the panel's blue.
+    const uint8_t* c = at(k, 320, 250);
+    EXPECT_GT(c[0], c[2] + 20) << "hull, frame " << k;
+    // The buoy: red.
+    const uint8_t* b = at(k, 560, 350);
+    EXPECT_GT(b[0], 2 * b[1]) << "buoy, frame " << k;
+  }
+  // The hull turned between the two frames; the disabled buoy did not.
+  size_t hullDiff = 0, buoyDiff = 0;
+  for (int y = 90; y < 350; ++y)
+    for (int x = 160; x < 480; ++x) hullDiff += at(0, x, y)[0] != at(1, x, y)[0];
+  for (int y = 290; y < 410; ++y)
+    for (int x = 510; x < 610; ++x) buoyDiff += at(0, x, y)[0] != at(1, x, y)[0];
+  EXPECT_GT(hullDiff, 2000u);
+  EXPECT_EQ(buoyDiff, 0u);
+  std::ifstream err(dir / "err.txt");
+  std::string text((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "");
+}
+
+}  // namespace

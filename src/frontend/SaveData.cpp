@@ -1,0 +1,7 @@
+#include "frontend/SaveData.h"
+
+uint32_t gTmpRestoreTempPlayerFileCalls = 0;
+
+void TmpInitLevelGoals() {}
+
+void TmpRestoreTempPlayerFile() { ++gTmpRestoreTempPlayerFileCalls; }
