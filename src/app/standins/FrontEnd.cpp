@@ -7,6 +7,7 @@
 #include "common/KyrCore/ZLog.h"
 #include "common/KyrEngine/PacketTemplates.h"
 #include "common/KyrEngine/RenderContext.h"
+#include "common/KyrEngine/ZGC.h"
 #include "common/KyrEngine/Texture/TextureManager.h"
 #include "common/fw/PadMgr.h"
 #include "common/fw/UxGameMgr.h"
@@ -213,7 +214,35 @@ void DoExitFrontEnd(int state) {
 
 void DoFrontEndPreDraw() {}
 
+// Until the real screens exist, each stand-in screen says in debug text
+// which state runs and which buttons leave it.
+void DrawStandinBanner(int state) {
+  HyApp& a = *g_HyApp;
+  if (!a.gc || !a.rc) return;
+  // By application state: front end, pre-game, pause, post-game, credits,
+  // loading the front end, intro, game, pre-demo.
+  static const char* const kTitles[] = {"MAIN MENU", "PRE-RACE", "PAUSE", "POST-RACE", "CREDITS",
+                                        "LOADING",   "INTRO",    "RACE",  "ATTRACT DEMO"};
+  static const char* const kHints[] = {"Start or Cross: start a race", "", "Start: resume   Triangle: quit race",
+                                       "", "", "", "", "", ""};
+  const int i = state >= 0 && state < 9 ? state : 0;
+  KyrEngine::VifDmaConstructor* list = a.rc->GetConstructionVDC();
+  // 2-D text only: any camera matrices will do.
+  a.gc->SetupForFrame(KyrMath::Matrix44(), KyrMath::Matrix44(), a.doubleVDC[a.rc->iFrame & 1]);
+  KyrEngine::Packets::Add_NormalAlpha(list);
+  KyrEngine::Packets::Add_ZWrite_OFF(list);
+  KyrEngine::Packets::Add_ZTE_OFF(list);
+  a.gc->TextHeight(16.0f);
+  a.gc->Color(255, 255, 255);
+  a.gc->Printf(48.0f, 60.0f, "%s", kTitles[i]);
+  a.gc->TextHeight(10.0f);
+  a.gc->Color(200, 200, 200);
+  if (kHints[i][0]) a.gc->Printf(48.0f, 100.0f, "%s", kHints[i]);
+  a.gc->Printf(48.0f, 400.0f, "stand-in screen: the menus are not built yet");
+}
+
 void DoFrontEndPostDraw() {
+  DrawStandinBanner(g_HyApp->uxApp.appState);
   switch (g_HyApp->uxApp.appState) {
     case cFrontEndState:
     case cPreGameState:
