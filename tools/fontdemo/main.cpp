@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app/Fonts.h"
+#include "demokit/UiDemo.h"
 #include "common/KyrCore/Allocators.h"
 #include "common/KyrCore/ZFileSystem.h"
 #include "common/KyrEngine/Microcode/KyrMicrocode.h"
@@ -99,55 +100,19 @@ void DrawPage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  Host::Mem::Init();
-  Host::Options opt;
-  std::string error;
-  if (!Host::ParseOptions(argc, argv, &opt, &error)) {
-    std::fprintf(stderr, "fontdemo: %s\n", error.c_str());
-    return 2;
-  }
-  if (opt.help) {
-    std::fputs(Host::OptionsHelp("fontdemo").c_str(), stdout);
-    return 0;
-  }
-  if (opt.frames < 0) opt.frames = 600;
-  if (opt.disc.empty()) opt.disc = KYR_DEFAULT_DISC;
-  if (!Host::Disc::Mount(opt.disc)) {
-    std::fprintf(stderr, "fontdemo: the disc folder %s does not exist (see --disc)\n", opt.disc.c_str());
-    return 2;
-  }
-  Host::FileIo::SetDataRoot(opt.disc);
-  if (!Host::Console::Start(opt, &error)) {
-    std::fprintf(stderr, "fontdemo: %s\n", error.c_str());
-    return 2;
-  }
-  uint8_t* mem = Host::Mem::MainMemory();
-  auto* rc = new (mem) RenderContext();
-  rc->SetDisplayListPool(mem + 0x40000, 0x2D000);
-  auto* data = new (mem + 0x80000) VifDmaConstructor[2];
-  data[0].SetDMA(mem + 0x100000, 0x40000);
-  data[1].SetDMA(mem + 0x140000, 0x40000);
-  rc->InitEngine(RenderContext::c640x224, true, true, false, false);
-  rc->SkipFirstFrame();
-  rc->SetupFrameBuffer(RenderContext::c24Bit, RenderContext::c16Bit, {16, 24, 64, 0});
-  rc->SetMaxFrameRate(30, 1.0f);
-
-  static KyrCore::StackHeap heap;
-  static KyrCore::ZStackAllocator alloc;
-  heap.SetHeap(mem + 0x200000, 0x100000);
-  alloc.Init(&heap);
-  auto* tm = new (alloc.zmallocAligned(sizeof(TextureManager), 4)) TextureManager(16, rc->GetFreeBlock(), &alloc, 0);
-  const std::vector<uint8_t> db = Database();
-  uint8_t* dbMem = mem + 0x300000;
-  std::memcpy(dbMem, db.data(), db.size());
-  static UxAssetDef* dbs[4] = {reinterpret_cast<UxAssetDef*>(dbMem)};
+  DemoKit::Demo demo;
+  if (int status = DemoKit::Start(argc, argv, {"fontdemo", {16, 24, 64, 0}, 600, nullptr, true}, &demo); status >= 0)
+    return status;
+  RenderContext* rc = demo.rc;
+  KyrCore::ZStackAllocator& alloc = *demo.heap;
+  DemoKit::UiScreen screen;
+  DemoKit::StartUiDatabase(demo, Database(), &screen);
+  TextureManager* tm = screen.textures;
 
   static KyrCore::ZFileSystem zfs;
   zfs.Initialize(KyrCore::ZFileSystem::cFSM_DVD, false);
   zfs.SetDeviceAndRoot_CD_Files("\\RIPTYD");
 
-  UxGraphicsMgr_Init(nullptr, nullptr, nullptr, 0, 0);
-  UxAssetMgr_Init(dbs);
   UxFontMgr_Init();
   static Fonts fonts;
   fonts.InitFonts(&alloc);
@@ -159,25 +124,12 @@ int main(int argc, char** argv) {
     if (!f || !f->Loaded()) std::fprintf(stderr, "fontdemo: a game font did not load\n");
 
   for (;;) {
-    VifDmaConstructor* d = &data[rc->iFrame & 1];
-    ZRefPacket head;
-    std::memcpy(&head, GetKyrVu1MicroCode(), sizeof head);
-    head.dmaTag.ID = cTagREF;
-    head.dmaTag.ADDR = (Host::Mem::ToAddr(GetKyrVu1MicroCode()) & 0x0FFFFFFFu) + 16;
-    head.op.CMD = cVifFLUSHE;
-    rc->AddTag(head);
-    rc->AddDoubleBufferedVIFSetup(28);
-    rc->AddInitialContext(d);
-    UxGraphicsMgr_SyncPort(rc, d, debugFont);
+    DemoKit::BeginUiFrame(demo, DemoKit::BeginFrame(demo), debugFont);
     VifDmaConstructor* list = rc->GetConstructionVDC();
     Packets::Add_NormalAlpha(list);
     Packets::Add_ZWrite_OFF(list);
     Packets::Add_ZTE_OFF(list);
-    UxGraphicsMgr_SetScreenRes(c640by448);
-    gPort->alpha = 256;
     DrawPage();
-    rc->SyncVIF1();
-    rc->Flip(true);
-    data[rc->iFrame & 1].Reset();
+    DemoKit::EndFrame(demo);
   }
 }

@@ -44,7 +44,7 @@
 #include "common/fw/UxMemoryPool.h"
 #include "common/fw/UxViewDefMgr.h"
 #include "common/fw/UxViewMgr.h"
-#include "demokit/DemoKit.h"
+#include "demokit/UiDemo.h"
 #include "platform/gs/PngIo.h"
 #include "uic/UiCompiler.h"
 
@@ -102,7 +102,6 @@ bool WriteChecker(const std::filesystem::path& path) {
 int main(int argc, char** argv) {
   DemoKit::Demo demo;
   if (int status = DemoKit::Start(argc, argv, {"mfdemo", {40, 40, 48, 0}}, &demo); status >= 0) return status;
-  RenderContext* rc = demo.rc;
 
   // The source and its texture, compiled in a scratch folder.
   std::error_code ec;
@@ -116,34 +115,11 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  KyrCore::ZStackAllocator& alloc = *demo.heap;
-  auto* tm = new (alloc.zmallocAligned(sizeof(TextureManager), 4)) TextureManager(16, rc->GetFreeBlock(), &alloc, 0);
-  auto* dbMem = static_cast<uint8_t*>(alloc.zmallocAligned(static_cast<unsigned>(compiled.adb.size()), 6));
-  std::memcpy(dbMem, compiled.adb.data(), compiled.adb.size());
-  static UxAssetDef* dbs[4] = {reinterpret_cast<UxAssetDef*>(dbMem)};
-  UxMemoryPool* pool = UxMemoryMgr_CreatePool(alloc.zmallocAligned(0x8000, 6), 64, 0x8000);
-
-  UxGraphicsMgr_Init(nullptr, nullptr, nullptr, 0, 0);
-  gPort->kyrTexMan = tm;
-  UxAssetMgr_Init(dbs);
-  UxAssetMgr_InitKtis(dbs[0]);
-  if (!UxViewDefMgr_SetTable(700)) {
-    std::fprintf(stderr, "mfdemo: the view-definition table was refused\n");
-    return 1;
-  }
-  uxview* views = UxViewDefMgr_InitViewObjects(UxViewDefMgr_LoadViewDef(1), pool);
-  if (!views) {
-    std::fprintf(stderr, "mfdemo: the screen has no views\n");
-    return 1;
-  }
-
+  DemoKit::UiScreen screen;
+  if (!DemoKit::StartUiScreen(demo, "mfdemo", compiled.adb, &screen, false, 64)) return 1;
   for (;;) {
-    VifDmaConstructor* d = DemoKit::BeginFrame(demo);
-    UxGraphicsMgr_SyncPort(rc, d, nullptr);
-    UxGraphicsMgr_SetScreenRes(c640by448);
-    gPort->alpha = 256;
-    UxViewMgr_EntryViews(views);
-    UxViewMgr_DrawViews(views);
+    DemoKit::BeginUiFrame(demo, DemoKit::BeginFrame(demo));
+    DemoKit::DrawUiScreen(screen);
     DemoKit::EndFrame(demo);
   }
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "demokit/UiDemo.h"
 #include "common/KyrCore/Allocators.h"
 #include "common/KyrEngine/Microcode/KyrMicrocode.h"
 #include "common/KyrEngine/RenderContext.h"
@@ -92,76 +93,13 @@ std::vector<uint8_t> Database() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  Host::Mem::Init();
-  Host::Options opt;
-  std::string error;
-  if (!Host::ParseOptions(argc, argv, &opt, &error)) {
-    std::fprintf(stderr, "modelviewdemo: %s\n", error.c_str());
-    return 2;
-  }
-  if (opt.help) {
-    std::fputs(Host::OptionsHelp("modelviewdemo").c_str(), stdout);
-    return 0;
-  }
-  if (opt.frames < 0) opt.frames = 600;
-  if (!Host::Console::Start(opt, &error)) {
-    std::fprintf(stderr, "modelviewdemo: %s\n", error.c_str());
-    return 2;
-  }
-  uint8_t* mem = Host::Mem::MainMemory();
-  auto* rc = new (mem) RenderContext();
-  rc->SetDisplayListPool(mem + 0x40000, 0x2D000);
-  auto* data = new (mem + 0x80000) VifDmaConstructor[2];
-  data[0].SetDMA(mem + 0x100000, 0x40000);
-  data[1].SetDMA(mem + 0x140000, 0x40000);
-  rc->InitEngine(RenderContext::c640x224, true, true, false, false);
-  rc->SkipFirstFrame();
-  rc->SetupFrameBuffer(RenderContext::c24Bit, RenderContext::c16Bit, {40, 40, 48, 0});
-  rc->SetMaxFrameRate(30, 1.0f);
-
-  static KyrCore::StackHeap heap;
-  static KyrCore::ZStackAllocator alloc;
-  heap.SetHeap(mem + 0x200000, 0x100000);
-  alloc.Init(&heap);
-  auto* tm = new (alloc.zmallocAligned(sizeof(TextureManager), 4)) TextureManager(16, rc->GetFreeBlock(), &alloc, 0);
-  const std::vector<uint8_t> db = Database();
-  uint8_t* dbMem = mem + 0x300000;
-  std::memcpy(dbMem, db.data(), db.size());
-  static UxAssetDef* dbs[4] = {reinterpret_cast<UxAssetDef*>(dbMem)};
-  UxMemoryPool* pool = UxMemoryMgr_CreatePool(mem + 0x400000, 32, 0x8000);
-
-  UxGraphicsMgr_Init(nullptr, nullptr, nullptr, 0, 0);
-  gPort->kyrTexMan = tm;
-  gPort->kyrRc = rc;
-  UxAssetMgr_Init(dbs);
-  UxAssetMgr_InitKmis(dbs[0]);
-  if (!UxViewDefMgr_SetTable(700)) {
-    std::fprintf(stderr, "modelviewdemo: the view-definition table was refused\n");
-    return 1;
-  }
-  uxview* views = UxViewDefMgr_InitViewObjects(UxViewDefMgr_LoadViewDef(1), pool);
-  if (!views) {
-    std::fprintf(stderr, "modelviewdemo: the screen has no views\n");
-    return 1;
-  }
-
+  DemoKit::Demo demo;
+  if (int status = DemoKit::Start(argc, argv, {"modelviewdemo", {40, 40, 48, 0}}, &demo); status >= 0) return status;
+  DemoKit::UiScreen screen;
+  if (!DemoKit::StartUiScreen(demo, "modelviewdemo", Database(), &screen, true)) return 1;
   for (;;) {
-    VifDmaConstructor* d = &data[rc->iFrame & 1];
-    ZRefPacket head;
-    std::memcpy(&head, GetKyrVu1MicroCode(), sizeof head);
-    head.dmaTag.ID = cTagREF;
-    head.dmaTag.ADDR = (Host::Mem::ToAddr(GetKyrVu1MicroCode()) & 0x0FFFFFFFu) + 16;
-    head.op.CMD = cVifFLUSHE;
-    rc->AddTag(head);
-    rc->AddDoubleBufferedVIFSetup(28);
-    rc->AddInitialContext(d);
-    UxGraphicsMgr_SyncPort(rc, d, nullptr);
-    UxGraphicsMgr_SetScreenRes(c640by448);
-    gPort->alpha = 256;
-    UxViewMgr_EntryViews(views);
-    UxViewMgr_DrawViews(views);
-    rc->SyncVIF1();
-    rc->Flip(true);
-    data[rc->iFrame & 1].Reset();
+    DemoKit::BeginUiFrame(demo, DemoKit::BeginFrame(demo));
+    DemoKit::DrawUiScreen(screen);
+    DemoKit::EndFrame(demo);
   }
 }

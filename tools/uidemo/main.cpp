@@ -27,7 +27,7 @@
 #include "common/fw/UxViewDefMgr.h"
 #include "common/fw/UxViewMgr.h"
 #include "common/fw/UxViewTypes.h"
-#include "demokit/DemoKit.h"
+#include "demokit/UiDemo.h"
 #include "dbwriter/AdbWriter.h"
 #include "kti/KtiWriter.h"
 #include "platform/console/Console.h"
@@ -112,38 +112,12 @@ std::vector<uint8_t> Database() {
 int main(int argc, char** argv) {
   DemoKit::Demo demo;
   if (int status = DemoKit::Start(argc, argv, {"uidemo", {40, 40, 48, 0}}, &demo); status >= 0) return status;
-  RenderContext* rc = demo.rc;
 
-  // The UI's texture manager, database and pool.
-  KyrCore::ZStackAllocator& alloc = *demo.heap;
-  auto* tm = new (alloc.zmallocAligned(sizeof(TextureManager), 4)) TextureManager(16, rc->GetFreeBlock(), &alloc, 0);
-  const std::vector<uint8_t> db = Database();
-  auto* dbMem = static_cast<uint8_t*>(alloc.zmallocAligned(static_cast<unsigned>(db.size()), 6));
-  std::memcpy(dbMem, db.data(), db.size());
-  static UxAssetDef* dbs[4] = {reinterpret_cast<UxAssetDef*>(dbMem)};
-  UxMemoryPool* pool = UxMemoryMgr_CreatePool(alloc.zmallocAligned(0x8000, 6), 32, 0x8000);
-
-  UxGraphicsMgr_Init(nullptr, nullptr, nullptr, 0, 0);
-  gPort->kyrTexMan = tm;
-  UxAssetMgr_Init(dbs);
-  UxAssetMgr_InitKtis(dbs[0]);
-  if (!UxViewDefMgr_SetTable(700)) {
-    std::fprintf(stderr, "uidemo: the view-definition table was refused\n");
-    return 1;
-  }
-  uxview* views = UxViewDefMgr_InitViewObjects(UxViewDefMgr_LoadViewDef(1), pool);
-  if (!views) {
-    std::fprintf(stderr, "uidemo: the screen has no views\n");
-    return 1;
-  }
-
+  DemoKit::UiScreen screen;
+  if (!DemoKit::StartUiScreen(demo, "uidemo", Database(), &screen)) return 1;
   for (;;) {
-    VifDmaConstructor* d = DemoKit::BeginFrame(demo);
-    UxGraphicsMgr_SyncPort(rc, d, nullptr);
-    UxGraphicsMgr_SetScreenRes(c640by448);
-    gPort->alpha = 256;
-    UxViewMgr_EntryViews(views);
-    UxViewMgr_DrawViews(views);
+    DemoKit::BeginUiFrame(demo, DemoKit::BeginFrame(demo));
+    DemoKit::DrawUiScreen(screen);
     DemoKit::EndFrame(demo);
   }
 }
