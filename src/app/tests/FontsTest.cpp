@@ -27,6 +27,7 @@
 #include "platform/pad/PadSource.h"
 #include "platform/pad/ScriptInput.h"
 #include "platform/video/Vsync.h"
+#include "support/DemoRun.h"
 #include "support/TestPaths.h"
 
 namespace {
@@ -172,16 +173,12 @@ TEST_F(FontLoading, AGameLoadLoadsTheRacesFonts) {
 
 // The font demo's picture: a line in every game font entry at its scale.
 TEST(FontDemo, HeadlessPictureShowsTextInEveryGameFont) {
-  const auto tool = TestPaths::BinaryDir() / "tools/fontdemo/fontdemo";
-  ASSERT_TRUE(std::filesystem::exists(tool)) << tool;
-  const auto dir = TestPaths::ScratchDir("fontdemo");
-  const std::string cmd = tool.string() + " --headless --frames 10 --screenshot 9 --screenshot-dir " + dir.string() +
-                          " --disc " + KYR_SAMPLE_DISC + " > " + (dir / "out.txt").string() + " 2> " +
-                          (dir / "err.txt").string();
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  const TestPaths::DemoRun run =
+      TestPaths::RunDemo("fontdemo", std::string("--frames 10 --screenshot 9 --disc ") + KYR_SAMPLE_DISC);
+  ASSERT_EQ(run.status, 0) << run.err;
   std::vector<uint8_t> px;
   int w = 0, h = 0;
-  ASSERT_TRUE(Host::Png::Read((dir / "frame-000009.png").string(), &px, &w, &h, nullptr));
+  ASSERT_TRUE(run.Frame(9, &px, &w, &h));
   ASSERT_EQ(w, 640);
   ASSERT_EQ(h, 448);
   // The brightest pixel of each font's band, and the background between bands.
@@ -213,8 +210,7 @@ TEST(FontDemo, HeadlessPictureShowsTextInEveryGameFont) {
   const uint8_t* bg = &px[(static_cast<size_t>(440) * w + 630) * 4];
   EXPECT_NEAR(bg[0], 16, 4);
   EXPECT_NEAR(bg[2], 64, 4);
-  std::ifstream err(dir / "err.txt");
-  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>()), "");
+  EXPECT_EQ(run.err, "");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/gs/PngIo.h"
+#include "support/DemoRun.h"
 #include "support/TestPaths.h"
 
 namespace {
@@ -45,23 +46,17 @@ bool Bright(int r, int g, int b) { return r > 200 && g > 200 && b > 200; }
 
 // Runs imdemo headless; returns its exit status and the last screenshot.
 int RunDemo(const std::string& name, const std::string& args, Picture* pic, std::string* errText) {
-  const auto tool = TestPaths::BinaryDir() / "tools/imdemo/imdemo";
-  EXPECT_TRUE(std::filesystem::exists(tool)) << tool;
-  const auto dir = TestPaths::ScratchDir(name);
-  const std::string cmd = tool.string() + " --headless --screenshot-dir " + dir.string() + " " + args + " > " +
-                          (dir / "out.txt").string() + " 2> " + (dir / "err.txt").string();
-  const int status = std::system(cmd.c_str());
-  std::ifstream err(dir / "err.txt");
-  errText->assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
+  const TestPaths::DemoRun run = TestPaths::RunDemo("imdemo", args, name);
+  *errText = run.err;
   std::filesystem::path last;
-  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+  for (const auto& e : std::filesystem::directory_iterator(run.dir)) {
     if (e.path().extension() == ".png" && e.path() > last) last = e.path();
   }
   EXPECT_FALSE(last.empty());
   if (!last.empty()) {
     EXPECT_TRUE(Host::Png::Read(last.string(), &pic->px, &pic->w, &pic->h, nullptr));
   }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run.status;
 }
 
 // The immediate-mode demo draws the ground grid, the strip, the six lit

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/gs/PngIo.h"
+#include "support/DemoRun.h"
 #include "support/TestPaths.h"
 
 namespace {
@@ -15,15 +16,11 @@ namespace {
 // primitive packets and the main VU1 program; its headless picture shows
 // them where the demo put them.
 TEST(PrimDemo, HeadlessPictureShowsThePrimitives) {
-  const auto tool = TestPaths::BinaryDir() / "tools/primdemo/primdemo";
-  ASSERT_TRUE(std::filesystem::exists(tool)) << tool;
-  const auto dir = TestPaths::ScratchDir("primdemo");
-  const std::string cmd = tool.string() + " --headless --frames 8 --screenshot 7 --screenshot-dir " + dir.string() +
-                          " > " + (dir / "out.txt").string() + " 2> " + (dir / "err.txt").string();
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  const TestPaths::DemoRun run = TestPaths::RunDemo("primdemo", "--frames 8 --screenshot 7");
+  ASSERT_EQ(run.status, 0) << run.err;
   std::vector<uint8_t> px;
   int w = 0, h = 0;
-  ASSERT_TRUE(Host::Png::Read((dir / "frame-000007.png").string(), &px, &w, &h, nullptr));
+  ASSERT_TRUE(run.Frame(7, &px, &w, &h));
   ASSERT_EQ(w, 640);
   ASSERT_EQ(h, 448);
   struct Probe {
@@ -52,9 +49,7 @@ TEST(PrimDemo, HeadlessPictureShowsThePrimitives) {
     EXPECT_NEAR(c[1], p.g, 6) << p.what;
     EXPECT_NEAR(c[2], p.b, 6) << p.what;
   }
-  std::ifstream err(dir / "err.txt");
-  std::string text((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(text, "");
+  EXPECT_EQ(run.err, "");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/gs/PngIo.h"
+#include "support/DemoRun.h"
 #include "support/TestPaths.h"
 
 namespace {
@@ -15,15 +16,11 @@ namespace {
 // host DMA, VIF1, VU1 program, GIF and GS; its headless picture is the
 // cleared frame buffer in the draw environment's colour.
 TEST(RcDemo, HeadlessPictureIsTheClearedBufferInTheClearColour) {
-  const auto tool = TestPaths::BinaryDir() / "tools/rcdemo/rcdemo";
-  ASSERT_TRUE(std::filesystem::exists(tool)) << tool;
-  const auto dir = TestPaths::ScratchDir("rcdemo");
-  const std::string cmd = tool.string() + " --headless --frames 12 --screenshot 11 --screenshot-dir " + dir.string() +
-                          " > " + (dir / "out.txt").string() + " 2> " + (dir / "err.txt").string();
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  const TestPaths::DemoRun run = TestPaths::RunDemo("rcdemo", "--frames 12 --screenshot 11");
+  ASSERT_EQ(run.status, 0) << run.err;
   std::vector<uint8_t> px;
   int w = 0, h = 0;
-  ASSERT_TRUE(Host::Png::Read((dir / "frame-000011.png").string(), &px, &w, &h, nullptr));
+  ASSERT_TRUE(run.Frame(11, &px, &w, &h));
   ASSERT_EQ(w, 640);
   ASSERT_EQ(h, 448);
   for (auto [x, y] : {std::pair{320, 224}, std::pair{10, 10}, std::pair{600, 400}}) {
@@ -32,9 +29,7 @@ TEST(RcDemo, HeadlessPictureIsTheClearedBufferInTheClearColour) {
     EXPECT_EQ(p[1] + p[2], 256) << x << "," << y;
   }
   // Nothing went wrong on the way (no device diagnostics).
-  std::ifstream err(dir / "err.txt");
-  std::string text((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(text, "");
+  EXPECT_EQ(run.err, "");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/gs/PngIo.h"
+#include "support/DemoRun.h"
 #include "support/TestPaths.h"
 
 namespace {
@@ -17,15 +18,11 @@ namespace {
 // by eye once, is kept as the golden picture; rounding may move a few edge
 // pixels, nothing more.
 TEST(SceneDemo, HeadlessPictureMatchesTheGoldenFrame) {
-  const auto tool = TestPaths::BinaryDir() / "tools/scenedemo/scenedemo";
-  ASSERT_TRUE(std::filesystem::exists(tool)) << tool;
-  const auto dir = TestPaths::ScratchDir("scenedemo");
-  const std::string cmd = tool.string() + " --headless --frames 301 --screenshot 300 --screenshot-dir " +
-                          dir.string() + " > " + (dir / "out.txt").string() + " 2> " + (dir / "err.txt").string();
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  const TestPaths::DemoRun run = TestPaths::RunDemo("scenedemo", "--frames 301 --screenshot 300");
+  ASSERT_EQ(run.status, 0) << run.err;
   std::vector<uint8_t> px, gold;
   int w = 0, h = 0, gw = 0, gh = 0;
-  ASSERT_TRUE(Host::Png::Read((dir / "frame-000300.png").string(), &px, &w, &h, nullptr));
+  ASSERT_TRUE(run.Frame(300, &px, &w, &h));
   ASSERT_TRUE(Host::Png::Read(
       (TestPaths::SourceDir() / "src/common/KyrEngine/tests/data/scenedemo-frame300.png").string(), &gold, &gw, &gh,
       nullptr));
@@ -46,9 +43,7 @@ TEST(SceneDemo, HeadlessPictureMatchesTheGoldenFrame) {
   const size_t pixels = px.size() / 4;
   EXPECT_LT(off, pixels / 200) << "pixels far from the golden frame";
   EXPECT_LT(sum / double(pixels * 3), 1.0) << "mean difference";
-  std::ifstream err(dir / "err.txt");
-  std::string text((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(text, "");
+  EXPECT_EQ(run.err, "");
 }
 
 // --export writes the scene image and its textures.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/gs/PngIo.h"
+#include "support/DemoRun.h"
 #include "support/TestPaths.h"
 
 namespace {
@@ -15,15 +16,11 @@ namespace {
 // blended in, and the fountain spraying. Frame 120, checked by eye once, is
 // the golden picture; rounding may move a few edge pixels, nothing more.
 TEST(AnimDemo, HeadlessPictureMatchesTheGoldenFrame) {
-  const auto tool = TestPaths::BinaryDir() / "tools/animdemo/animdemo";
-  ASSERT_TRUE(std::filesystem::exists(tool)) << tool;
-  const auto dir = TestPaths::ScratchDir("animdemo");
-  const std::string cmd = tool.string() + " --headless --frames 121 --screenshot 120 --screenshot-dir " +
-                          dir.string() + " > " + (dir / "out.txt").string() + " 2> " + (dir / "err.txt").string();
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  const TestPaths::DemoRun run = TestPaths::RunDemo("animdemo", "--frames 121 --screenshot 120");
+  ASSERT_EQ(run.status, 0) << run.err;
   std::vector<uint8_t> px, gold;
   int w = 0, h = 0, gw = 0, gh = 0;
-  ASSERT_TRUE(Host::Png::Read((dir / "frame-000120.png").string(), &px, &w, &h, nullptr));
+  ASSERT_TRUE(run.Frame(120, &px, &w, &h));
   ASSERT_TRUE(Host::Png::Read(
       (TestPaths::SourceDir() / "src/common/KyrGame/tests/data/animdemo-frame120.png").string(), &gold, &gw, &gh,
       nullptr));
@@ -44,9 +41,7 @@ TEST(AnimDemo, HeadlessPictureMatchesTheGoldenFrame) {
   EXPECT_LT(off, px.size() / 4 / 200) << "pixels far from the golden frame";
   EXPECT_GT(figure, 500u);
   EXPECT_GT(spray, 100u);
-  std::ifstream err(dir / "err.txt");
-  std::string text((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(text, "");
+  EXPECT_EQ(run.err, "");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/gs/PngIo.h"
+#include "support/DemoRun.h"
 #include "support/TestPaths.h"
 
 namespace {
@@ -16,15 +17,11 @@ namespace {
 // gradient, textured and translucent boxes and a line where the table put
 // them.
 TEST(UiDemo, HeadlessPictureShowsTheViews) {
-  const auto tool = TestPaths::BinaryDir() / "tools/uidemo/uidemo";
-  ASSERT_TRUE(std::filesystem::exists(tool)) << tool;
-  const auto dir = TestPaths::ScratchDir("uidemo");
-  const std::string cmd = tool.string() + " --headless --frames 30 --screenshot 29 --screenshot-dir " + dir.string() +
-                          " > " + (dir / "out.txt").string() + " 2> " + (dir / "err.txt").string();
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  const TestPaths::DemoRun run = TestPaths::RunDemo("uidemo", "--frames 30 --screenshot 29");
+  ASSERT_EQ(run.status, 0) << run.err;
   std::vector<uint8_t> px;
   int w = 0, h = 0;
-  ASSERT_TRUE(Host::Png::Read((dir / "frame-000029.png").string(), &px, &w, &h, nullptr));
+  ASSERT_TRUE(run.Frame(29, &px, &w, &h));
   ASSERT_EQ(w, 640);
   ASSERT_EQ(h, 448);
   struct Probe {
@@ -51,9 +48,7 @@ TEST(UiDemo, HeadlessPictureShowsTheViews) {
   // The line: lit along y 400, dark just above it.
   EXPECT_GT(px[(400 * static_cast<size_t>(w) + 300) * 4], 100);
   EXPECT_NEAR(px[(396 * static_cast<size_t>(w) + 300) * 4], 40, 6);
-  std::ifstream err(dir / "err.txt");
-  std::string text((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(text, "");
+  EXPECT_EQ(run.err, "");
 }
 
 }  // namespace

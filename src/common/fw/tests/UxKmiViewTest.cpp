@@ -17,6 +17,7 @@
 #include "common/fw/UxViewMgr.h"
 #include "kmic/KmiCompiler.h"
 #include "platform/gs/PngIo.h"
+#include "support/DemoRun.h"
 #include "support/TestPaths.h"
 #include "UxViewTestUtil.h"
 
@@ -144,17 +145,12 @@ TEST_F(KmiView, FlatBoxesGetADefinedScale) {
 // The demo's screen: a panel, a hull turning in a model view in front of
 // it, and a disabled buoy view that stands still.
 TEST(ModelViewDemo, HeadlessPicturesShowATurningModel) {
-  const auto tool = TestPaths::BinaryDir() / "tools/modelviewdemo/modelviewdemo";
-  ASSERT_TRUE(std::filesystem::exists(tool)) << tool;
-  const auto dir = TestPaths::ScratchDir("modelviewdemo");
-  const std::string cmd = tool.string() + " --headless --frames 31 --screenshot 20,30 --screenshot-dir " +
-                          dir.string() + " > " + (dir / "out.txt").string() + " 2> " + (dir / "err.txt").string();
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  const TestPaths::DemoRun run = TestPaths::RunDemo("modelviewdemo", "--frames 31 --screenshot 20,30");
+  ASSERT_EQ(run.status, 0) << run.err;
   std::vector<uint8_t> px[2];
   for (int k = 0; k < 2; ++k) {
     int w = 0, h = 0;
-    ASSERT_TRUE(Host::Png::Read((dir / (k ? "frame-000030.png" : "frame-000020.png")).string(), &px[k], &w, &h,
-                                nullptr));
+    ASSERT_TRUE(run.Frame(k ? 30 : 20, &px[k], &w, &h));
     ASSERT_EQ(w, 640);
     ASSERT_EQ(h, 448);
   }
@@ -178,9 +174,7 @@ TEST(ModelViewDemo, HeadlessPicturesShowATurningModel) {
     for (int x = 510; x < 610; ++x) buoyDiff += at(0, x, y)[0] != at(1, x, y)[0];
   EXPECT_GT(hullDiff, 2000u);
   EXPECT_EQ(buoyDiff, 0u);
-  std::ifstream err(dir / "err.txt");
-  std::string text((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(text, "");
+  EXPECT_EQ(run.err, "");
 }
 
 }  // namespace

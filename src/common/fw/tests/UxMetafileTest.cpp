@@ -17,6 +17,7 @@
 #include "common/fw/UxMetafilePrims.h"
 #include "common/fw/UxStringMgr.h"
 #include "platform/gs/PngIo.h"
+#include "support/DemoRun.h"
 #include "support/TestPaths.h"
 #include "uic/UiCompiler.h"
 #include "UxViewTestUtil.h"
@@ -434,15 +435,11 @@ TEST(MetafileSource, TheCompilerRefusesBadRecords) {
 // by a view parameter, a square anchored to the bottom-right corner), a
 // colour-cycling quad, and a selected-state square at about half alpha.
 TEST(MetafileDemo, HeadlessPictureShowsTheMetafiles) {
-  const auto tool = TestPaths::BinaryDir() / "tools/mfdemo/mfdemo";
-  ASSERT_TRUE(std::filesystem::exists(tool)) << tool;
-  const auto dir = TestPaths::ScratchDir("mfdemo");
-  const std::string cmd = tool.string() + " --headless --frames 30 --screenshot 29 --screenshot-dir " + dir.string() +
-                          " > " + (dir / "out.txt").string() + " 2> " + (dir / "err.txt").string();
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  const TestPaths::DemoRun run = TestPaths::RunDemo("mfdemo", "--frames 30 --screenshot 29");
+  ASSERT_EQ(run.status, 0) << run.err;
   std::vector<uint8_t> px;
   int w = 0, h = 0;
-  ASSERT_TRUE(Host::Png::Read((dir / "frame-000029.png").string(), &px, &w, &h, nullptr));
+  ASSERT_TRUE(run.Frame(29, &px, &w, &h));
   ASSERT_EQ(w, 640);
   ASSERT_EQ(h, 448);
   auto at = [&](int x, int y) { return &px[(static_cast<size_t>(y) * w + x) * 4]; };
@@ -473,9 +470,7 @@ TEST(MetafileDemo, HeadlessPictureShowsTheMetafiles) {
   }
   EXPECT_GT(at(240, 50)[1], at(240, 46)[1] + 40) << "the line along y 50";
   EXPECT_GT(at(482, 42)[0], 60) << "the cycling quad's red corner has risen from black";
-  std::ifstream err(dir / "err.txt");
-  std::string text((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(text, "");
+  EXPECT_EQ(run.err, "");
 }
 
 }  // namespace

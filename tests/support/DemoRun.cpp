@@ -1,0 +1,44 @@
+#include "support/DemoRun.h"
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "platform/gs/PngIo.h"
+#include "support/TestPaths.h"
+
+namespace TestPaths {
+namespace {
+std::string ReadText(const std::filesystem::path& p) {
+  std::ifstream in(p);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+}  // namespace
+
+bool DemoRun::Frame(int n, std::vector<uint8_t>* rgba, int* width, int* height) const {
+  char file[32];
+  std::snprintf(file, sizeof file, "frame-%06d.png", n);
+  return Host::Png::Read((dir / file).string(), rgba, width, height, nullptr);
+}
+
+DemoRun RunDemo(const std::string& name, const std::string& args, const std::string& scratchName) {
+  DemoRun r;
+  const auto tool = BinaryDir() / "tools" / name / name;
+  r.dir = ScratchDir(scratchName.empty() ? name : scratchName);
+  if (!std::filesystem::exists(tool)) {
+    r.err = "no program " + tool.string();
+    return r;
+  }
+  const std::string cmd = tool.string() + " --headless --screenshot-dir " + r.dir.string() + " " + args + " > " +
+                          (r.dir / "out.txt").string() + " 2> " + (r.dir / "err.txt").string();
+  const int raw = std::system(cmd.c_str());
+  r.status = raw != -1 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  r.out = ReadText(r.dir / "out.txt");
+  r.err = ReadText(r.dir / "err.txt");
+  return r;
+}
+
+}  // namespace TestPaths

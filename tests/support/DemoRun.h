@@ -1,0 +1,24 @@
+// Runs one of the build's demo programs headless, as the picture tests do.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace TestPaths {
+
+struct DemoRun {
+  int status = -1;            // the program's exit status (-1: it did not exit normally)
+  std::filesystem::path dir;  // where its screenshots went
+  std::string out, err;       // its standard output and error
+
+  // Reads the screenshot of frame n; false when there is none.
+  bool Frame(int n, std::vector<uint8_t>* rgba, int* width, int* height) const;
+};
+
+// Runs tools/NAME/NAME of the build tree with --headless, --screenshot-dir
+// set to a fresh folder and the given arguments.
+DemoRun RunDemo(const std::string& name, const std::string& args, const std::string& scratchName = "");
+
+}  // namespace TestPaths
