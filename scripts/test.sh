@@ -5,6 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 jobs=$(nproc)
-cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKYR_SANITIZE=ON -DKYR_BUILD_BENCH=ON
+gen=(); [[ -f build-test/CMakeCache.txt ]] || gen=(-G Ninja)  # keep an existing build's generator
+cmake -S . -B build-test "${gen[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKYR_SANITIZE=ON -DKYR_BUILD_BENCH=ON
 cmake --build build-test -j "$jobs"
 ctest --test-dir build-test -j "$jobs" --output-on-failure --timeout 600
