@@ -130,7 +130,8 @@ HyApp::HyApp()
       replayTimeMan(nullptr),
       preRaceState(0),
       postRaceState(0),
-      inGamePresData(nullptr) {
+      inGamePresData(nullptr),
+      gameLoadFailed(0) {
   memStore.config.memoryConfig.memParams = MemPartition::Params{};
   hwTimeMan.Reset();
   for (auto& v : splineCamPosition) v = KyrMath::Vector3(0.0f, 0.0f, 0.0f);

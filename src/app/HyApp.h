@@ -8,6 +8,7 @@
 
 #include "app/core/MemStore.h"
 #include "app/Fonts.h"
+#include "app/standins/HyGame.h"
 #include "app/standins/Sound.h"
 #include "common/KyrCore/ZFileSystem.h"
 #include "common/KyrEngine/ZTimeManager.h"
@@ -23,10 +24,6 @@ class TextureManager;
 class ZGC;
 class ZFont;
 }  // namespace KyrEngine
-namespace HyGame {
-class HyCamera;
-class ReplayTimeManager;
-}  // namespace HyGame
 class HyBaseGame;
 class HyWorld;
 struct UxAssetDef;
@@ -78,11 +75,19 @@ class HyApp {
   void PreRaceDisplay();
   void PostDisplay();
   void FeBackgroundLoad(const char* levelName);
+  void FeBackgroundInitCamera();
   void FeBackgroundProcess();
   void FeBackgroundDisplay();
   void FeBackgroundPostDisplay();
   void FeBackgroundEnter();
   void FeBackgroundExit();
+  // Race phase hooks of the pre-race, pause and post-race screens.
+  void EnterPreRace();
+  void EnterStartingLine();
+  void BeginCountDown();
+  void EnterRace();
+  void ResetRace(HyGame::CraftController::StreamingMode mode);
+  void SetupFullScreenCamera(HyGame::HyCamera* camera);
   // The system time in 1/4800 s from the cycle counter (hwTimeMan).
   int32_t SystemTime4800();
   // Seeds the C library's generator and prand: the configuration's
@@ -120,6 +125,9 @@ class HyApp {
   int32_t preRaceState;
   int32_t postRaceState;
   void* inGamePresData;
+  // Set when the last game load failed (world or race data): the load built
+  // no game, and the pre-game step goes back to the front end.
+  int32_t gameLoadFailed;  // truth value
 };
 
 extern HyApp* g_HyApp;

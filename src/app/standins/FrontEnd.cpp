@@ -183,6 +183,9 @@ void logFeAppState(int state) {
 }
 
 int32_t DoFrontEnd(int state) {
+  // After a failed game load there is no race to present: the game is
+  // aborted at once and the front end is loaded again.
+  if ((state == cPreGameState || state == cPreDemoState) && g_HyApp->gameLoadFailed) return 1;
   if (g_HyApp->memStore.config.systemConfig.logAppFlow) logFeAppState(state);
   gPadMgr.SetCombineJoyLeftAndDPad(1);
   if (state == cFrontEndState) gPadMgr.Reset();

@@ -17,11 +17,46 @@ class TextureManager;
 namespace OndelEngine {
 class WaterDomain;
 }
-namespace HyGame {
-class HyCamera;
+namespace KyrEngine {
+class EssentialCamera;
 }
-class AnimatedObjects;
-class BasePlayer;
+#include <string>
+#include <vector>
+
+#include "app/standins/HyGame.h"
+
+class HyBaseGame;
+class HyWorld;
+class PresentationCameraMan;
+
+// The presentation layer at the start of every world.
+class PresentationLayer {
+ public:
+  KyrEngine::EssentialCamera* cam = nullptr;
+  PresentationCameraMan* presCamMan = nullptr;
+};
+
+// The presentation camera manager: its first field is the camera it uses.
+class PresentationCameraMan {
+ public:
+  KyrEngine::EssentialCamera* cam = nullptr;
+};
+
+// The animated level objects; records the groups started.
+class AnimatedObjects {
+ public:
+  void StartAnimatingGroup(const char* group) { started.push_back(group ? group : ""); }
+  std::vector<std::string> started;
+};
+
+// A racer of the world.
+class BasePlayer {
+ public:
+  void SetWorld(HyWorld* w) { world = w; }
+  void SetRace(HyBaseGame* g) { race = g; }
+  HyWorld* world = nullptr;
+  HyBaseGame* race = nullptr;
+};
 
 class HyWorld {
  public:
@@ -33,13 +68,18 @@ class HyWorld {
   // The per-frame simulation pass.
   virtual void Process() { ++processCount; }
 
-  void PostInit() { loaded = 1; }
+  void PostInit();
   void FePostInit() { loaded = 1; }
-  void ResetAllPlayersAndCraft() {}
-  void ResetWayPoints() {}
+  void ResetAllPlayersAndCraft();
+  void ResetWayPoints();
   void DisplayFeWorld(HyGame::HyCamera*) { ++displayCount; }
-  void* PrepareInGamePres(int, int, KyrCore::ZAllocator&, void*) { return nullptr; }
+  // Hands the presentation riders to the in-game presentation; the stand-in
+  // keeps them and returns a small record from the allocator.
+  void* PrepareInGamePres(int rider, int rider2, KyrCore::ZAllocator& alloc, void* rand);
   void ResetFeedback() {}
+  void ResetReplay(HyGame::CraftController::StreamingMode mode) { replayMode = mode; ++resetReplayCount; }
+
+  PresentationLayer pres;
 
   OndelEngine::WaterDomain* water = nullptr;
   AnimatedObjects* animObjs = nullptr;
@@ -51,6 +91,9 @@ class HyWorld {
   int32_t loaded = 0;
   uint32_t processCount = 0;
   uint32_t displayCount = 0;
+  int32_t replayMode = -1;
+  uint32_t resetReplayCount = 0;
+  int32_t presRiders[2] = {-1, -1};
 };
 
 // The world of rescue mode.
