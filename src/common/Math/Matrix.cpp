@@ -1,6 +1,7 @@
 #include "common/Math/Matrix.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "common/Math/Quaternion.h"
 
@@ -9,6 +10,15 @@ namespace KyrMath {
 using KyrCore::zstring;
 
 namespace {
+
+// Element by element: r = f(a, b) over every entry of the matrices.
+template <class M, class F>
+M Elementwise(const M& a, const M& b, F f) {
+  M r;
+  for (size_t i = 0; i < std::size(a.m); ++i)
+    for (size_t j = 0; j < std::size(a.m[0]); ++j) r.m[i][j] = f(a.m[i][j], b.m[i][j]);
+  return r;
+}
 
 template <int R, int C>
 zstring FmtRows(const float (&m)[R][C], int indent) {
@@ -121,24 +131,15 @@ void Matrix33::Zero() {
 }
 
 Matrix33 Matrix33::operator+(const Matrix33& o) const {
-  Matrix33 r;
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) r.m[i][j] = m[i][j] + o.m[i][j];
-  return r;
+  return Elementwise(*this, o, [](float x, float y) { return x + y; });
 }
 
 Matrix33 Matrix33::operator-(const Matrix33& o) const {
-  Matrix33 r;
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) r.m[i][j] = m[i][j] - o.m[i][j];
-  return r;
+  return Elementwise(*this, o, [](float x, float y) { return x - y; });
 }
 
 Matrix33 Matrix33::operator*(float s) const {
-  Matrix33 r;
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) r.m[i][j] = m[i][j] * s;
-  return r;
+  return Elementwise(*this, *this, [s](float x, float) { return x * s; });
 }
 
 Matrix33 Matrix33::operator*(const Matrix33& B) const {
@@ -336,24 +337,15 @@ void Matrix43::Identity() {
 }
 
 Matrix43 Matrix43::operator+(const Matrix43& o) const {
-  Matrix43 r;
-  for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 3; ++j) r.m[i][j] = m[i][j] + o.m[i][j];
-  return r;
+  return Elementwise(*this, o, [](float x, float y) { return x + y; });
 }
 
 Matrix43 Matrix43::operator-(const Matrix43& o) const {
-  Matrix43 r;
-  for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 3; ++j) r.m[i][j] = m[i][j] - o.m[i][j];
-  return r;
+  return Elementwise(*this, o, [](float x, float y) { return x - y; });
 }
 
 Matrix43 Matrix43::operator*(float s) const {
-  Matrix43 r;
-  for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 3; ++j) r.m[i][j] = m[i][j] * s;
-  return r;
+  return Elementwise(*this, *this, [s](float x, float) { return x * s; });
 }
 
 Matrix43 Matrix43::operator*(const Matrix43& B) const {
@@ -488,10 +480,7 @@ Matrix44 Matrix44::operator*(const Matrix44& B) const {
 }
 
 Matrix44 Matrix44::operator*(float s) const {
-  Matrix44 r;
-  for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 4; ++j) r.m[i][j] = m[i][j] * s;
-  return r;
+  return Elementwise(*this, *this, [s](float x, float) { return x * s; });
 }
 
 Box3 Matrix44::operator*(const Box3& b) const {
