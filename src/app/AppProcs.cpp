@@ -6,8 +6,11 @@
 #include "app/UxGameViewTypes.h"
 #include "common/fw/UxViewDefMgr.h"
 #include "frontend/FeDB.h"
-#include "app/standins/FrontEnd.h"
+#include "app/FrontEnd.h"
 #include "app/standins/HyBaseGame.h"
+#include "app/standins/Screens.h"
+#include "common/fw/GameScrnNodes.h"
+#include "common/fw/UxFrontEndMgr.h"
 #include "common/fw/PadMgr.h"
 #include "common/fw/UxAssetMgr.h"
 #include "common/fw/UxDialog.h"
@@ -67,10 +70,8 @@ void InitGameOptions() {
 }
 
 void DoInit(uint16_t bootState) {
-  static bool once = false;
   HyApp& a = *g_HyApp;
-  if (bootState == 0 && !once) {
-    once = true;
+  if (bootState == 0) {
     // The UI framework's screen, view, metafile and card managers are set up
     // here as they arrive.
     UxGraphicsMgr_Init(nullptr, nullptr, nullptr, 0, 0);
@@ -87,6 +88,8 @@ void DoInit(uint16_t bootState) {
     UxViewDefMgr_InitAppViewObjectVTables(gGameViewObjectSizes, gGameViewAttrSizes, gGameViewObjectConstructors,
                                           gGameViewObjectDestructors, gGameViewObjectAssetHandlers);
     UxDialogMgr_Init(nullptr);  // dialogs read the focused pad
+    UxScreenMgr_SetNodeTable(gGameNodeTable, cNodesMax);
+    UxFrontEndMgr_SetAttractProcs(MainMenuInit, MainMenuProcess, [] { g_HyAppFeDB.PreDemo(); });
     InitGameOptions();
     a.fonts.InitFonts(&s.appHeapAllocator);
   }

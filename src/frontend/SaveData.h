@@ -1,7 +1,7 @@
 // Stand-in of the save data's season rules and player and records files,
 // which the front-end database refers to: the files are empty records, the
-// season goals stay zero, and restoring the temporary player file only
-// counts its calls.
+// season goals stay zero, and restoring the temporary player file and the
+// post-race processing only count their calls.
 #pragma once
 
 #include <cstdint>
@@ -15,3 +15,7 @@ void TmpInitLevelGoals();
 void TmpRestoreTempPlayerFile();
 // Calls of TmpRestoreTempPlayerFile so far.
 extern uint32_t gTmpRestoreTempPlayerFileCalls;
+// After a race: enters the times and scores into the records, evaluates the
+// season goals and raises the new-record flags (here: only counts its calls).
+void ProcessPostGameConditions();
+extern uint32_t gProcessPostGameConditionsCalls;

@@ -25,9 +25,12 @@ bool DemoRun::Frame(int n, std::vector<uint8_t>* rgba, int* width, int* height) 
 }
 
 DemoRun RunDemo(const std::string& name, const std::string& args, const std::string& scratchName) {
+  return RunProgram(BinaryDir() / "tools" / name / name, args, scratchName.empty() ? name : scratchName);
+}
+
+DemoRun RunProgram(const std::filesystem::path& tool, const std::string& args, const std::string& scratchName) {
   DemoRun r;
-  const auto tool = BinaryDir() / "tools" / name / name;
-  r.dir = ScratchDir(scratchName.empty() ? name : scratchName);
+  r.dir = ScratchDir(scratchName);
   if (!std::filesystem::exists(tool)) {
     r.err = "no program " + tool.string();
     return r;

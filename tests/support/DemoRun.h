@@ -20,5 +20,7 @@ struct DemoRun {
 // Runs tools/NAME/NAME of the build tree with --headless, --screenshot-dir
 // set to a fresh folder and the given arguments.
 DemoRun RunDemo(const std::string& name, const std::string& args, const std::string& scratchName = "");
+// The same for any program of the build.
+DemoRun RunProgram(const std::filesystem::path& program, const std::string& args, const std::string& scratchName);
 
 }  // namespace TestPaths

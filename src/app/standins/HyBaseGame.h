@@ -1,14 +1,21 @@
-// Stand-in of the game modes: a race with no players that ends by itself
-// kStandinRaceFrames frames after it starts, as if every racer had crossed
-// the finish line; the four modes share that behaviour.
+// Stand-in of the game modes: a race that ends by itself kStandinRaceFrames
+// frames after it starts, as if every racer had crossed the finish line; at
+// that moment each racer of the world gets a fixed finish time and trick
+// score by its place among the world's players (kStandinRaceTimes,
+// kStandinTrickScores). The four modes share that behaviour; the race modes
+// order the racers by time and by score.
 #pragma once
 
 #include <cstdint>
 
+class BasePlayer;
 class HyWorld;
 class Sound;
 
 constexpr uint32_t kStandinRaceFrames = 150;  // five seconds at 30 frames a second
+// The finish time (seconds) and trick score of the world's player i.
+constexpr float kStandinRaceTimes[8] = {95.5f, 92.25f, 97.75f, 90.5f, 99.25f, 93.75f, 101.0f, 96.25f};
+constexpr int32_t kStandinTrickScores[8] = {4250, 6120, 3875, 5480, 2960, 7015, 3340, 4800};
 
 class HyBaseGame {
  public:
@@ -20,8 +27,10 @@ class HyBaseGame {
   virtual void Init() { frames = 0; }
   virtual void Reset() { frames = 0; }
   // The race step: ends the game (the record's gameOver) after
-  // kStandinRaceFrames steps.
+  // kStandinRaceFrames steps, giving the racers their times and scores.
   virtual void Process();
+  // Every racer of the world crosses the finish line.
+  void FinishRace();
   virtual void Display() { ++displayCount; }
   virtual void InitOSD() {}
   virtual void DrawOSD() { ++osdCount; }
@@ -36,6 +45,11 @@ class HyBaseGame {
 class HyRace : public HyBaseGame {
  public:
   using HyBaseGame::HyBaseGame;
+  // The world's racers (8 at most) by finish time, fastest first, into
+  // players; returns their number (0 without a world).
+  int GetPlacment(BasePlayer** players);
+  // The same by trick score, highest first.
+  int GetScorePlacement(BasePlayer** players);
 };
 class HyTrick : public HyRace {
  public:

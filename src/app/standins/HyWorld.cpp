@@ -1,5 +1,7 @@
 #include "app/standins/HyWorld.h"
 
+#include <new>
+
 #include "app/standins/WorldLoader.h"
 #include "common/KyrCore/ZAllocator.h"
 
@@ -23,4 +25,25 @@ void* HyWorld::PrepareInGamePres(int rider, int rider2, KyrCore::ZAllocator& all
   presRiders[0] = rider;
   presRiders[1] = rider2;
   return alloc.zmallocAligned(16, 4);
+}
+
+void HyWorld::AddPlayers(const PlayerDef* defs, int count) {
+  for (BasePlayer*& p : allPlayers) p = nullptr;
+  numberAllPlayers = 0;
+  if (!defs || count <= 0) return;
+  if (count > cMaxPlayerDefs) count = cMaxPlayerDefs;
+  int32_t humans = 0;
+  for (int i = 0; i < count; ++i) {
+    const PlayerDef& d = defs[i];
+    const size_t size = d.human ? sizeof(HumanPlayer) : sizeof(CpuPlayer);
+    void* mem = allocator ? allocator->zmallocAligned(static_cast<unsigned>(size), 4) : nullptr;
+    if (!mem) break;
+    BasePlayer* p = d.human ? static_cast<BasePlayer*>(new (mem) HumanPlayer())
+                            : static_cast<BasePlayer*>(new (mem) CpuPlayer());
+    p->playerInfo = d.playerInfo;
+    p->playerInfo.name[sizeof p->playerInfo.name - 1] = '\0';
+    p->playerInfo.id = d.human ? humans++ : i;
+    p->world = this;
+    allPlayers[numberAllPlayers++] = p;
+  }
 }

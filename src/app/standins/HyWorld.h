@@ -1,6 +1,7 @@
-// Stand-in of a loaded course: an empty world (no water, players or animated
-// objects) with the operations the shell calls. It counts its steps so the
-// shell's use of it can be followed.
+// Stand-in of a loaded course: an empty world (no water or animated objects)
+// with the operations the shell calls, and one racer for each player
+// definition of its load. It counts its steps so the shell's use of it can
+// be followed.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +25,7 @@ class EssentialCamera;
 #include <vector>
 
 #include "app/standins/HyGame.h"
+#include "app/standins/WorldLoader.h"
 
 class HyBaseGame;
 class HyWorld;
@@ -49,13 +51,26 @@ class AnimatedObjects {
   std::vector<std::string> started;
 };
 
-// A racer of the world.
+// A racer of the world: a human player or a computer-driven one.
 class BasePlayer {
  public:
+  virtual ~BasePlayer() = default;
+  // True for computer-driven racers.
+  virtual bool IsCpuPlayer() const { return false; }
   void SetWorld(HyWorld* w) { world = w; }
   void SetRace(HyBaseGame* g) { race = g; }
   HyWorld* world = nullptr;
   HyBaseGame* race = nullptr;
+  // name: the rider key ("USA", ...); id: the human players 0 and 1, the
+  // computer racers their place among the player definitions.
+  PlayerInfo playerInfo{};
+  float raceTime = 0.0f;  // seconds, set when the racer finishes
+  int32_t trickScore = 0;
+};
+class HumanPlayer : public BasePlayer {};
+class CpuPlayer : public BasePlayer {
+ public:
+  bool IsCpuPlayer() const override { return true; }
 };
 
 class HyWorld {
@@ -78,6 +93,10 @@ class HyWorld {
   void* PrepareInGamePres(int rider, int rider2, KyrCore::ZAllocator& alloc, void* rand);
   void ResetFeedback() {}
   void ResetReplay(HyGame::CraftController::StreamingMode mode) { replayMode = mode; ++resetReplayCount; }
+  // The racers of a load: one player per definition (8 at most), in the
+  // definitions' order, made with the world's allocator; they replace the
+  // players the world had.
+  void AddPlayers(const PlayerDef* defs, int count);
 
   PresentationLayer pres;
 

@@ -21,6 +21,23 @@ class EventSound {
 
 enum eSounds { cSndCountDownBeep = 7, cSndCountDownGo = 8 };
 
+// The front end's menu sounds.
+enum eFeSounds {
+  cSndMenuChime = 0,         // select
+  cSndMenuChshheu = 1,       // back
+  cSndMenuSwif = 2,          // move
+  cSndMenuWarp = 3,          // accept
+  cSndMenuError = 4,         // refused
+  cSndMenuThrottleShot = 5,  // craft chosen
+};
+
+// Plays one of the menu sounds at once (here: nothing).
+class FeSound {
+ public:
+  static void Play(eFeSounds, float /*volume*/, float /*pan*/ = 0.0f, float /*pitchModifier*/ = 0.0f,
+                   float /*pitchBend*/ = 0.0f) {}
+};
+
 class Sound {
  public:
   // Starts the audio; reads the master volume scale g_SampVolScale.

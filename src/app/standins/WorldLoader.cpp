@@ -1,6 +1,7 @@
 #include "app/standins/WorldLoader.h"
 
 #include "app/HyApp.h"
+#include "app/standins/HyWorld.h"
 
 StandinLoadLog gStandinLoadLog;
 
@@ -29,6 +30,10 @@ int HyWorldLoaderV2::Load(AppSpecifiedData* request) {
   }
   if (log.failWorldLoad) return 0;
   worldDataDef.appData = request;
+  if (world) {
+    if (request && request->playerDefs) world->AddPlayers(request->playerDefs, request->numberPlayerDefs);
+    else world->AddPlayers(playerDefs, numberPlayerDefs);
+  }
   if (g_HyApp) g_HyApp->world = world;
   return 1;
 }

@@ -93,7 +93,8 @@ class HyWorldLoaderV2 : public HyWorldLoader {
  public:
   HyWorldLoaderV2(HyWorld* world, MemStore* store, WorldLoadConfig& config);
   // The two-pass world load: 1 with the world stored in the application's
-  // world, else 0.
+  // world, else 0. The world gets one racer per player definition of the
+  // request (of the loader when the request has none).
   int Load(AppSpecifiedData* request);
 
   HyWorld* world;

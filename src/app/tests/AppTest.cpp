@@ -14,7 +14,8 @@
 #include "app/AppProcs.h"
 #include "app/HyApp.h"
 #include "frontend/FeDB.h"
-#include "app/standins/FrontEnd.h"
+#include "app/FrontEnd.h"
+#include "common/fw/UxFrontEndMgr.h"
 #include "app/standins/HyBaseGame.h"
 #include "common/KyrCore/ZLog.h"
 #include "common/KyrEngine/Microcode/KyrMicrocode.h"
@@ -31,54 +32,11 @@
 #include "platform/pad/ScriptInput.h"
 #include "platform/video/Vsync.h"
 #include "support/TestPaths.h"
+#include "AppFixture.h"
 
 namespace {
 
-// Builds the sample disc's start-up files, less one, and mounts it.
-void MountDisc(const std::string& leftOut = "") {
-  auto disc = TestPaths::ScratchDir("app-disc");
-  for (const auto& f : Mkdisc::StartupFiles()) {
-    if (f.path == leftOut) continue;
-    auto path = disc / f.path;
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(f.bytes.data()),
-                                                static_cast<std::streamsize>(f.bytes.size()));
-  }
-  ASSERT_TRUE(Host::Disc::Mount(disc.string()));
-}
-
-class App : public ::testing::Test {
- protected:
-  void SetUp() override {
-    Host::Clock::SetMode(Host::Clock::Mode::Virtual);
-    Host::Clock::Set(0);
-    Host::Vsync::Reset();
-    Host::Console::ConnectDevices();
-    Host::Sif::Reset();
-    Input("");
-    gApp = nullptr;
-    g_HyApp = new HyApp();
-  }
-  void TearDown() override {
-    delete g_HyApp;
-    g_HyApp = nullptr;
-    gApp = nullptr;
-    Host::Pad::SetSource(nullptr);
-  }
-  // Controller input from an input script (frames are vertical blanks).
-  static void Input(const std::string& script) {
-    std::string error;
-    auto source = Host::Pad::ScriptSource::Parse(script, "test", &error);
-    ASSERT_TRUE(source) << error;
-    Host::Pad::SetSource(std::shared_ptr<Host::Pad::Source>(std::move(source)));
-  }
-  void Start() {
-    MountDisc();
-    app().Init();
-    ASSERT_NE(app().rc, nullptr);
-  }
-  static HyApp& app() { return *g_HyApp; }
-};
+class App : public AppFixture {};
 
 TEST(AppVolume, TheLaunchersVolumeBecomesAScaleOfAtMostOne) {
   const struct {
@@ -233,16 +191,26 @@ class MainLoop : public App {
   void Run(int frontEndRuns) {
     gFeCalls.clear();
     gFrontEndRunsLeft = frontEndRuns;
-    for (auto& n : gStandinFrontEndFrames) n = 0;
+    for (auto& n : gFrontEndFrames) n = 0;
     Start();
     app().uxApp.frontEndProc = RecordingFrontEnd;
     app().Run();
   }
 };
 
+// Cross every 40 fields from field `from` on: through the results and the
+// post-race options, whenever they come.
+std::string CrossesFrom(int from) {
+  std::string script;
+  for (int f = from; f < from + 800; f += 40)
+    script += std::to_string(f) + " 0 Cross\n" + std::to_string(f + 4) + " 0 -\n";
+  return script;
+}
+
 TEST_F(MainLoop, ARaceWithPauseByStartRunsThroughItsStates) {
-  // Start at the main menu, Start during the race and Start again to resume.
-  Input("200 0 Start\n204 0 -\n400 0 Start\n404 0 -\n420 0 Start\n424 0 -\n");
+  // Start on the title screen, Start during the race and Start again to
+  // resume; then Cross through the results.
+  Input("100 0 Start\n104 0 -\n560 0 Start\n564 0 -\n600 0 Start\n604 0 -\n" + CrossesFrom(900));
   Run(1);
   EXPECT_EQ(States(), (std::vector<int>{cIntroState, cFrontEndState, cPreGameState, cPauseGameState, cPostGameState,
                                         cLoadingFrontEndState, cFrontEndState}));
@@ -254,8 +222,10 @@ TEST_F(MainLoop, ARaceWithPauseByStartRunsThroughItsStates) {
 }
 
 TEST_F(MainLoop, UnpluggingAControllerPausesTheRaceAndQuittingLeavesIt) {
-  // Start a race, pull the controller out, put it back and quit (Triangle).
-  Input("200 0 Start\n204 0 -\n400 0 unplug\n440 0 plug\n480 0 Triangle\n484 0 -\n");
+  // Start a race, pull the controller out, put it back and quit through the
+  // pause menu's confirmation: Up wraps to "quit", Down moves to "yes".
+  Input("100 0 Start\n104 0 -\n560 0 unplug\n600 0 plug\n640 0 Up\n644 0 -\n680 0 Cross\n684 0 -\n"
+        "720 0 Down\n724 0 -\n760 0 Cross\n764 0 -\n");
   Run(1);
   EXPECT_EQ(States(),
             (std::vector<int>{cIntroState, cFrontEndState, cPreGameState, cPauseGameState, cLoadingFrontEndState,
@@ -271,7 +241,9 @@ TEST_F(MainLoop, AnIdleMainMenuStartsTheAttractDemoAndTheCredits) {
                                         cCreditsState, cFrontEndState}));
   EXPECT_EQ(app().uxApp.demoMode, 0);
   EXPECT_EQ(gTmpRestoreTempPlayerFileCalls, 1u);
-  EXPECT_EQ(gStandinFrontEndFrames[cFrontEndState], static_cast<uint32_t>(kAttractIdleFrames));
+  // The title screen's idle frames, then the loading screen's few.
+  EXPECT_GE(gFrontEndFrames[cFrontEndState], static_cast<uint32_t>(cAttractIdleFrames));
+  EXPECT_LE(gFrontEndFrames[cFrontEndState], static_cast<uint32_t>(cAttractIdleFrames) + 8);
 }
 
 // --- Single phase procedures -------------------------------------------------

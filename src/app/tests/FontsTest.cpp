@@ -12,7 +12,7 @@
 #include "app/AppProcs.h"
 #include "app/Fonts.h"
 #include "app/HyApp.h"
-#include "app/standins/FrontEnd.h"
+#include "app/FrontEnd.h"
 #include "common/KyrEngine/ZFont.h"
 #include "common/fw/UxAssetMgr.h"
 #include "common/fw/UxGameMgr.h"

@@ -13,7 +13,7 @@
 #include "app/AppProcs.h"
 #include "app/HyApp.h"
 #include "app/HyAppGame.h"
-#include "app/standins/FrontEnd.h"
+#include "app/FrontEnd.h"
 #include "app/standins/HyBaseGame.h"
 #include "app/standins/HyWorld.h"
 #include "app/standins/PlayerFile.h"
@@ -30,23 +30,16 @@
 #include "platform/pad/ScriptInput.h"
 #include "platform/video/Vsync.h"
 #include "support/TestPaths.h"
+#include "AppFixture.h"
 
 namespace {
 
 using Calls = std::vector<std::string>;
 
-class GameLoad : public ::testing::Test {
+class GameLoad : public AppFixture {
  protected:
   void SetUp() override {
-    Host::Clock::SetMode(Host::Clock::Mode::Virtual);
-    Host::Clock::Set(0);
-    Host::Vsync::Reset();
-    Host::Console::ConnectDevices();
-    Host::Sif::Reset();
-    Input("");
-    gApp = nullptr;
-    g_HyApp = new HyApp();
-    g_HyAppFeDB.SetDefault();
+    AppFixture::SetUp();
     g_HyAppFeDB.numPlayers = 1;
     gStandinLoadLog.Clear();
     *TmpGetTempPlayerFile() = HyTempPlayerFile{};
@@ -56,31 +49,12 @@ class GameLoad : public ::testing::Test {
     ai.numCpuPlayers = 5;
   }
   void TearDown() override {
-    delete g_HyApp;
-    g_HyApp = nullptr;
-    gApp = nullptr;
-    g_HyAppFeDB.SetDefault();
+    AppFixture::TearDown();
     gStandinLoadLog.Clear();
-    Host::Pad::SetSource(nullptr);
-  }
-  static void Input(const std::string& script) {
-    std::string error;
-    auto source = Host::Pad::ScriptSource::Parse(script, "test", &error);
-    ASSERT_TRUE(source) << error;
-    Host::Pad::SetSource(std::shared_ptr<Host::Pad::Source>(std::move(source)));
   }
   // Start-up on a disc made like the sample disc, ready for a game load.
   void Start() {
-    auto disc = TestPaths::ScratchDir("gameload-disc");
-    for (const auto& f : Mkdisc::StartupFiles()) {
-      auto path = disc / f.path;
-      std::filesystem::create_directories(path.parent_path());
-      std::ofstream(path, std::ios::binary)
-          .write(reinterpret_cast<const char*>(f.bytes.data()), static_cast<std::streamsize>(f.bytes.size()));
-    }
-    ASSERT_TRUE(Host::Disc::Mount(disc.string()));
-    app().Init();
-    ASSERT_NE(app().rc, nullptr);
+    AppFixture::Start();
     DoInit(0);
     g_HyAppFeDB.SetDefault();
     g_HyAppFeDB.numPlayers = 1;
@@ -89,7 +63,6 @@ class GameLoad : public ::testing::Test {
     ai.numCpuPlayers = 5;
     gStandinLoadLog.Clear();
   }
-  static HyApp& app() { return *g_HyApp; }
   static std::vector<PlayerDef> Defs() {
     PlayerDef* defs = nullptr;
     const int n = CreatePlayerDefs(&defs);
@@ -316,9 +289,9 @@ TEST_F(GameLoad, AFailedLoadEndsWithoutAGameAndThePreGameAbortsToTheFrontEnd) {
     EXPECT_EQ(app().sound.event.game, nullptr);
     EXPECT_EQ(app().gameLoadFailed, 1);
     EXPECT_EQ(app().memStore.state, MemPartition::cGame);
-    const uint32_t frames = gStandinFrontEndFrames[cPreGameState];
+    const uint32_t frames = gFrontEndFrames[cPreGameState];
     EXPECT_EQ(DoFrontEnd(cPreGameState), 1) << "the pre-game step aborts the game";
-    EXPECT_EQ(gStandinFrontEndFrames[cPreGameState], frames) << "no pre-race screen runs";
+    EXPECT_EQ(gFrontEndFrames[cPreGameState], frames) << "no pre-race screen runs";
   }
   // The next good load clears the failure.
   gStandinLoadLog.Clear();

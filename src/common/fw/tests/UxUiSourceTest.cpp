@@ -177,6 +177,8 @@ TEST(UiSourceFaults, AreRefusedWithTheLine) {
   }
 }
 
+// (Their view-definition tables use the game's own view types as well; the
+// application's tests check them with those types registered.)
 TEST_F(UiSource, TheSampleDiscSourcesCompileToSoundDatabases) {
   for (const char* name : {"feass", "gameass", "credass", "introass"}) {
     const Uic::Result r = Uic::CompileFile(std::string(KYR_UI_SOURCE_DIR) + "/" + name + ".ui");
@@ -185,7 +187,7 @@ TEST_F(UiSource, TheSampleDiscSourcesCompileToSoundDatabases) {
     EXPECT_NE(gAssetDB, nullptr) << name;
     EXPECT_EQ(UxAssetMgr_GetAsset(500)->type, uint32_t(cAssetStringTable)) << name;
     EXPECT_EQ(UxAssetMgr_GetAsset(600)->type, uint32_t(cAssetColorTable)) << name;
-    EXPECT_TRUE(UxViewDefMgr_SetTable(700)) << name;
+    EXPECT_NE(UxAssetMgr_GetAsset(700), nullptr) << name;
   }
 }
 

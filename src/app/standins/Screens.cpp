@@ -1,0 +1,110 @@
+#include "app/standins/Screens.h"
+
+#include <cstdio>
+
+#include "app/HyApp.h"
+#include "app/UxGameViewTypes.h"
+#include "common/fw/GameScrnNodes.h"
+#include "common/fw/PadMgr.h"
+#include "common/fw/UxViewDefMgr.h"
+#include "common/fw/UxViewTypes.h"
+
+namespace {
+
+StandinScreen* AsStandin(uxscreen* s) { return reinterpret_cast<StandinScreen*>(s); }
+
+const char* NodeTitle(UxNodeID node) {
+  static const char* const kTitles[cNodesMax] = {
+      "MAIN MENU",       "MODE SELECT",     "RACE TYPE",       "RACE TYPE",        "RESCUE TYPE",
+      "SEASON",          "NEW SEASON",      "SEASON LIST",     "PLAYERS",          "NAME ENTRY",
+      "RIDER SELECT",    "CRAFT SELECT",    "TRACK SELECT",    "RESCUE SELECT",    "OPTIONS",
+      "SOUND OPTIONS",   "GAME OPTIONS",    "CONTROLLER",      "MEMORY CARD",      "LOAD RECORDS",
+      "LOAD PLAYER",     "SAVE",            "DELETE FILES",    "RESET RECORDS",    "RECORDS",
+      "LOADING",         "FLY-THROUGH",     "TAUNTS",          "RACE INFO",        "GET READY",
+      "TAUNTS",          "PAUSED",          "OPTIONS",         "CONTROLLER",       "RESULTS",
+      "LOADING",         "STANDINGS",       "NEW RECORD",      "UNLOCKED",         "CRAFT",
+      "FAILED",          "RACE OVER",       "SAVE",            "QUIT",             "CREDITS",
+      "MEMORY CARD",     "GAME FILES",      "INTRO",           "LOADING"};
+  return node >= 0 && node < cNodesMax ? kTitles[node] : "";
+}
+
+}  // namespace
+
+void StandinScreenInit(uxscreen* screen) {
+  StandinScreen* s = AsStandin(screen);
+  s->frames = 0;
+  s->countDownV = nullptr;
+  // The card checks pass at once and show nothing.
+  const bool passAtOnce = screen->nodeID == cNodeBootMemCardCheckID || screen->nodeID == cNodeCheckForGameFilesID;
+  const UxViewDef* def = passAtOnce ? nullptr : UxViewDefMgr_LoadViewDef(screen->screenID);
+  const bool own = def != nullptr;
+  if (!def && !passAtOnce) def = UxViewDefMgr_LoadViewDef(cStandinViewDefID);
+  screen->views = def ? UxViewDefMgr_InitViewObjects(def, screen->pool) : nullptr;
+  if (!own) {
+    if (uxview* title = UxScreenMgr_FindView(screen, 5000)) UxDynamicTextView_SetText(title, NodeTitle(screen->nodeID));
+  }
+  gPadMgr.FocusPad(-1);
+
+  HyApp& a = *g_HyApp;
+  switch (screen->nodeID) {
+    case cNodePreRaceFlyThruID: a.EnterPreRace(); break;
+    case cNodePreRaceInfoID: a.EnterStartingLine(); break;
+    case cNodePreRaceStartID:
+      s->countDownV = own ? UxScreenMgr_FindView(screen, 5000) : nullptr;
+      a.BeginCountDown();
+      break;
+    default: break;
+  }
+}
+
+UxNodeID StandinScreenProcess(uxscreen* screen) {
+  StandinScreen* s = AsStandin(screen);
+  const int32_t frame = s->frames++;
+  const ButtonState taps = gPadMgr.GetFocusedPadTap();
+  const bool cross = (taps & PAD_CROSS) != 0;
+  const bool passed = frame + 1 >= cStandinPassFrames || cross;
+  switch (screen->nodeID) {
+    case cNodeLoadingGameID: return frame >= 1 ? cNodeGoForward : cNodeIsProcessing;
+    case cNodeBootMemCardCheckID:
+    case cNodeCheckForGameFilesID: return cNodeGoForward;
+    case cNodePreRaceFlyThruID:
+    case cNodePreRaceTauntsID:
+    case cNodePreRaceInfoID:
+    case cNodePostRaceTauntsID: return passed ? cNodeGoForward : cNodeIsProcessing;
+    case cNodePreRaceStartID: {
+      bool go;
+      if (s->countDownV) {
+        const auto* cd = reinterpret_cast<const UxCountdownView*>(s->countDownV);
+        go = cd->numIntervalsPassed > cd->attr.startNumber;
+      } else {
+        go = frame + 1 >= 3 * cStandinPassFrames;
+      }
+      if (!go) return cNodeIsProcessing;
+      g_HyApp->EnterRace();
+      return cNodeExitFluff | cNodeGameID;
+    }
+    case cNodeOverallInfoID:
+    case cNodeNewRecordID:
+    case cNodeUnlockedID:
+    case cNodeCraftAttributesID:
+    case cNodeFailedID: return cross ? UxNodeID{cNodePostRaceOptionsID} : UxNodeID{cNodeIsProcessing};
+    case cNodePostRaceOptionsID: return cross ? cNodeExitFluff : cNodeIsProcessing;
+    case cNodeQuitConfirmID:
+      if (cross) return cNodeExitFluff;
+      return (taps & PAD_TRIANGLE) ? cNodeGoBack : cNodeIsProcessing;
+    default:
+      if (cross)
+        return UxScreenMgr_GetNextNode(screen->nodeID) != cNodeUndefined ? cNodeGoForward : cNodeGoBack;
+      return (taps & PAD_TRIANGLE) ? cNodeGoBack : cNodeIsProcessing;
+  }
+}
+
+void MainMenuInit(uxscreen* screen) { StandinScreenInit(screen); }
+
+UxNodeID MainMenuProcess(uxscreen* screen) {
+  AsStandin(screen)->frames++;
+  return (gPadMgr.GetFocusedPadTap() & (PAD_START | PAD_CROSS)) ? UxNodeID{cNodeLoadingGameID} : UxNodeID{cNodeIsProcessing};
+}
+
+bool NeedToDisplayBootScreen() { return false; }
+void InitMemoryCardIcon() {}

@@ -1,0 +1,52 @@
+// Stand-ins of the screens of the screen graph that are not built yet: the
+// front end's menus (the title screen among them), its loading screen, the
+// memory-card checks of the intro and the in-game screens around a race
+// other than the pause menu and the results.
+//
+// Each shows its own view definition (the one with its screen id) when the
+// state's database has one, else the database's shared stand-in definition
+// (cStandinViewDefID) with the screen's name in view 5000. Behaviour by node:
+//
+//   title (0)                   Start or Cross: a race with the current
+//                               selections (node 25)
+//   loading (25)                two frames, then the game
+//   card checks (45, 46)        pass at once
+//   fly-through (26) .. info (28)  pass after a few frames or on Cross;
+//                               the fly-through enters the pre-race phase,
+//                               the information screen the starting line
+//   start (29)                  the count-down of view 5000; the race starts
+//                               when it has counted past its start number
+//   taunts (30)                 pass after a few frames or on Cross
+//   results chain (36-40)       pass on Cross to the post-race options (41)
+//   post-race options (41)      Cross: back to the front end
+//   quit confirm (43)           Cross: back to the front end; Triangle: back
+//   other menus                 Cross: forward (or back when the node has no
+//                               next node); Triangle: back
+#pragma once
+
+#include <cstdint>
+
+#include "common/fw/UxScreen.h"
+
+constexpr int32_t cStandinViewDefID = 99;
+// Frames the passing stand-ins stay on screen.
+constexpr int32_t cStandinPassFrames = 20;
+
+struct StandinScreen {
+  uxscreen head;
+  int32_t frames;      // frames the screen has run
+  uxview* countDownV;  // the count-down of the start screen
+};
+using MainMenuScreen = StandinScreen;
+
+void StandinScreenInit(uxscreen* screen);
+UxNodeID StandinScreenProcess(uxscreen* screen);
+
+// The title screen's own procedures (wrapped by the attract counter).
+void MainMenuInit(uxscreen* screen);
+UxNodeID MainMenuProcess(uxscreen* screen);
+
+// Save-data services of the start-up: no memory-card check screen yet, so
+// the intro begins at the check for game files; no save icon to register.
+bool NeedToDisplayBootScreen();
+void InitMemoryCardIcon();

@@ -1,0 +1,72 @@
+// The application on a disc made like the sample disc, with virtual time and
+// scripted controller input: the common ground of the application's tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "app/AppProcs.h"
+#include "app/HyApp.h"
+#include "common/fw/UxGameMgr.h"
+#include "frontend/FeDB.h"
+#include "mkdisc/DiscContent.h"
+#include "platform/cdvd/Cdvd.h"
+#include "platform/console/Console.h"
+#include "platform/kernel/Clock.h"
+#include "platform/kernel/Sif.h"
+#include "platform/pad/PadSource.h"
+#include "platform/pad/ScriptInput.h"
+#include "platform/video/Vsync.h"
+#include "support/TestPaths.h"
+
+class AppFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Host::Clock::SetMode(Host::Clock::Mode::Virtual);
+    Host::Clock::Set(0);
+    Host::Vsync::Reset();
+    Host::Console::ConnectDevices();
+    Host::Sif::Reset();
+    Input("");
+    gApp = nullptr;
+    g_HyApp = new HyApp();
+    g_HyAppFeDB.SetDefault();
+  }
+  void TearDown() override {
+    delete g_HyApp;
+    g_HyApp = nullptr;
+    gApp = nullptr;
+    g_HyAppFeDB.SetDefault();
+    Host::Pad::SetSource(nullptr);
+  }
+  // Controller input from an input script (frames are vertical blanks).
+  static void Input(const std::string& script) {
+    std::string error;
+    auto source = Host::Pad::ScriptSource::Parse(script, "test", &error);
+    ASSERT_TRUE(source) << error;
+    Host::Pad::SetSource(std::shared_ptr<Host::Pad::Source>(std::move(source)));
+  }
+  // Mounts the sample disc's start-up files, less one, in a scratch folder.
+  static void MountDisc(const std::string& leftOut = "") {
+    auto disc = TestPaths::ScratchDir("app-disc");
+    for (const auto& f : Mkdisc::StartupFiles()) {
+      if (f.path == leftOut) continue;
+      auto path = disc / f.path;
+      std::filesystem::create_directories(path.parent_path());
+      std::ofstream(path, std::ios::binary)
+          .write(reinterpret_cast<const char*>(f.bytes.data()), static_cast<std::streamsize>(f.bytes.size()));
+    }
+    ASSERT_TRUE(Host::Disc::Mount(disc.string()));
+  }
+  // Start-up: the console, the data store, the engine and the record.
+  void Start() {
+    MountDisc();
+    app().Init();
+    ASSERT_NE(app().rc, nullptr);
+  }
+  static HyApp& app() { return *g_HyApp; }
+};

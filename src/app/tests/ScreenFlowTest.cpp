@@ -1,0 +1,123 @@
+// The program headless with an input script, through its screens: the intro
+// and its loading screen, the title screen, the attract cycle and back, a
+// race with its start, the pause menu and its quit confirmation, and the
+// return to the front end. The pictures of each screen are checked where
+// their looks are known.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/DemoRun.h"
+#include "support/TestPaths.h"
+
+namespace {
+
+struct Picture {
+  std::vector<uint8_t> rgba;
+  int width = 0, height = 0;
+  const uint8_t* At(int x, int y) const { return &rgba[(static_cast<size_t>(y) * width + x) * 4]; }
+};
+
+struct Rgb {
+  int r, g, b;
+};
+
+// The states the program announced (with --log), in order.
+std::vector<std::string> States(const std::string& log) {
+  std::vector<std::string> states;
+  const std::string key = "feAppState = ";
+  for (size_t at = log.find(key); at != std::string::npos; at = log.find(key, at + 1)) {
+    const size_t end = log.find_first_of(" \n", at + key.size());
+    states.push_back(log.substr(at + key.size(), end - at - key.size()));
+  }
+  return states;
+}
+
+bool Near(const uint8_t* p, Rgb c, int tolerance) {
+  return std::abs(p[0] - c.r) <= tolerance && std::abs(p[1] - c.g) <= tolerance && std::abs(p[2] - c.b) <= tolerance;
+}
+
+TEST(ScreenFlow, IntroTitleAttractRacePauseQuitAndBack) {
+  // Fields (60 a second; the game runs at 30 frames a second):
+  //   the intro and its loading screen pass, the title screen waits; after
+  //   900 idle frames the attract demo starts and ends; Start on the title
+  //   screen; in the race Start pauses; Up wraps to "quit", Cross asks,
+  //   Down moves to "yes", Cross quits to the front end.
+  const std::string script =
+      "1950 0 Start\n1954 0 -\n"
+      "2400 0 Start\n2404 0 -\n"
+      "2440 0 Up\n2444 0 -\n"
+      "2480 0 Cross\n2484 0 -\n"
+      "2520 0 Down\n2524 0 -\n"
+      "2560 0 Cross\n2564 0 -\n";
+  const auto dir = TestPaths::ScratchDir("screen-flow-input");
+  const auto input = dir / "flow.txt";
+  std::ofstream(input) << script;
+
+  struct Shot {
+    const char* screen;
+    int frame;
+  };
+  const Shot kShots[] = {
+      {"intro", 32},           {"intro loading", 38},  {"title", 100},         {"attract loading", 1858},
+      {"title again", 1900},   {"loading game", 1964}, {"fly-through", 2000},  {"count-down", 2250},
+      {"pause", 2420},         {"quit", 2460},         {"confirmation", 2500}, {"confirm yes", 2540},
+      {"loading front end", 2574}, {"title after", 2620},
+  };
+  std::string frames;
+  for (const Shot& s : kShots) frames += (frames.empty() ? "" : ",") + std::to_string(s.frame);
+
+  const TestPaths::DemoRun run = TestPaths::RunProgram(
+      KYR_RIPTYD, "--frames 2640 --log --input " + input.string() + " --screenshot " + frames, "screen-flow");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(States(run.err),
+            (std::vector<std::string>{"cIntroState", "cFrontEndState", "cPreDemoState", "cLoadingFrontEndState",
+                                      "cCreditsState", "cFrontEndState", "cPreGameState", "cPauseGameState",
+                                      "cLoadingFrontEndState", "cFrontEndState"}))
+      << run.err;
+
+  std::vector<Picture> pics;
+  for (const Shot& s : kShots) {
+    Picture p;
+    ASSERT_TRUE(run.Frame(s.frame, &p.rgba, &p.width, &p.height)) << s.screen;
+    ASSERT_EQ(p.width, 640);
+    ASSERT_EQ(p.height, 448);
+    pics.push_back(std::move(p));
+  }
+  // Every screen shows something, and consecutive screens differ.
+  for (size_t i = 0; i < pics.size(); ++i) {
+    bool lit = false;
+    for (size_t k = 0; k < pics[i].rgba.size() && !lit; k += 4)
+      lit = pics[i].rgba[k] + pics[i].rgba[k + 1] + pics[i].rgba[k + 2] > 150;
+    EXPECT_TRUE(lit) << kShots[i].screen << " is dark";
+    if (i > 0) {
+      EXPECT_NE(pics[i].rgba, pics[i - 1].rgba) << kShots[i].screen;
+    }
+  }
+  // The title screen comes back exactly as it was, and both loading
+  // screens after the intro and after a race look alike.
+  EXPECT_EQ(pics[2].rgba, pics[4].rgba);
+  EXPECT_EQ(pics[2].rgba, pics.back().rgba);
+  EXPECT_EQ(pics[1].rgba, pics[12].rgba);
+
+  // Known points of the looks: the intro's title rule on black, the title
+  // screen's sky, rule and sea, the pause panel's frame and body.
+  struct Point {
+    size_t shot;
+    int x, y;
+    Rgb color;
+  } points[] = {
+      {0, 320, 227, {253, 206, 31}}, {0, 10, 10, {0, 0, 0}},       {2, 320, 10, {6, 24, 64}},
+      {2, 320, 197, {253, 206, 32}}, {2, 320, 440, {0, 93, 125}},  {8, 320, 108, {253, 174, 32}},
+      {8, 200, 200, {7, 17, 37}},
+  };
+  for (const Point& p : points)
+    EXPECT_TRUE(Near(pics[p.shot].At(p.x, p.y), p.color, 12))
+        << kShots[p.shot].screen << " at " << p.x << "," << p.y;
+}
+
+}  // namespace

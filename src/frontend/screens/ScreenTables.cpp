@@ -1,0 +1,82 @@
+#include "frontend/screens/ScreenTables.h"
+
+#include "app/standins/Screens.h"
+#include "common/fw/UxDialog.h"
+#include "common/fw/UxFrontEndMgr.h"
+#include "frontend/screens/IntroScreens.h"
+#include "frontend/screens/PauseMenu.h"
+
+namespace {
+
+// A screen with the standard destructor, transition and drawing.
+constexpr UxScreenInfo Std(uint32_t size, UxScreenProc init, UxScreenProcessProc process,
+                           UxScreenTransitionProc transition = StdTransitionScreen) {
+  return {size, init, StdScreenDestructor, transition, process, StdDrawScreen};
+}
+
+constexpr UxScreenInfo Standin() { return Std(sizeof(StandinScreen), StandinScreenInit, StandinScreenProcess); }
+
+}  // namespace
+
+const UxScreenInfo gScreenObjInfoTable[cScreenMax] = {
+    Std(sizeof(MainMenuScreen), AttractMainMenuInit, AttractMainMenuProcess),  // main menu
+    Standin(),                                                                // mode select
+    Standin(),                                                                // race type
+    Standin(),                                                                // rescue type
+    Standin(),                                                                // season select
+    Standin(),                                                                // season confirm
+    Standin(),                                                                // season list
+    Standin(),                                                                // number of players
+    Standin(),                                                                // name entry
+    Standin(),                                                                // rider select
+    Standin(),                                                                // craft select
+    Standin(),                                                                // track select
+    Standin(),                                                                // rescue select
+    Standin(),                                                                // option menu
+    Standin(),                                                                // sound options
+    Standin(),                                                                // game options
+    Standin(),                                                                // controller options
+    Standin(),                                                                // memory-card options
+    Standin(),                                                                // load records
+    Standin(),                                                                // save confirm
+    Standin(),                                                                // delete files
+    Standin(),                                                                // reset records
+    Standin(),                                                                // view records
+    Standin(),                                                                // loading the game
+    {sizeof(uxdialog), StdModalDialogInit, StdModalDialogDestroy, StdTransitionScreen, StdModalDialogProcess,
+     StdModalDialogDraw},
+};
+
+const UxScreenInfo gInGameScreenObjInfoTable[cInGameScreenMax] = {
+    Standin(),                                                                     // fly-through
+    Standin(),                                                                     // pre-race taunts
+    Standin(),                                                                     // pre-race information
+    Standin(),                                                                     // start
+    Standin(),                                                                     // post-race taunts
+    Std(sizeof(PauseMenuScreen), PauseGameMenuInit, PauseGameMenuProcess),         // pause menu
+    Standin(),                                                                     // in-game options
+    Standin(),                                                                     // in-game controller
+    Std(sizeof(PauseMenuScreen), PostGameMenuInit, PostGameMenuProcess),           // results
+    Std(sizeof(LoadingFEScreen), LoadingFEInit, LoadingFEProcess, LoadingFETransition),  // loading the front end
+    Standin(),                                                                     // overall standings
+    Standin(),                                                                     // new record
+    Standin(),                                                                     // unlocked
+    Standin(),                                                                     // craft attributes
+    Standin(),                                                                     // failed
+    Standin(),                                                                     // post-race options
+    Standin(),                                                                     // save confirm
+    Standin(),                                                                     // quit confirm
+    {sizeof(uxdialog), StdModalDialogInit, StdScreenDestructor, StdTransitionScreen, StdModalDialogProcess,
+     StdModalDialogDraw},
+};
+
+const UxScreenInfo gCreditsScreenObjInfoTable[cCreditsScreenMax] = {
+    Std(sizeof(CreditsScreen), CreditsInit, CreditsProcess),
+};
+
+const UxScreenInfo gIntroScreenObjInfoTable[cIntroScreenMax] = {
+    Standin(),                                                                        // boot memory-card check
+    Standin(),                                                                        // check for game files
+    Std(sizeof(IntroScreen), IntroIntroInit, IntroIntroProcess),                      // intro
+    Std(sizeof(IntroScreen), IntroLoadingInit, IntroLoadingProcess, IntroLoadingTransition),  // intro loading
+};
