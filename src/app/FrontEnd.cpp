@@ -231,6 +231,9 @@ void DoFrontEndScreenEntry() {
 
 void DoFrontEndScreenExit() {}
 
+void DoInitDemo() {}
+void DebugStub() {}
+
 void DoFrontEndBkgndProcess() {
   const int state = g_HyApp->uxApp.appState;
   if (state >= 0 && state < 9) ++gFrontEndFrames[state];

@@ -15,6 +15,9 @@ void DoFrontEndPostDraw();
 void DoFrontEndScreenEntry();
 void DoFrontEndScreenExit();
 void DoFrontEndBkgndProcess();
+// Empty hooks that nothing installs.
+void DoInitDemo();
+void DebugStub();
 
 // The first node of the state's screen graph.
 int DetermineNextNode(int state);

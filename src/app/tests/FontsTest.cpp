@@ -29,6 +29,7 @@
 #include "platform/video/Vsync.h"
 #include "support/DemoRun.h"
 #include "support/TestPaths.h"
+#include "AppFixture.h"
 
 namespace {
 
@@ -115,38 +116,12 @@ TEST(Fonts, WithoutRoomTheEngineFontsStayNullAndTheirEntriesDrawNothing) {
 }
 
 // The application's phases load the font textures from the disc.
-class FontLoading : public ::testing::Test {
+class FontLoading : public AppFixture {
  protected:
   void SetUp() override {
-    Host::Clock::SetMode(Host::Clock::Mode::Virtual);
-    Host::Clock::Set(0);
-    Host::Vsync::Reset();
-    Host::Console::ConnectDevices();
-    Host::Sif::Reset();
-    std::string error;
-    auto source = Host::Pad::ScriptSource::Parse("", "test", &error);
-    ASSERT_TRUE(source) << error;
-    Host::Pad::SetSource(std::shared_ptr<Host::Pad::Source>(std::move(source)));
-    auto disc = TestPaths::ScratchDir("fonts-disc");
-    for (const auto& f : Mkdisc::StartupFiles()) {
-      auto path = disc / f.path;
-      std::filesystem::create_directories(path.parent_path());
-      std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(f.bytes.data()),
-                                                  static_cast<std::streamsize>(f.bytes.size()));
-    }
-    ASSERT_TRUE(Host::Disc::Mount(disc.string()));
-    gApp = nullptr;
-    g_HyApp = new HyApp();
-    g_HyApp->Init();
-    ASSERT_NE(g_HyApp->rc, nullptr);
+    AppFixture::SetUp();
+    Start();
     DoInit(0);
-    g_HyApp->fonts.InitFonts(&g_HyApp->memStore.appHeapAllocator);
-  }
-  void TearDown() override {
-    delete g_HyApp;
-    g_HyApp = nullptr;
-    gApp = nullptr;
-    Host::Pad::SetSource(nullptr);
   }
 };
 
