@@ -40,9 +40,8 @@ void CheckedFeInit(bool loadFeAdb, const char* label) {
 // The state's database current, its screen table and a fresh front-end pool.
 void SelectScreens(int db, const UxScreenInfo* table, uint32_t count) {
   HyApp& a = *g_HyApp;
-  // Registering the table again keeps the framework on this application
-  // object's table.
-  UxAssetMgr_Init(a.assetDefsTbl);
+  // The framework works on this application object's table of databases.
+  if (gAssetDefs != a.assetDefsTbl) UxAssetMgr_Init(a.assetDefsTbl);
   UxAssetMgr_SetAssetDef(db);
   UxScreenMgr_SetScreenInfoTable(table, count);
   const auto& fw = a.memStore.config.fwConfig;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "common/fw/UxAssetMgr.h"
 #include "game/config/Debug.h"
 
 using KyrCore::ZFileSystem;
@@ -68,6 +69,20 @@ void* MemStore::ReadRequired(const char* what, const char* folder, const char* n
   return nullptr;
 }
 
+void* MemStore::ReadDatabase(const char* what, const char* name, KyrCore::ZAllocator& allocator, bool required) {
+  const char* folder = Config::System::binFolder;
+  void* data = required ? ReadRequired(what, folder, name, allocator) : ReadFile(folder, name, allocator);
+  if (!data) return nullptr;
+  char path[ZFileSystem::kMaxPath] = "";
+  unsigned int bytes = 0, allocSize = 0;
+  const bool sized = Join(path, folder, name) && gStoreFileSystem &&
+                     gStoreFileSystem->GetSizes(ZFileSystem::cLogDev_AUTO_FilesRoot, path, &bytes, &allocSize);
+  if (sized && UxAssetMgr_ValidateAssetDef(static_cast<const UxAssetDef*>(data), bytes)) return data;
+  std::fprintf(stderr, "riptyd: the UI database %s%s is damaged (--log names the fault)\n", folder, name);
+  std::fflush(stderr);
+  return nullptr;
+}
+
 bool MemStore::AppInit() {
   config.Init();
   config.Edit();
@@ -107,9 +122,9 @@ bool MemStore::AppInit() {
   const char* bin = Config::System::binFolder;
   const Config::FileNames& names = config.fileNames;
   // The intro runs without its database when it cannot be read.
-  introAdb = ReadFile(bin, names.introAdb, presHeapAllocator);
-  if (!(creditsAdb = ReadRequired("creditsAdb", bin, names.creditsAdb, appHeapAllocator))) return false;
-  if (!(gameAdb = ReadRequired("gameAdb", bin, names.gameAdb, appHeapAllocator))) return false;
+  introAdb = ReadDatabase("introAdb", names.introAdb, presHeapAllocator, false);
+  if (!(creditsAdb = ReadDatabase("creditsAdb", names.creditsAdb, appHeapAllocator, true))) return false;
+  if (!(gameAdb = ReadDatabase("gameAdb", names.gameAdb, appHeapAllocator, true))) return false;
   if (!(cvSdb = ReadRequired("cvSdb", bin, names.cvSdb, appHeapAllocator))) return false;
   if (!(narSdb = ReadRequired("narSdb", bin, names.narSdb, appHeapAllocator))) return false;
   if (!(ppSdb = ReadRequired("ppSdb", bin, names.ppSdb, appHeapAllocator))) return false;
@@ -120,7 +135,7 @@ bool MemStore::FeInit(bool loadFeAdb, const char* label) {
   if (config.systemConfig.logAppFlow) debugAppFlow("enter MemStore::FeInit");
   if (!SetState(cGameInit, label)) return false;
   if (loadFeAdb) {
-    feAdb = ReadRequired("feAdb", Config::System::binFolder, config.fileNames.feAdb, gameHeapAllocator);
+    feAdb = ReadDatabase("feAdb", config.fileNames.feAdb, gameHeapAllocator, true);
     if (!feAdb) return false;
   }
   return true;

@@ -76,4 +76,8 @@ class MemStore : public MemPartition {
  private:
   // A file start-up cannot do without: a failed read is reported and named.
   void* ReadRequired(const char* what, const char* folder, const char* name, KyrCore::ZAllocator& allocator);
+  // A UI asset database, read whole and checked against its file's size; a
+  // damaged one is reported, named and not kept (null). A required one that
+  // cannot be read is reported as ReadRequired does.
+  void* ReadDatabase(const char* what, const char* name, KyrCore::ZAllocator& allocator, bool required);
 };

@@ -50,15 +50,17 @@ class AppFixture : public ::testing::Test {
     ASSERT_TRUE(source) << error;
     Host::Pad::SetSource(std::shared_ptr<Host::Pad::Source>(std::move(source)));
   }
-  // Mounts the sample disc's start-up files, less one, in a scratch folder.
-  static void MountDisc(const std::string& leftOut = "") {
+  // Mounts the sample disc's start-up files in a scratch folder, less one
+  // and with the first half of another.
+  static void MountDisc(const std::string& leftOut = "", const std::string& cutInHalf = "") {
     auto disc = TestPaths::ScratchDir("app-disc");
     for (const auto& f : Mkdisc::StartupFiles()) {
       if (f.path == leftOut) continue;
       auto path = disc / f.path;
       std::filesystem::create_directories(path.parent_path());
+      const size_t n = f.path == cutInHalf ? f.bytes.size() / 2 : f.bytes.size();
       std::ofstream(path, std::ios::binary)
-          .write(reinterpret_cast<const char*>(f.bytes.data()), static_cast<std::streamsize>(f.bytes.size()));
+          .write(reinterpret_cast<const char*>(f.bytes.data()), static_cast<std::streamsize>(n));
     }
     ASSERT_TRUE(Host::Disc::Mount(disc.string()));
   }

@@ -106,6 +106,27 @@ TEST_F(App, WithoutTheConfigurationArchiveStartUpStopsAndRunTouchesNothing) {
   EXPECT_FALSE(app().sound.snd_engine.running);
 }
 
+TEST_F(App, ADamagedUIDatabaseIsRefusedAndARequiredOneStopsStartUp) {
+  const struct {
+    const char* file;
+    bool starts;
+  } cases[] = {{"RIPTYD/HY/gameass.adb", false}, {"RIPTYD/HY/credass.adb", false}, {"RIPTYD/HY/introass.adb", true}};
+  for (const auto& c : cases) {
+    delete g_HyApp;
+    gApp = nullptr;
+    g_HyApp = new HyApp();
+    MountDisc("", c.file);
+    testing::internal::CaptureStderr();
+    app().Init();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(app().rc != nullptr, c.starts) << c.file;
+    EXPECT_NE(err.find("is damaged"), std::string::npos) << err;
+    if (c.starts) {
+      EXPECT_EQ(app().memStore.introAdb, nullptr);
+    }
+  }
+}
+
 TEST_F(App, EachFrameUsesThePacketWriterOfItsParityAndStartsWithTheMicrocode) {
   Start();
   HyApp& a = app();

@@ -6,8 +6,10 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/core/MemStore.h"
+#include "dbwriter/AdbWriter.h"
 #include "common/KyrCore/ZFileSystem.h"
 #include "platform/cdvd/Cdvd.h"
 #include "platform/mem/Memory.h"
@@ -26,8 +28,13 @@ const std::map<std::string, size_t> kDiscFiles = {
     {"HY/nar.sdb", 1},         {"HY/pp.sdb", 640},       {"GOBS/BIG.GOB", 100000},
 };
 
+// The UI databases begin with an empty database, which the store checks.
 std::string Contents(const std::string& name, size_t size) {
   std::string s;
+  if (name.size() > 4 && name.compare(name.size() - 4, 4, ".adb") == 0) {
+    const std::vector<uint8_t> db = AdbWriter::Write(0, {});
+    s.assign(db.begin(), db.end());
+  }
   while (s.size() < size) s += name + "|";
   s.resize(size);
   return s;
