@@ -35,3 +35,14 @@ function(kyr_tool name dir)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tools)
   target_link_libraries(${name} PRIVATE ${K_DEPS})
 endfunction()
+
+# kyr_add_child_folders(): every folder below the current one with a
+# CMakeLists.txt of its own becomes part of the build.
+macro(kyr_add_child_folders)
+  file(GLOB _kyr_children LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  foreach(_kyr_child ${_kyr_children})
+    if(IS_DIRECTORY ${_kyr_child} AND EXISTS ${_kyr_child}/CMakeLists.txt)
+      add_subdirectory(${_kyr_child})
+    endif()
+  endforeach()
+endmacro()

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "common/fw/UxAssetMgr.h"
@@ -22,6 +23,28 @@ struct UiScreen {
   UxAssetDef* database = nullptr;
   uxview* views = nullptr;
 };
+
+// The bytes of an attribute record, as a view table stores it.
+template <class T>
+std::vector<uint8_t> Bytes(const T& rec) {
+  std::vector<uint8_t> b(sizeof rec);
+  std::memcpy(b.data(), &rec, sizeof rec);
+  return b;
+}
+
+// An attribute head: a view of a type and id at rest at (x, y), w x h,
+// enabled and visible.
+inline UxViewAttr Head(uint16_t type, uint16_t id, int16_t x, int16_t y, uint16_t w, uint16_t h) {
+  UxViewAttr a{};
+  a.type = type;
+  a.id = id;
+  a.width = w;
+  a.height = h;
+  a.startX = a.targetX = x;
+  a.startY = a.targetY = y;
+  a.enabled = a.visible = 1;
+  return a;
+}
 
 // Copies the database to console memory, makes it the UI's current database
 // with a texture manager of its own, and starts the graphics and asset

@@ -324,8 +324,7 @@ std::vector<uint8_t> KtiWriter::Build(uint32_t target) const {
   return out;
 }
 
-bool KtiWriter::Write(const std::string& path, std::string* error, uint32_t target) const {
-  const std::vector<uint8_t> bytes = Build(target);
+bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
   std::ofstream f(path, std::ios::binary | std::ios::trunc);
   if (f) f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   if (!f) {
@@ -333,6 +332,10 @@ bool KtiWriter::Write(const std::string& path, std::string* error, uint32_t targ
     return false;
   }
   return true;
+}
+
+bool KtiWriter::Write(const std::string& path, std::string* error, uint32_t target) const {
+  return WriteFile(path, Build(target), error);
 }
 
 }  // namespace KtiTool

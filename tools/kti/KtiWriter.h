@@ -54,6 +54,8 @@ uint32_t EncodeColor(KyrPixelFormat psm, Rgba c);
 bool IsWritableFormat(KyrPixelFormat psm);
 // Parses "PSMCT32", "ct32", "t8" ...; false when unknown.
 bool ParseFormat(const std::string& text, KyrPixelFormat* psm);
+// Writes the bytes as the file at path; false with *error when it cannot.
+bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error);
 
 class KtiWriter {
  public:

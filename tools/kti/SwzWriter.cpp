@@ -1,7 +1,6 @@
 #include "kti/SwzWriter.h"
 
 #include <cstring>
-#include <fstream>
 #include <memory>
 
 #include "common/KyrEngine/Texture/KtiFile.h"
@@ -125,14 +124,7 @@ std::vector<uint8_t> SwzWriter::Build(uint32_t target) const {
 }
 
 bool SwzWriter::Write(const std::string& path, std::string* error, uint32_t target) const {
-  const std::vector<uint8_t> bytes = Build(target);
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  if (f) f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (!f) {
-    if (error) *error = "cannot write \"" + path + "\"";
-    return false;
-  }
-  return true;
+  return WriteFile(path, Build(target), error);
 }
 
 }  // namespace KtiTool

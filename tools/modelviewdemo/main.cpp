@@ -35,24 +35,8 @@ using namespace KyrEngine;
 
 namespace {
 
-template <class T>
-std::vector<uint8_t> Bytes(const T& rec) {
-  std::vector<uint8_t> b(sizeof rec);
-  std::memcpy(b.data(), &rec, sizeof rec);
-  return b;
-}
-
-UxViewAttr Head(uint16_t type, uint16_t id, int16_t x, int16_t y, uint16_t w, uint16_t h) {
-  UxViewAttr a{};
-  a.type = type;
-  a.id = id;
-  a.width = w;
-  a.height = h;
-  a.startX = a.targetX = x;
-  a.startY = a.targetY = y;
-  a.enabled = a.visible = 1;
-  return a;
-}
+using DemoKit::Bytes;
+using DemoKit::Head;
 
 std::vector<uint8_t> Model(const Kmic::Mesh& mesh) {
   Kmic::Options o;
