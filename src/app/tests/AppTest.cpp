@@ -31,6 +31,7 @@
 #include "platform/pad/PadSource.h"
 #include "platform/pad/ScriptInput.h"
 #include "platform/video/Vsync.h"
+#include "support/DemoRun.h"
 #include "support/TestPaths.h"
 #include "AppFixture.h"
 
@@ -343,18 +344,16 @@ TEST_F(App, AGameLoadBuildsTheModeOfTheChoicesAndEndsInTheGameState) {
 
 // --- The program ----------------------------------------------------------------
 
+// The program headless: its standard output, then its standard error.
 std::string RunProgram(const std::string& args, int* status) {
-  const auto out = TestPaths::ScratchDir("riptyd-run") / "out.txt";
-  const std::string cmd = std::string(KYR_RIPTYD) + " " + args + " > " + out.string() + " 2>&1";
-  const int rc = std::system(cmd.c_str());
-  *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  std::ifstream in(out);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  const TestPaths::DemoRun run = TestPaths::RunProgram(KYR_RIPTYD, args, "riptyd-run");
+  *status = run.status;
+  return run.out + run.err;
 }
 
 TEST(Program, RunsHeadlessThroughTheIntroIntoTheFrontEndAndSaysWhereItWent) {
   int status = -1;
-  const std::string out = RunProgram("--headless --frames 300 --log", &status);
+  const std::string out = RunProgram("--frames 300 --log", &status);
   EXPECT_EQ(status, 0) << out;
   EXPECT_NE(out.find("feAppState = cIntroState"), std::string::npos) << out;
   EXPECT_NE(out.find("feAppState = cFrontEndState"), std::string::npos) << out;
@@ -366,7 +365,7 @@ TEST(Program, AMissingConfigurationArchiveIsNamedAndFailsTheRun) {
   std::filesystem::copy(KYR_SAMPLE_DISC, disc, std::filesystem::copy_options::recursive);
   std::filesystem::remove(disc / "RIPTYD" / "GOBS" / "CFG.GOB");
   int status = 0;
-  const std::string out = RunProgram("--headless --frames 300 --disc " + disc.string(), &status);
+  const std::string out = RunProgram("--frames 300 --disc " + disc.string(), &status);
   EXPECT_NE(status, 0);
   EXPECT_NE(out.find("CFG.GOB"), std::string::npos) << out;
 }
@@ -375,8 +374,8 @@ TEST(Program, TheSameInputGivesTheSameFrames) {
   const auto script = TestPaths::ScratchDir("riptyd-script") / "race.txt";
   std::ofstream(script) << "200 0 Start\n204 0 -\n300 0 Cross\n304 0 -\n";
   int s1 = -1, s2 = -1;
-  const std::string a = RunProgram("--headless --frames 500 --input " + script.string(), &s1);
-  const std::string b = RunProgram("--headless --frames 500 --input " + script.string(), &s2);
+  const std::string a = RunProgram("--frames 500 --input " + script.string(), &s1);
+  const std::string b = RunProgram("--frames 500 --input " + script.string(), &s2);
   EXPECT_EQ(s1, 0);
   EXPECT_EQ(s2, 0);
   EXPECT_EQ(a, b);
