@@ -181,16 +181,9 @@ int main(int argc, char** argv) {
     guy->UpdateVisibility(&around, cams, 1);
     emitter->Move(int(n), int(parity), cams, 1);
 
-    // The application's frame set-up with the main program.
-    DemoKit::BeginFrame(demo);
-    rc->AddTestContext(d, true);
-    rc->AddFrameBufferContext(d, true);
+    // The application's frame set-up with the main program and the camera.
+    DemoKit::BeginCameraFrame(demo, cam);
     VifDmaConstructor* list = rc->GetConstructionVDC();
-    Packets::AddDrawContextUpload(d, list, cVu1ScreenMatrix, cam->GetMatrix());
-    Packets::AddDrawContextUpload(d, list, cVu1ClipMatrix, cam->GetClipMatrix());
-    Packets::AddDrawContextUpload(d, list, cVu1InverseClipScreenMatrix, cam->GetInverseClipAndScreenMatrix());
-    Packets::AddDrawContextUpload(d, list, cVu1ViewportClipMatrix, cam->GetScreenClipMatrix());
-    Packets::AddDrawContextModelMatrixUpload(list, Matrix44());
     rc->AddCulledModelPackets(ground, cam, nullptr);
 
     // The character through the skinned-model program.

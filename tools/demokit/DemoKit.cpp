@@ -4,7 +4,9 @@
 #include <new>
 
 #include "common/KyrCore/ZLog.h"
+#include "common/KyrEngine/Camera.h"
 #include "common/KyrEngine/MicroProgramRef.h"
+#include "common/KyrEngine/PacketTemplates.h"
 #include "common/KyrEngine/Microcode/KyrMicrocode.h"
 #include "platform/cdvd/Cdvd.h"
 #include "platform/console/Console.h"
@@ -70,6 +72,20 @@ VifDmaConstructor* BeginFrame(Demo& demo) {
   AddMicroProgramRef(demo.rc, GetKyrVu1MicroCode());
   demo.rc->AddDoubleBufferedVIFSetup(28);
   demo.rc->AddInitialContext(d);
+  return d;
+}
+
+VifDmaConstructor* BeginCameraFrame(Demo& demo, const EssentialCamera* cam) {
+  VifDmaConstructor* d = BeginFrame(demo);
+  RenderContext* rc = demo.rc;
+  rc->AddTestContext(d, true);
+  rc->AddFrameBufferContext(d, true);
+  VifDmaConstructor* list = rc->GetConstructionVDC();
+  Packets::AddDrawContextUpload(d, list, cVu1ScreenMatrix, cam->GetMatrix());
+  Packets::AddDrawContextUpload(d, list, cVu1ClipMatrix, cam->GetClipMatrix());
+  Packets::AddDrawContextUpload(d, list, cVu1InverseClipScreenMatrix, cam->GetInverseClipAndScreenMatrix());
+  Packets::AddDrawContextUpload(d, list, cVu1ViewportClipMatrix, cam->GetScreenClipMatrix());
+  Packets::AddDrawContextModelMatrixUpload(list, KyrMath::Matrix44());
   return d;
 }
 

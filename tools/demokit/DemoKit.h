@@ -10,6 +10,10 @@
 #include "common/KyrEngine/RenderContext.h"
 #include "platform/host/Options.h"
 
+namespace KyrEngine {
+class EssentialCamera;
+}
+
 namespace DemoKit {
 
 struct Demo {
@@ -37,6 +41,9 @@ int Start(int argc, char** argv, const Setup& setup, Demo* demo);
 // The application's frame set-up: the main VU1 program, the double-buffered
 // input area and the initial context. Returns this frame's data writer.
 KyrEngine::VifDmaConstructor* BeginFrame(Demo& demo);
+// BeginFrame, then the test and frame-buffer contexts and the camera's draw
+// context: its four matrices and the identity model matrix.
+KyrEngine::VifDmaConstructor* BeginCameraFrame(Demo& demo, const KyrEngine::EssentialCamera* cam);
 // Ends the frame: the list is closed, the limiter waits, the buffers flip and
 // the new parity's data writer is rewound.
 void EndFrame(Demo& demo);

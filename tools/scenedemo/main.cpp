@@ -233,25 +233,15 @@ int main(int argc, char** argv) {
 
   for (uint32_t n = 0;; ++n) {
     const uint32_t parity = rc->iFrame & 1;
-    VifDmaConstructor* d = &data[parity];
     // A slow circle around the harbour, looking at its middle.
     const float a = 0.6f + 0.012f * float(n);
     const Vector3 eye(240.0f * std::cos(a), 240.0f * std::sin(a) - 20.0f, 55.0f + 15.0f * std::sin(a * 0.7f));
     cam->SetShot(eye, Vector3(20.0f, -10.0f, 4.0f), Vector3(0.0f, 0.0f, 1.0f));
     cam->Update();
 
-    // The application's frame set-up.
-    DemoKit::BeginFrame(demo);
-    rc->AddTestContext(d, true);
-    rc->AddFrameBufferContext(d, true);
-    // The camera's draw context; scenery is drawn with the identity model
-    // matrix.
-    VifDmaConstructor* list = rc->GetConstructionVDC();
-    Packets::AddDrawContextUpload(d, list, cVu1ScreenMatrix, cam->GetMatrix());
-    Packets::AddDrawContextUpload(d, list, cVu1ClipMatrix, cam->GetClipMatrix());
-    Packets::AddDrawContextUpload(d, list, cVu1InverseClipScreenMatrix, cam->GetInverseClipAndScreenMatrix());
-    Packets::AddDrawContextUpload(d, list, cVu1ViewportClipMatrix, cam->GetScreenClipMatrix());
-    Packets::AddDrawContextModelMatrixUpload(list, KyrMath::Matrix44());
+    // The application's frame set-up with the camera's draw context; scenery
+    // is drawn with the identity model matrix.
+    DemoKit::BeginCameraFrame(demo, cam);
 
     // The scene, then its depth-sorted parts from far to near.
     ot[parity].SetupTableForFrame(cam);
