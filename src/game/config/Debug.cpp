@@ -17,32 +17,31 @@ constexpr int kMessageSize = 512;
 // running over it.
 void Format(char (&buf)[kMessageSize], const char* format, va_list ap) { std::vsnprintf(buf, sizeof buf, format, ap); }
 
-}  // namespace
-
-void debugBigNotice(const char* format, ...) {
+// The message between two marker lines, after the prefix.
+void Banner(const char* prefix, const char* format, va_list ap) {
   char buf[kMessageSize];
-  va_list ap;
-  va_start(ap, format);
   Format(buf, format, ap);
-  va_end(ap);
   zprintf("\n");
   zprintf("%s", markerLine);
-  zprintf("    # %s\n", buf);
+  zprintf("    # %s%s\n", prefix, buf);
   zprintf("%s", markerLine);
   zprintf("\n");
 }
 
-void debugBigWarning(const char* format, ...) {
-  char buf[kMessageSize];
+}  // namespace
+
+void debugBigNotice(const char* format, ...) {
   va_list ap;
   va_start(ap, format);
-  Format(buf, format, ap);
+  Banner("", format, ap);
   va_end(ap);
-  zprintf("\n");
-  zprintf("%s", markerLine);
-  zprintf("    # Warning: %s\n", buf);
-  zprintf("%s", markerLine);
-  zprintf("\n");
+}
+
+void debugBigWarning(const char* format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  Banner("Warning: ", format, ap);
+  va_end(ap);
 }
 
 void debugAppFlow(const char* format, ...) {
@@ -56,26 +55,7 @@ void debugAppFlow(const char* format, ...) {
   zprintf("\n");
 }
 
-void debugError(const char* format, ...) {
-  char buf[kMessageSize];
-  va_list ap;
-  va_start(ap, format);
-  Format(buf, format, ap);
-  va_end(ap);
-}
-
-void debugWarning(const char* format, ...) {
-  char buf[kMessageSize];
-  va_list ap;
-  va_start(ap, format);
-  Format(buf, format, ap);
-  va_end(ap);
-}
-
-void debugInfo(const char* format, ...) {
-  char buf[kMessageSize];
-  va_list ap;
-  va_start(ap, format);
-  Format(buf, format, ap);
-  va_end(ap);
-}
+// These levels print nothing.
+void debugError(const char*, ...) {}
+void debugWarning(const char*, ...) {}
+void debugInfo(const char*, ...) {}

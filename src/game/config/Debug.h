@@ -11,7 +11,7 @@ extern const char* markerLine;
 void debugBigNotice(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void debugBigWarning(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void debugAppFlow(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// Formatted and dropped.
+// Dropped.
 void debugError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void debugWarning(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void debugInfo(const char* format, ...) __attribute__((format(printf, 1, 2)));
