@@ -15,7 +15,7 @@ namespace {
 constexpr uint32_t kHeaderBytes = sizeof(UxMemoryPoolHeader);
 constexpr uint32_t kEntryBytes = sizeof(UxMemoryPoolEntry);
 
-uintptr_t AlignUp(uintptr_t v) { return (v + (cUxMemoryPoolAlign - 1)) & ~uintptr_t(cUxMemoryPoolAlign - 1); }
+uintptr_t AlignUp(uintptr_t v) { return (v + (kUxMemoryPoolAlign - 1)) & ~uintptr_t(kUxMemoryPoolAlign - 1); }
 
 // The data area starts on an aligned address behind the directory.
 uint32_t DataStartFor(const void* pool, uint32_t maxBlocks) {
@@ -61,13 +61,13 @@ void UxMemoryMgr_ResetPool(UxMemoryPool* pool) {
 }
 
 uint32_t UxMemoryMgr_Allocate(UxMemoryPool* pool, uint32_t size) {
-  if (!pool) return cUxMemoryNoBlock;
+  if (!pool) return kUxMemoryNoBlock;
   UxMemoryPoolHeader& h = pool->header;
-  const uint64_t rounded = (uint64_t(size) + (cUxMemoryPoolAlign - 1)) & ~uint64_t(cUxMemoryPoolAlign - 1);
+  const uint64_t rounded = (uint64_t(size) + (kUxMemoryPoolAlign - 1)) & ~uint64_t(kUxMemoryPoolAlign - 1);
   if (rounded > h.availSize || h.numBlocks >= h.maxBlocks) {
     zprintf("<< err: UI pool at %p cannot give %u bytes (%u free, %u of %u blocks used)\n",
             static_cast<void*>(pool), size, h.availSize, h.numBlocks, h.maxBlocks);
-    return cUxMemoryNoBlock;
+    return kUxMemoryNoBlock;
   }
   UxMemoryPoolEntry* dir = pool->Directory();
   UxMemoryPoolEntry& e = dir[h.numBlocks];
@@ -84,7 +84,7 @@ uint32_t UxMemoryMgr_Allocate(UxMemoryPool* pool, uint32_t size) {
 
 void* UxMemoryMgr_AllocatePtr(UxMemoryPool* pool, uint32_t size) {
   const uint32_t id = UxMemoryMgr_Allocate(pool, size);
-  return id == cUxMemoryNoBlock ? nullptr : UxMemoryMgr_GetPtr(pool, id);
+  return id == kUxMemoryNoBlock ? nullptr : UxMemoryMgr_GetPtr(pool, id);
 }
 
 void* UxMemoryMgr_GetPtr(UxMemoryPool* pool, uint32_t id) {

@@ -5,7 +5,9 @@
 // A pool is one buffer: a 20-byte header, maxBlocks 12-byte directory
 // entries, then the data area with the blocks back to back in allocation
 // order. Every block starts on a 16-byte boundary of memory (its size is
-// rounded up), so records holding pointers or vectors may live in it.
+// rounded up, and the data area starts on one): the screen, view and dialog
+// records and the metafile primitives kept here hold 8-byte pointers, which
+// blocks packed at 4-byte steps would leave misaligned.
 #pragma once
 
 #include <cstdint>
@@ -38,9 +40,9 @@ struct UxMemoryPool {
 };
 static_assert(sizeof(UxMemoryPool) == 20);
 
-constexpr uint32_t cUxMemoryPoolAlign = 16;
+constexpr uint32_t kUxMemoryPoolAlign = 16;
 // Answer of UxMemoryMgr_Allocate when the pool cannot give the block.
-constexpr uint32_t cUxMemoryNoBlock = 0xFFFFFFFFu;
+constexpr uint32_t kUxMemoryNoBlock = 0xFFFFFFFFu;
 
 using UxTempNotifyProc = void (*)(uint32_t size);
 
@@ -56,7 +58,7 @@ void UxMemoryMgr_Init();
 UxMemoryPool* UxMemoryMgr_CreatePool(void* buffer, uint16_t maxBlocks, uint32_t size);
 // No blocks; the whole data area free (the data itself is not cleared).
 void UxMemoryMgr_ResetPool(UxMemoryPool* pool);
-// A block of at least size bytes: its id, or cUxMemoryNoBlock (with a
+// A block of at least size bytes: its id, or kUxMemoryNoBlock (with a
 // diagnostic) when the pool lacks the bytes or a directory entry.
 uint32_t UxMemoryMgr_Allocate(UxMemoryPool* pool, uint32_t size);
 // The same, returning the block's address or null.
