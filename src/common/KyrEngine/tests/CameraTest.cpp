@@ -210,6 +210,7 @@ TEST_F(CameraTest, LookDirectionParallelToUpGivesAValidCamera) {
   // y too): a right axis is taken from the world axes.
   auto cam = MakeCamera();
   cam->SetShot(Vector3(0, 50, 0), Vector3(0, 0, 0), Vector3(0, 1, 0));
+  // Crossing the parallel up alone gives zero right and up axes, a camera whose frustum is not finite.
   ExpectOrthonormal(cam->affineRotMTX);
   EXPECT_TRUE(cam->GetBasisZ().Equals(Vector3(0, 1, 0), 1e-6f));
   cam->Update();

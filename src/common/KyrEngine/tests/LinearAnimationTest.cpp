@@ -83,7 +83,11 @@ TEST(LinearAnimation, PackedRotationUnitIs32767) {
 TEST(LinearAnimation, LoopedAdvanceWrapsTheTime) {
   Track tr(1, 10);  // 1 second a pass
   Matrix43 M;
-  struct Case { float time, delta, after; } cases[] = {{0.9f, 0.2f, 0.1f}, {0.9f, 2.5f, 0.4f}, {0.5f, -0.7f, 0.8f}};
+  struct Case { float time, delta, after; } cases[] = {
+      {0.9f, 0.2f, 0.1f},
+      {0.9f, 2.5f, 0.4f},  // taking off one pass would leave 2.4 s, outside the loop the caller plays
+      {0.5f, -0.7f, 0.8f},
+  };
   for (const Case& c : cases) {
     float t = c.time;
     tr.Anim()->GetLoopedAndAdvance(t, c.delta, M);
