@@ -1,18 +1,27 @@
 // The development pad's response curves and reads, and the assertion
-// screen's callback before it has anything to draw with.
+// screen: nothing before it has all it draws with, then the failure drawn
+// over the picture and the program halted.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
 
+#include "common/KyrCore/Allocators.h"
+#include "common/KyrEngine/Microcode/KyrMicrocode.h"
 #include "common/KyrEngine/SimplePad.h"
 #include "common/KyrEngine/StandardRezavudize2001.h"
+#include "common/KyrEngine/Texture/TextureManager.h"
+#include "common/KyrEngine/tests/ImmediateTestKit.h"
+#include "platform/dma/Dma.h"
+#include "platform/gif/Diag.h"
 #include "platform/kernel/Clock.h"
 #include "platform/pad/Pad.h"
 #include "platform/pad/PadSource.h"
+#include "platform/video/Video.h"
 #include "platform/video/Vsync.h"
 
 using KyrEngine::SimplePad;
+using KyrEngine::StandardRezavudize2001;
 
 namespace {
 
@@ -88,10 +97,77 @@ TEST(SimplePad, OpensToAnalogueAndPollsButtonsSticksAndPressures) {
   Host::Clock::SetMode(Host::Clock::Mode::Real);
 }
 
-TEST(AssertionScreen, DoesNothingBeforeItIsSetUp) {
-  KyrEngine::StandardRezavudize2001::Setup(nullptr, nullptr, nullptr);
-  KyrEngine::StandardRezavudize2001::ZAssertScreenDumpCallback("x > 0", "file.cpp", 12, "a", "b");
-  SUCCEED();  // the program goes on
+// A booted render context, a font and an immediate context to draw with; the
+// end of the program is an exception the test catches.
+class AssertionScreen : public ImmTest::Booted {
+ protected:
+  struct Halted {
+    int status;
+  };
+  void SetUp() override {
+    Booted::SetUp();
+    heap.SetHeap(objects + 0x10000, 0x10000);
+    font = Make<KyrEngine::ZFont>(&metrics);
+    font->txMan = Make<KyrEngine::TextureManager>(4, 0x300, &alloc, 0);
+    gc = Make<KyrEngine::ZGC>(rc, font);
+    Host::Video::SetExitHandler([](int status) { throw Halted{status}; });
+    // The main VU1 program resident, as the frames before the failure leave it.
+    KyrEngine::GetKyrVu1MicroCode();
+    KyrEngine::RegisterKyrVu1MicroCode();
+    sceDmaChan* ch = sceDmaGetChan(1);
+    ch->chcr.TTE = 1;
+    sceDmaSend(ch, KyrEngine::GetKyrVu1MicroCode());
+    Host::Diag::Clear();
+  }
+  void TearDown() override {
+    StandardRezavudize2001::Setup(nullptr, nullptr, nullptr);
+    Host::Video::SetExitHandler(nullptr);
+    Booted::TearDown();
+  }
+  static void TripAssertion() {
+    StandardRezavudize2001::ZAssertScreenDumpCallback("x > 0", "file.cpp", 12, "a", "b");
+  }
+
+  ImmTest::TestMetrics metrics;
+  KyrCore::StackHeap heap;
+  KyrCore::ZStackAllocator alloc{&heap};
+  KyrEngine::ZFont* font = nullptr;
+  KyrEngine::ZGC* gc = nullptr;
+};
+
+TEST_F(AssertionScreen, DoesNothingUntilItHasAllItDrawsWith) {
+  struct Case {
+    bool gc, rc, writer;
+  } cases[] = {{false, false, false}, {false, true, true}, {true, false, true}, {true, true, false}};
+  for (const Case& c : cases) {
+    StandardRezavudize2001::Setup(c.gc ? gc : nullptr, c.rc ? rc : nullptr, c.writer ? data : nullptr);
+    const uint32_t frameIndex = rc->iFrame;
+    const uint64_t blanks = Host::Vsync::Frame();
+    EXPECT_NO_THROW(TripAssertion()) << c.gc << c.rc << c.writer;  // the program goes on
+    EXPECT_TRUE(Added().empty());
+    EXPECT_EQ(rc->iFrame, frameIndex);
+    EXPECT_EQ(Host::Vsync::Frame(), blanks);
+  }
+}
+
+TEST_F(AssertionScreen, DrawsTheFailureAndHalts) {
+  StandardRezavudize2001::Setup(gc, rc, data);
+  try {
+    TripAssertion();
+    FAIL() << "the assertion screen returned";
+  } catch (const Halted& h) {
+    EXPECT_EQ(h.status, StandardRezavudize2001::cAssertExitStatus);
+  }
+  EXPECT_EQ(Host::Diag::Count(), 0u);  // the frame was drawn and sent whole
+  // The direct frame's list (after its drawing-environment head): four lines,
+  // each a shadow then the text.
+  listStart = reinterpret_cast<uint8_t*>(rc->packetFrame[0].dmaBase) + sizeof(KyrEngine::ZRefPacket);
+  const std::vector<ImmTest::Entry> strings = Added(KyrEngine::cOpZFTS);
+  ASSERT_EQ(strings.size(), 8u);
+  for (size_t i = 0; i < strings.size(); ++i) {
+    const auto* f = reinterpret_cast<const KyrEngine::ZFTS*>(strings[i].packet);
+    EXPECT_EQ(uint32_t(f->color.A), i % 2 ? 128u : 64u) << i;
+  }
 }
 
 }  // namespace
