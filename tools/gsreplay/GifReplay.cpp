@@ -1,4 +1,4 @@
-#include "platform/gs/GifReplay.h"
+#include "gsreplay/GifReplay.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,5 +1,6 @@
-// A small reader of GIF packets as PATH3 delivers them (a 128-bit GIF tag
-// followed by its data, little-endian), for the replay tool and the tests:
+// The GIF replay tool's reader of GIF packets as PATH3 delivers them (a
+// 128-bit GIF tag followed by its data, little-endian); the GS tests link it
+// too (gsreplaylib) to replay their recorded scenes:
 // PACKED data (with A+D) is converted to register writes, REGLIST data is
 // written as it stands and IMAGE data goes to the transfer in progress.
 #pragma once

@@ -1,4 +1,4 @@
-#include "platform/gif/Diag.h"
+#include "platform/diag/Diag.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,4 +1,5 @@
-// Diagnostics of the host's DMA, VIF, VU and GIF stand-ins.
+// Diagnostics of the host's DMA, VIF, VU and GIF stand-ins, and of the
+// native microprograms that stand in for uploaded vector-unit code.
 //
 // Bad input from the game (a malformed chain, an unknown VIF code, a call of a
 // microprogram that is not resident) is never fatal: the device prints one

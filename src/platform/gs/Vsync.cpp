@@ -1,4 +1,4 @@
-#include "platform/video/Vsync.h"
+#include "platform/gs/Vsync.h"
 
 #include <chrono>
 #include <thread>

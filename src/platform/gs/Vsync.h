@@ -1,4 +1,6 @@
 // Vertical sync: the graphics library's wait (sceGsSyncV) and the field clock.
+// Part of the graphics library's stand-in (libgraph.h has its other calls);
+// the game, the controller stand-in and the video output count frames here.
 //
 // Fields run at 59.94 Hz on the cycle counter: field n starts at cycle
 // floor(n * 294912000 / 59.94), so the fraction never accumulates. The wait

@@ -1,4 +1,4 @@
-#include "platform/demo/Demo.h"
+#include "platform/launcher/Launcher.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -33,6 +33,6 @@ void sceDemoStart(int argc, char** argv, unsigned short* language, unsigned shor
 
 void sceDemoEnd(int reason) { g_endReason = reason; }
 
-namespace Host::Demo {
+namespace Host::Launcher {
 int EndReason() { return g_endReason; }
-}  // namespace Host::Demo
+}  // namespace Host::Launcher

@@ -1,6 +1,9 @@
-// Demo-disc launcher interface. On the host the launcher's arguments are the
-// program's own: any argument of the form NAME=VALUE with one of the names
-// below sets that value; the rest keep the launcher's defaults.
+// The disc launcher's interface (the console's sceDemoStart / sceDemoEnd):
+// a program started from a launcher disc reads its settings from the
+// launcher's arguments and tells the launcher why it ended. On the host the
+// launcher's arguments are the program's own: any argument of the form
+// NAME=VALUE with one of the names below sets that value; the rest keep the
+// launcher's defaults.
 #pragma once
 
 enum { SCE_DEMO_ENDREASON_ATTRACT_INTERRUPTED = 0, SCE_DEMO_ENDREASON_ATTRACT_COMPLETE = 1,
@@ -14,7 +17,7 @@ void sceDemoStart(int argc, char** argv, unsigned short* language, unsigned shor
                   unsigned short* mastervolumescale, unsigned short* directorysectornum);
 void sceDemoEnd(int reason);
 
-namespace Host::Demo {
+namespace Host::Launcher {
 // The reason given to sceDemoEnd, or -1 while it has not been called.
 int EndReason();
-}  // namespace Host::Demo
+}  // namespace Host::Launcher

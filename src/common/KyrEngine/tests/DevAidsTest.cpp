@@ -7,10 +7,10 @@
 
 #include "common/KyrEngine/SimplePad.h"
 #include "common/KyrEngine/StandardRezavudize2001.h"
+#include "platform/gs/Vsync.h"
 #include "platform/kernel/Clock.h"
 #include "platform/pad/Pad.h"
 #include "platform/pad/PadSource.h"
-#include "platform/video/Vsync.h"
 
 using KyrEngine::SimplePad;
 

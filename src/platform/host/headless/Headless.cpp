@@ -1,4 +1,4 @@
-#include "platform/video/Headless.h"
+#include "platform/host/headless/Headless.h"
 
 #include <cinttypes>
 

@@ -1,10 +1,12 @@
-// Headless back end: no display. Prints one line per presented picture,
-// "frame N crc32 XXXXXXXX", to a stream (standard output by default).
+// Headless back end of the video output: no display. Prints one line per
+// presented picture, "frame N crc32 XXXXXXXX", to a stream (standard output
+// by default). `--headless` runs and every test and CI run use it, so the
+// checksums are what tells two runs apart.
 #pragma once
 
 #include <cstdio>
 
-#include "platform/video/Video.h"
+#include "platform/host/video/Video.h"
 
 namespace Host::Video {
 

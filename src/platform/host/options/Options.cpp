@@ -1,4 +1,4 @@
-#include "platform/host/Options.h"
+#include "platform/host/options/Options.h"
 
 #include <cerrno>
 #include <cstdlib>

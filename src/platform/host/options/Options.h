@@ -1,5 +1,6 @@
 // The program's command line: host options, and the launcher's NAME=VALUE
-// arguments that are passed through to the demo-disc interface.
+// arguments that are passed through to the disc launcher's interface
+// (platform/launcher).
 #pragma once
 
 #include <string>

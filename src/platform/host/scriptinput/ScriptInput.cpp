@@ -1,4 +1,4 @@
-#include "platform/pad/ScriptInput.h"
+#include "platform/host/scriptinput/ScriptInput.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,4 +1,7 @@
-// Controller input from a script (tests and demos).
+// Controller input from a script (tests and demos): a source for the
+// controller stand-in (platform/pad/PadSource.h) that needs no SDL. The
+// program's start-up installs it for --input FILE, and an idle one for
+// --headless runs without a script.
 //
 // A text file, one change per line, in frame order (frames are vertical
 // blanks counted from start-up, 59.94 a second; the game reads its pads every

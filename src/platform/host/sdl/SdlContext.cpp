@@ -1,4 +1,4 @@
-#include "platform/sdl/SdlContext.h"
+#include "platform/host/sdl/SdlContext.h"
 
 #include <SDL.h>
 

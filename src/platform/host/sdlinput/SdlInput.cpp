@@ -1,11 +1,11 @@
-#include "platform/pad/SdlInput.h"
+#include "platform/host/sdlinput/SdlInput.h"
 
 #include <SDL.h>
 
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/sdl/SdlContext.h"
+#include "platform/host/sdl/SdlContext.h"
 
 namespace Host::Pad {
 namespace {

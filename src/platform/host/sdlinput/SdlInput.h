@@ -1,4 +1,6 @@
-// Controller input from the keyboard and SDL game controllers.
+// Controller input from the keyboard and SDL game controllers: the SDL
+// back end of the controller stand-in's source (platform/pad/PadSource.h),
+// which the program's start-up installs when it opens a window.
 //
 // Pad 0 (the first controller port) is the keyboard together with the first
 // game controller; pad 4 (the second port) is the second game controller and

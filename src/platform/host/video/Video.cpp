@@ -1,4 +1,4 @@
-#include "platform/video/Video.h"
+#include "platform/host/video/Video.h"
 
 #include <zlib.h>
 
@@ -11,13 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/host/Options.h"
-#include "platform/kernel/Clock.h"
-#include "platform/sdl/SdlContext.h"
-#include "platform/video/Headless.h"
-#include "platform/video/PngFile.h"
-#include "platform/video/Vsync.h"
-#include "platform/video/Window.h"
+#include "platform/gs/Vsync.h"
+#include "platform/host/png/Png.h"
 
 namespace Host::Video {
 namespace {
@@ -64,32 +59,6 @@ std::string ScreenshotPath(const std::string& dir, uint64_t frame) {
   return (std::filesystem::path(dir) / name).string();
 }
 
-bool Init(const Options& o, std::string* error) {
-  if (!o.screenshots.empty()) {
-    std::error_code ec;
-    std::filesystem::create_directories(o.screenshotDir, ec);
-    if (!std::filesystem::is_directory(o.screenshotDir)) {
-      *error = "--screenshot-dir: cannot make the folder " + o.screenshotDir;
-      return false;
-    }
-  }
-  std::unique_ptr<Presenter> presenter;
-  if (o.headless) {
-    Clock::SetMode(Clock::Mode::Virtual);
-    Clock::Set(0);
-    presenter = std::make_unique<HeadlessPresenter>(stdout);
-  } else {
-    WindowPresenter::Settings s;
-    s.scale = o.scale;
-    s.fullscreen = o.fullscreen;
-    s.log = o.log;
-    presenter = WindowPresenter::Open(s, error);
-    if (!presenter) return false;
-  }
-  InitWith(std::move(presenter), o.frames, o.screenshots, o.screenshotDir);
-  return true;
-}
-
 void InitWith(std::unique_ptr<Presenter> presenter, long frameLimit, std::vector<long> screenshots,
               std::string screenshotDir) {
   g_presenter = std::move(presenter);
@@ -129,7 +98,6 @@ void Halt(int status) {
 void Shutdown() {
   Vsync::SetHook(nullptr);
   g_presenter.reset();
-  Sdl::Stop();
 }
 
 Presenter* GetPresenter() { return g_presenter.get(); }

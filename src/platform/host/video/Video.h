@@ -1,13 +1,16 @@
 // Video output: at each vertical blank the display picture (640 x 448, as the
-// GS's read circuits produce it) is presented by one of two back ends, chosen
-// at start: a window (SDL) or headless (no display; prints a checksum of each
-// picture). Either can write chosen frames as PNG files.
+// GS's read circuits produce it) is handed to a back end, a Presenter: the
+// window (platform/host/window, SDL) or headless (platform/host/headless: no
+// display, prints a checksum of each picture). Chosen frames are also written
+// as PNG files, and the output ends the program after a number of frames.
 //
-// Wiring, from the program's start-up:
-//   Host::Video::Init(options, &error);          // before the first sceGsSyncV
-//   Host::Video::SetPictureSource([] { ... });   // where pictures come from
+// The program's start-up (platform/console) picks the back end from the
+// command line and wires it:
+//   Host::Video::InitWith(presenter, frames, screenshots, dir);  // before the first sceGsSyncV
+//   Host::Video::SetPictureSource([] { ... });                   // where pictures come from
 // Frames are counted in vertical blanks (59.94 a second); frame 0 is the
-// picture presented at the first one.
+// picture presented at the first one. Nothing here needs SDL or a display:
+// the engine halts through it and tests drive it with their own presenter.
 #pragma once
 
 #include <cstdint>
@@ -15,10 +18,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-namespace Host {
-struct Options;
-}
 
 namespace Host::Video {
 
@@ -46,13 +45,9 @@ class Presenter {
   virtual bool Interactive() const { return false; }
 };
 
-// Sets up the output the options ask for: --headless (virtual time from cycle
-// 0, checksums on standard output) or a window (--scale, --fullscreen);
-// --frames, --screenshot and --screenshot-dir. Installs the vertical-blank
-// hook. False with *error when the window cannot be opened or the screenshot
-// folder cannot be made.
-bool Init(const Options& options, std::string* error);
-// As Init, with a given back end (tests).
+// Sets up the output with a back end: frameLimit (--frames; -1 runs on),
+// the frames written as screenshots (--screenshot) into screenshotDir
+// (--screenshot-dir, which must exist). Installs the vertical-blank hook.
 void InitWith(std::unique_ptr<Presenter> presenter, long frameLimit, std::vector<long> screenshots,
               std::string screenshotDir);
 void SetPictureSource(PictureSource source);
@@ -69,10 +64,11 @@ void SetExitHandler(std::function<void(int status)> handler);
 // user closes it; then the program ends with `status`.
 [[noreturn]] void Halt(int status);
 
-// Closes the window (if any) and removes the vertical-blank hook.
+// Drops the back end (closing the window, if any) and removes the
+// vertical-blank hook.
 void Shutdown();
 
-// The back end (null before Init).
+// The back end (null before InitWith).
 Presenter* GetPresenter();
 
 // CRC-32 of a picture's bytes, as the headless output prints it.

@@ -1,4 +1,4 @@
-#include "platform/video/Window.h"
+#include "platform/host/window/Window.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/sdl/SdlContext.h"
+#include "platform/host/sdl/SdlContext.h"
 
 namespace Host::Video {
 
@@ -98,6 +98,7 @@ WindowPresenter::~WindowPresenter() {
     renderer_ = nullptr;
     window_ = nullptr;
   });
+  Sdl::Stop();
 }
 
 void WindowPresenter::Present(const PictureView& picture, uint64_t) {

@@ -1,4 +1,4 @@
-// Window back end (SDL). The picture is scaled into the window with the
+// Window back end of the video output (SDL). The picture is scaled into the window with the
 // display's aspect (4:3, or 16:9 when the game draws for a wide screen),
 // centred with black bars:
 // - smooth (no --scale): the largest such rectangle, filtered;
@@ -7,6 +7,9 @@
 //   opens N x 448 pixels tall.
 // F11 or Alt+Enter toggles full screen. The window is drawn and its events
 // handled on the SDL thread, so it stays alive while the game is busy.
+// Closing the window (destroying the presenter) also ends the SDL context
+// (platform/host/sdl), which the controller source shares: the program
+// ends with its window.
 #pragma once
 
 #include <atomic>
@@ -17,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/video/Video.h"
+#include "platform/host/video/Video.h"
 
 struct SDL_Window;
 struct SDL_Renderer;

@@ -1,22 +1,18 @@
-// The field clock, the headless output with screenshots, and the window's
-// picture placement.
+// The headless back end behind the video output: one checksum line per
+// picture (black when there is none), screenshots of the chosen frames, and
+// the end of the program after --frames.
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <sstream>
+#include <filesystem>
 #include <stdexcept>
 #include <vector>
 
-#include "platform/host/Options.h"
+#include "platform/gs/Vsync.h"
+#include "platform/host/headless/Headless.h"
+#include "platform/host/png/Png.h"
+#include "platform/host/video/Video.h"
 #include "platform/kernel/Clock.h"
-#include "platform/kernel/Intc.h"
-#include "platform/video/Headless.h"
-#include "platform/video/PngFile.h"
-#include "platform/video/Video.h"
-#include "platform/video/Vsync.h"
-#include "platform/video/Window.h"
 #include "support/TestPaths.h"
 
 using namespace Host;
@@ -47,86 +43,21 @@ struct ExitCalled : std::runtime_error {
   explicit ExitCalled(int s) : std::runtime_error("exit"), status(s) {}
 };
 
-class VsyncTest : public ::testing::Test {
+class HeadlessTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Clock::SetMode(Clock::Mode::Virtual);
     Clock::Set(0);
     Vsync::Reset();
-    Intc::Reset();
   }
   void TearDown() override {
     Video::Shutdown();
     Video::SetExitHandler(nullptr);
     Video::SetPictureSource(nullptr);
-    Intc::Reset();
   }
 };
 
-std::vector<int> g_order;
-
-TEST_F(VsyncTest, VirtualTimeMovesOneFieldPerWait) {
-  // Field starts: floor(n * 294912000 / 59.94).
-  EXPECT_EQ(Vsync::FieldStart(1), 4920120u);
-  EXPECT_EQ(Vsync::FieldStart(2), 9840240u);
-  EXPECT_EQ(Vsync::FieldStart(3), 14760360u);
-  EXPECT_EQ(Vsync::FieldStart(5994), 294912000ull * 100);  // 100 s, no drift
-  for (uint64_t n : {0ull, 1ull, 2ull, 25ull, 5993ull, 5994ull, 1000000007ull}) {
-    EXPECT_EQ(Vsync::FieldAt(Vsync::FieldStart(n)), n);
-    if (n) {
-      EXPECT_EQ(Vsync::FieldAt(Vsync::FieldStart(n) - 1), n - 1);
-    }
-  }
-
-  std::vector<int> parities;
-  std::vector<uint64_t> cycles;
-  for (int i = 0; i < 6; ++i) {
-    parities.push_back(sceGsSyncV(0));
-    cycles.push_back(Clock::Cycles());
-  }
-  EXPECT_EQ(parities, (std::vector<int>{1, 0, 1, 0, 1, 0}));
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(cycles[i], Vsync::FieldStart(i + 1));
-  EXPECT_EQ(Vsync::Frame(), 6u);
-  EXPECT_EQ(Vsync::Field(), 0);
-
-  // Time moved on by someone else: the wait goes to the next field start.
-  Clock::Advance(Vsync::FieldStart(1) / 2);
-  EXPECT_EQ(sceGsSyncV(0), 1);
-  EXPECT_EQ(Clock::Cycles(), Vsync::FieldStart(7));
-  Clock::Advance(Vsync::FieldStart(3));
-  EXPECT_EQ(sceGsSyncV(0), 0);
-  EXPECT_EQ(Clock::Cycles(), Vsync::FieldStart(10));
-}
-
-TEST_F(VsyncTest, BlankRaisesInterruptsAroundTheHook) {
-  g_order.clear();
-  AddIntcHandler(INTC_VBLANK_S, [](int) { g_order.push_back(1); return 0; }, 0);
-  AddIntcHandler(INTC_VBLANK_E, [](int) { g_order.push_back(3); return 0; }, 0);
-  EnableIntc(INTC_VBLANK_S);
-  EnableIntc(INTC_VBLANK_E);
-  std::vector<uint64_t> frames;
-  Vsync::SetHook([&](uint64_t frame, int field) {
-    g_order.push_back(2);
-    frames.push_back(frame);
-    EXPECT_EQ(field, static_cast<int>((frame + 1) & 1));
-  });
-  sceGsSyncV(0);
-  sceGsSyncV(0);
-  EXPECT_EQ(g_order, (std::vector<int>{1, 2, 3, 1, 2, 3}));
-  EXPECT_EQ(frames, (std::vector<uint64_t>{0, 1}));
-}
-
-TEST_F(VsyncTest, RealTimeWaitReachesTheNextField) {
-  Clock::SetMode(Clock::Mode::Real);
-  uint64_t before = Vsync::FieldAt(Clock::Cycles());
-  int parity = sceGsSyncV(0);
-  uint64_t after = Vsync::FieldAt(Clock::Cycles());
-  EXPECT_GT(after, before);
-  EXPECT_EQ(parity, static_cast<int>((before + 1) & 1));
-  Clock::SetMode(Clock::Mode::Virtual);
-}
-
-TEST_F(VsyncTest, HeadlessChecksumsScreenshotsAndFrameLimit) {
+TEST_F(HeadlessTest, ChecksumsScreenshotsAndFrameLimit) {
   auto dir = TestPaths::ScratchDir("video_headless");
   std::vector<uint8_t> picture = TestPicture();
   std::FILE* out = std::tmpfile();
@@ -171,74 +102,10 @@ TEST_F(VsyncTest, HeadlessChecksumsScreenshotsAndFrameLimit) {
     std::vector<uint8_t> read;
     int w = 0, h = 0;
     std::string error;
-    ASSERT_TRUE(Png::ReadRgba(path, &read, &w, &h, &error)) << error;
+    ASSERT_TRUE(Png::Read(path, &read, &w, &h, &error)) << error;
     EXPECT_EQ(w, Video::kWidth);
     EXPECT_EQ(h, Video::kHeight);
     EXPECT_TRUE(read == picture);
-  }
-}
-
-TEST_F(VsyncTest, ZeroFramesStopsAtTheFirstBlank) {
-  std::FILE* out = std::tmpfile();
-  Video::InitWith(std::make_unique<Video::HeadlessPresenter>(out), 0, {}, ".");
-  Video::SetExitHandler([](int status) { throw ExitCalled(status); });
-  EXPECT_THROW(sceGsSyncV(0), ExitCalled);
-  EXPECT_EQ(std::ftell(out), 0);
-  std::fclose(out);
-}
-
-TEST_F(VsyncTest, HaltPresentsOnceMoreAndEnds) {
-  std::FILE* out = std::tmpfile();
-  Video::InitWith(std::make_unique<Video::HeadlessPresenter>(out), -1, {}, ".");
-  Video::SetExitHandler([](int status) { throw ExitCalled(status); });
-  try {
-    Video::Halt(3);
-  } catch (const ExitCalled& e) {
-    EXPECT_EQ(e.status, 3);
-  }
-  EXPECT_EQ(Vsync::Frame(), 1u);
-  std::fclose(out);
-}
-
-TEST_F(VsyncTest, InitFromOptions) {
-  Options o;
-  o.headless = true;
-  o.screenshots = {5};
-  o.screenshotDir = (TestPaths::ScratchDir("video_init") / "a" / "b").string();
-  Clock::SetMode(Clock::Mode::Real);
-  std::string error;
-  ASSERT_TRUE(Video::Init(o, &error)) << error;
-  EXPECT_EQ(Clock::GetMode(), Clock::Mode::Virtual);
-  EXPECT_EQ(Clock::Cycles(), 0u);
-  EXPECT_TRUE(std::filesystem::is_directory(o.screenshotDir));
-  Video::Shutdown();
-
-  auto scratch = TestPaths::ScratchDir("video_init_file");
-  std::ofstream(scratch / "f") << "x";
-  o.screenshotDir = (scratch / "f").string();
-  EXPECT_FALSE(Video::Init(o, &error));
-  EXPECT_NE(error.find("--screenshot-dir"), std::string::npos);
-}
-
-TEST(FitPicture, AspectAndScaling) {
-  using Video::Rect;
-  struct Case {
-    int w, h;
-    bool wide, integer;
-    Rect want;
-  } cases[] = {
-      {640, 480, false, false, {0, 0, 640, 480}},
-      {854, 480, false, false, {107, 0, 640, 480}},     // pillar-boxed
-      {800, 800, false, false, {0, 100, 800, 600}},     // letter-boxed
-      {1920, 1080, true, false, {0, 0, 1920, 1080}},
-      {1280, 960, false, true, {42, 32, 1195, 896}},    // two times 448 lines
-      {1920, 1080, true, true, {163, 92, 1593, 896}},
-      {597, 448, false, true, {0, 0, 597, 448}},        // --scale 1
-      {500, 400, false, true, {0, 12, 500, 375}},       // too small: fitted
-  };
-  for (const Case& c : cases) {
-    Rect r = Video::FitPicture(c.w, c.h, c.wide, c.integer);
-    EXPECT_EQ(r, c.want) << c.w << "x" << c.h << " -> " << r.x << "," << r.y << " " << r.w << "x" << r.h;
   }
 }
 

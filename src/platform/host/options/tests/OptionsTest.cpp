@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/host/Options.h"
+#include "platform/host/options/Options.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The window on a real X display: a known picture presented through the
 // window must be what the X server shows, scaled with the display's aspect.
-// Runs where DISPLAY is set (ctest runs it under xvfb-run as
-// platform_video_xvfb); skipped elsewhere.
+// A program of its own, run only on an X display: ctest runs it under
+// xvfb-run as platform_host_window_xvfb (see ../../CMakeLists.txt).
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -12,11 +12,11 @@
 #include <thread>
 #include <vector>
 
+#include "platform/gs/Vsync.h"
+#include "platform/host/png/Png.h"
+#include "platform/host/video/Video.h"
+#include "platform/host/window/Window.h"
 #include "platform/kernel/Clock.h"
-#include "platform/video/PngFile.h"
-#include "platform/video/Video.h"
-#include "platform/video/Vsync.h"
-#include "platform/video/Window.h"
 #include "support/TestPaths.h"
 
 using namespace Host;
@@ -93,7 +93,7 @@ int Mismatches(Display* dpy, Window win, const Video::Rect& r, std::string* wher
 }
 
 TEST(Window, ShowsThePictureAndHeadlessWritesTheSame) {
-  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (run under xvfb-run)";
+  ASSERT_TRUE(std::getenv("DISPLAY")) << "no X display: run under xvfb-run (ctest does)";
   Clock::SetMode(Clock::Mode::Virtual);
   Clock::Set(0);
   Vsync::Reset();
@@ -139,7 +139,7 @@ TEST(Window, ShowsThePictureAndHeadlessWritesTheSame) {
   // Frame 0 was also written as PNG, pixel for pixel.
   std::vector<uint8_t> png;
   int pw = 0, ph = 0;
-  ASSERT_TRUE(Png::ReadRgba(Video::ScreenshotPath(dir.string(), 0), &png, &pw, &ph, &error)) << error;
+  ASSERT_TRUE(Png::Read(Video::ScreenshotPath(dir.string(), 0), &png, &pw, &ph, &error)) << error;
   EXPECT_TRUE(png == picture);
 }
 
