@@ -20,11 +20,11 @@
 #include "common/fw/UxGameMgr.h"
 #include "game/config/Debug.h"
 #include "platform/cdvd/Cdvd.h"
-#include "platform/demo/Demo.h"
+#include "platform/host/video/Video.h"
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/Sif.h"
+#include "platform/launcher/Launcher.h"
 #include "platform/mem/Memory.h"
-#include "platform/video/Video.h"
 
 using KyrCore::ZFileSystem;
 using KyrEngine::RenderContext;

@@ -10,11 +10,11 @@
 #include "common/KyrCore/ZLog.h"
 #include "platform/cdvd/Cdvd.h"
 #include "platform/console/Console.h"
-#include "platform/demo/Demo.h"
-#include "platform/host/Options.h"
+#include "platform/host/options/Options.h"
+#include "platform/host/video/Video.h"
 #include "platform/kernel/FileIo.h"
+#include "platform/launcher/Launcher.h"
 #include "platform/mem/Memory.h"
-#include "platform/video/Video.h"
 
 namespace {
 

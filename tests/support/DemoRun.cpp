@@ -7,7 +7,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/gs/PngIo.h"
+#include "platform/host/png/Png.h"
 #include "support/TestPaths.h"
 
 namespace TestPaths {

@@ -36,7 +36,7 @@
 #include "kmic/KmiCompiler.h"
 #include "kti/KtiWriter.h"
 #include "platform/console/Console.h"
-#include "platform/host/Options.h"
+#include "platform/host/options/Options.h"
 #include "platform/mem/Memory.h"
 
 using namespace KyrEngine;

@@ -8,7 +8,7 @@
 
 #include "common/KyrCore/Allocators.h"
 #include "common/KyrEngine/RenderContext.h"
-#include "platform/host/Options.h"
+#include "platform/host/options/Options.h"
 
 namespace KyrEngine {
 class EssentialCamera;

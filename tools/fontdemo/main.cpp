@@ -35,7 +35,7 @@
 #include "dbwriter/AdbWriter.h"
 #include "platform/cdvd/Cdvd.h"
 #include "platform/console/Console.h"
-#include "platform/host/Options.h"
+#include "platform/host/options/Options.h"
 #include "platform/kernel/FileIo.h"
 #include "platform/mem/Memory.h"
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/gs/GifReplay.h"
+#include "gsreplay/GifReplay.h"
 #include "platform/gs/Gs.h"
-#include "platform/gs/PngIo.h"
+#include "platform/host/png/Png.h"
 
 namespace {
 

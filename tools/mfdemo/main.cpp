@@ -45,7 +45,7 @@
 #include "common/fw/UxViewDefMgr.h"
 #include "common/fw/UxViewMgr.h"
 #include "demokit/UiDemo.h"
-#include "platform/gs/PngIo.h"
+#include "platform/host/png/Png.h"
 #include "uic/UiCompiler.h"
 
 using namespace KyrEngine;

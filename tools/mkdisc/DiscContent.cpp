@@ -4,7 +4,7 @@
 #include "dbwriter/SdbWriter.h"
 #include "gobwriter/GobWriter.h"
 #include "kti/KtiWriter.h"
-#include "platform/gs/PngIo.h"
+#include "platform/host/png/Png.h"
 #include "uic/UiCompiler.h"
 
 namespace Mkdisc {

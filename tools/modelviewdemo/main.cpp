@@ -28,7 +28,7 @@
 #include "dbwriter/AdbWriter.h"
 #include "kmic/KmiCompiler.h"
 #include "platform/console/Console.h"
-#include "platform/host/Options.h"
+#include "platform/host/options/Options.h"
 #include "platform/mem/Memory.h"
 
 using namespace KyrEngine;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "kti/KtiWriter.h"
-#include "platform/gs/PngIo.h"
+#include "platform/host/png/Png.h"
 
 namespace {
 

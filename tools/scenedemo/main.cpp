@@ -35,7 +35,7 @@
 #include "ksibuild/KsiBuilder.h"
 #include "kti/KtiWriter.h"
 #include "platform/console/Console.h"
-#include "platform/host/Options.h"
+#include "platform/host/options/Options.h"
 #include "platform/mem/Memory.h"
 
 using namespace KyrEngine;

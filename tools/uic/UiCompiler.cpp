@@ -11,7 +11,7 @@
 #include "common/fw/UxViewTypes.h"
 #include "dbwriter/AdbWriter.h"
 #include "kti/KtiWriter.h"
-#include "platform/gs/PngIo.h"
+#include "platform/host/png/Png.h"
 
 namespace Uic {
 namespace {

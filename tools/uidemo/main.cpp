@@ -31,7 +31,7 @@
 #include "dbwriter/AdbWriter.h"
 #include "kti/KtiWriter.h"
 #include "platform/console/Console.h"
-#include "platform/host/Options.h"
+#include "platform/host/options/Options.h"
 #include "platform/mem/Memory.h"
 
 using namespace KyrEngine;

@@ -15,12 +15,12 @@
 #include "frontend/FeDB.h"
 #include "mkdisc/DiscContent.h"
 #include "platform/cdvd/Cdvd.h"
-#include "platform/console/Console.h"
+#include "platform/console/devices/Devices.h"
+#include "platform/gs/Vsync.h"
+#include "platform/host/scriptinput/ScriptInput.h"
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/Sif.h"
 #include "platform/pad/PadSource.h"
-#include "platform/pad/ScriptInput.h"
-#include "platform/video/Vsync.h"
 #include "support/TestPaths.h"
 
 class AppFixture : public ::testing::Test {

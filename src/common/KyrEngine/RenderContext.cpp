@@ -12,10 +12,10 @@
 #include "platform/dma/HwRegs.h"
 #include "platform/gs/Gs.h"
 #include "platform/gs/GsRegs.h"
+#include "platform/gs/Vsync.h"
 #include "platform/gs/libgraph.h"
 #include "platform/kernel/Kernel.h"
 #include "platform/mem/Memory.h"
-#include "platform/video/Vsync.h"
 
 namespace KyrEngine {
 namespace {

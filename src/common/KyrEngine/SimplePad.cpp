@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/video/Vsync.h"
+#include "platform/gs/Vsync.h"
 #include "platform/pad/Pad.h"
 
 namespace KyrEngine {

@@ -7,7 +7,7 @@
 #include "common/KyrEngine/RenderContext.h"
 #include "common/KyrEngine/ZFont.h"
 #include "common/KyrEngine/ZGC.h"
-#include "platform/video/Video.h"
+#include "platform/host/video/Video.h"
 
 namespace KyrEngine {
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "platform/gs/Vsync.h"
 #include "platform/pad/Pad.h"
-#include "platform/video/Vsync.h"
 
 PadMgr gPadMgr;
 

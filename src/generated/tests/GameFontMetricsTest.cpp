@@ -7,7 +7,7 @@
 #include "generated/FontMetrics_HYARLB.h"
 #include "generated/FontMetrics_HYARLBNO.h"
 #include "generated/FontMetrics_HYCOMS.h"
-#include "platform/gs/PngIo.h"
+#include "platform/host/png/Png.h"
 #include "support/TestPaths.h"
 
 namespace {

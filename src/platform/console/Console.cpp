@@ -1,22 +1,73 @@
 #include "platform/console/Console.h"
 
 #include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <vector>
 
-#include "platform/gif/Gif.h"
+#include "platform/console/devices/Devices.h"
 #include "platform/gs/Gs.h"
-#include "platform/host/Options.h"
-#include "platform/pad/Input.h"
-#include "platform/video/Video.h"
+#include "platform/host/headless/Headless.h"
+#include "platform/host/options/Options.h"
+#include "platform/host/scriptinput/ScriptInput.h"
+#include "platform/host/sdlinput/SdlInput.h"
+#include "platform/host/video/Video.h"
+#include "platform/host/window/Window.h"
+#include "platform/kernel/Clock.h"
+#include "platform/pad/PadSource.h"
 
 namespace Host::Console {
+namespace {
 
-void ConnectDevices() { Gif::SetGs(&Gs::Instance()); }
+bool OpenVideo(const Options& o, std::string* error) {
+  if (!o.screenshots.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(o.screenshotDir, ec);
+    if (!std::filesystem::is_directory(o.screenshotDir)) {
+      *error = "--screenshot-dir: cannot make the folder " + o.screenshotDir;
+      return false;
+    }
+  }
+  std::unique_ptr<Video::Presenter> presenter;
+  if (o.headless) {
+    Clock::SetMode(Clock::Mode::Virtual);
+    Clock::Set(0);
+    presenter = std::make_unique<Video::HeadlessPresenter>(stdout);
+  } else {
+    Video::WindowPresenter::Settings s;
+    s.scale = o.scale;
+    s.fullscreen = o.fullscreen;
+    s.log = o.log;
+    presenter = Video::WindowPresenter::Open(s, error);
+    if (!presenter) return false;
+  }
+  Video::InitWith(std::move(presenter), o.frames, o.screenshots, o.screenshotDir);
+  return true;
+}
+
+bool OpenInput(const Options& o, std::string* error) {
+  if (!o.input.empty()) {
+    std::unique_ptr<Pad::ScriptSource> script = Pad::ScriptSource::Load(o.input, error);
+    if (!script) return false;
+    Pad::SetSource(std::move(script));
+    return true;
+  }
+  if (o.headless) {
+    Pad::SetSource(std::make_shared<Pad::ScriptSource>());
+    return true;
+  }
+  std::shared_ptr<Pad::SdlSource> sdl = Pad::SdlSource::Start(o.log, error);
+  if (!sdl) return false;
+  Pad::SetSource(std::move(sdl));
+  return true;
+}
+
+}  // namespace
 
 bool Start(const Options& options, std::string* error) {
   ConnectDevices();
-  if (!Video::Init(options, error)) return false;
-  if (!Input::Init(options, error)) return false;
+  if (!OpenVideo(options, error)) return false;
+  if (!OpenInput(options, error)) return false;
   Video::SetPictureSource([] {
     static std::vector<uint8_t> picture(Video::kWidth * Video::kHeight * 4);
     Gs::Instance().RenderPicture(picture.data());

@@ -1,6 +1,18 @@
-// Brings the host's stand-in console up: connects the GIF to the GS, opens
-// the video output and the controller input the options ask for, and shows
-// the GS's display picture at every vertical blank.
+// The program's start-up on the host: brings the stand-in console up with
+// the PC devices the command line asks for. It connects the devices
+// (platform/console/devices), opens the video output and the controller
+// input, and shows the GS's display picture at every vertical blank.
+//
+// Video: --headless gives the headless output (virtual time from cycle 0,
+// a checksum line per frame on standard output); otherwise the window opens
+// (--scale, --fullscreen). --frames, --screenshot and --screenshot-dir apply
+// to either.
+// Input: --input FILE reads an input script, window or not; --headless
+// without --input has pad 0 plugged in and idle; otherwise the keyboard and
+// SDL game controllers, once the window is open.
+//
+// The program itself (riptyd) and the demos call this; it is the one place
+// besides the SDL back ends that links SDL.
 #pragma once
 
 #include <string>
@@ -11,9 +23,9 @@ struct Options;
 
 namespace Host::Console {
 
-// False with *error when the window or the input cannot be set up.
+// False with *error when the window cannot be opened, the screenshot folder
+// cannot be made, the input script is missing or bad, or SDL cannot start
+// its controller support.
 bool Start(const Options& options, std::string* error);
-// Connects the devices only (no video or input): tests and tools.
-void ConnectDevices();
 
 }  // namespace Host::Console

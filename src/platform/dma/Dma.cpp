@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/gif/Diag.h"
+#include "platform/diag/Diag.h"
 #include "platform/gif/Gif.h"
 #include "platform/mem/Memory.h"
 #include "platform/vif/Vif.h"

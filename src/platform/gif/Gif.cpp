@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/gif/Diag.h"
+#include "platform/diag/Diag.h"
 #include "platform/gs/GsPort.h"
 
 namespace Host::Gif {

@@ -1,6 +1,7 @@
 // The graphics library calls the system makes, on the host GS: path and GS
 // reset, path synchronisation and image transfers into GS local memory.
-// (The vertical-sync wait and the display environments live elsewhere.)
+// (The vertical-sync wait is in Vsync.h; the display environments live
+// elsewhere.)
 #pragma once
 
 #include <cstdint>

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "platform/gs/Vsync.h"
 #include "platform/pad/PadSource.h"
-#include "platform/video/Vsync.h"
 
 namespace Host::Pad {
 namespace {

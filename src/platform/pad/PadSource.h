@@ -1,5 +1,6 @@
 // Where the controller stand-in gets its input from: one interface, with
-// SDL (controllers and keyboard), input-script and test implementations.
+// SDL (controllers and keyboard: platform/host/sdlinput), input-script
+// (platform/host/scriptinput) and test implementations.
 #pragma once
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/gif/Diag.h"
+#include "platform/diag/Diag.h"
 #include "platform/gif/Gif.h"
 #include "platform/kernel/Intc.h"
 #include "platform/vu/Vu.h"

@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/gif/Diag.h"
+#include "platform/diag/Diag.h"
 #include "platform/gif/Gif.h"
 
 namespace Host::Vu {

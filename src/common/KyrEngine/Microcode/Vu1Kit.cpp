@@ -1,6 +1,6 @@
 #include "common/KyrEngine/Microcode/Vu1Kit.h"
 
-#include "platform/gif/Diag.h"
+#include "platform/diag/Diag.h"
 #include "platform/vif/Vif.h"
 
 namespace KyrEngine::Vu1 {

@@ -7,8 +7,8 @@
 #include "common/KyrEngine/RenderContext.h"
 #include "common/Ondel/OndelVU0_MicroCode.h"
 #include "common/Ondel/VU0_MPG_Manager.h"
+#include "platform/diag/Diag.h"
 #include "platform/dma/Dma.h"
-#include "platform/gif/Diag.h"
 #include "platform/vu/Vu.h"
 
 using namespace KyrEngine;

@@ -12,13 +12,13 @@
 #include "common/KyrEngine/StandardRezavudize2001.h"
 #include "common/KyrEngine/Texture/TextureManager.h"
 #include "common/KyrEngine/tests/ImmediateTestKit.h"
+#include "platform/diag/Diag.h"
 #include "platform/dma/Dma.h"
-#include "platform/gif/Diag.h"
+#include "platform/gs/Vsync.h"
+#include "platform/host/video/Video.h"
 #include "platform/kernel/Clock.h"
 #include "platform/pad/Pad.h"
 #include "platform/pad/PadSource.h"
-#include "platform/video/Video.h"
-#include "platform/video/Vsync.h"
 
 using KyrEngine::SimplePad;
 using KyrEngine::StandardRezavudize2001;

@@ -13,11 +13,11 @@
 #include "common/KyrEngine/RenderContext.h"
 #include "common/KyrEngine/ZFont.h"
 #include "common/KyrEngine/ZGC.h"
-#include "platform/console/Console.h"
+#include "platform/console/devices/Devices.h"
+#include "platform/gs/Vsync.h"
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/Intc.h"
 #include "platform/mem/Memory.h"
-#include "platform/video/Vsync.h"
 
 namespace ImmTest {
 

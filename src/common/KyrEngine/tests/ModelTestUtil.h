@@ -22,14 +22,14 @@
 #include "common/Ondel/VU0_MPG_Manager.h"
 #include "kmic/KmiCompiler.h"
 #include "kti/KtiWriter.h"
-#include "platform/console/Console.h"
+#include "platform/console/devices/Devices.h"
+#include "platform/diag/Diag.h"
 #include "platform/dma/Dma.h"
-#include "platform/gif/Diag.h"
 #include "platform/gs/Gs.h"
+#include "platform/gs/Vsync.h"
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/Intc.h"
 #include "platform/mem/Memory.h"
-#include "platform/video/Vsync.h"
 #include "platform/vu/Vu.h"
 
 namespace ModelTest {

@@ -9,11 +9,11 @@
 #include "common/KyrEngine/Camera.h"
 #include "common/KyrEngine/OrderTable.h"
 #include "common/KyrEngine/RenderContext.h"
-#include "platform/console/Console.h"
+#include "platform/console/devices/Devices.h"
 #include "platform/dma/tests/HwTestKit.h"
+#include "platform/gs/Vsync.h"
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/Intc.h"
-#include "platform/video/Vsync.h"
 
 using namespace KyrEngine;
 using namespace HwTest;

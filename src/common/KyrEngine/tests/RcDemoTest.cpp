@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/gs/PngIo.h"
+#include "platform/host/png/Png.h"
 #include "support/DemoRun.h"
 #include "support/TestPaths.h"
 

@@ -6,14 +6,14 @@
 
 #include "common/KyrEngine/RenderContext.h"
 #include "common/KyrEngine/Swizzle.h"
-#include "platform/console/Console.h"
+#include "platform/console/devices/Devices.h"
 #include "platform/dma/Dma.h"
 #include "platform/gs/Gs.h"
 #include "platform/gs/GsRegs.h"
+#include "platform/gs/Vsync.h"
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/Intc.h"
 #include "platform/mem/Memory.h"
-#include "platform/video/Vsync.h"
 
 using namespace KyrEngine;
 

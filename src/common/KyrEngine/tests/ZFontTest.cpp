@@ -9,7 +9,7 @@
 #include "common/KyrEngine/Texture/TextureManager.h"
 #include "common/KyrEngine/tests/ImmediateTestKit.h"
 #include "kti/KtiWriter.h"
-#include "platform/gs/PngIo.h"
+#include "platform/host/png/Png.h"
 #include "platform/kernel/FileIo.h"
 #include "support/TestPaths.h"
 

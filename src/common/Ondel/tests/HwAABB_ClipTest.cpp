@@ -6,9 +6,9 @@
 #include "common/Ondel/HwAABB_Clip.h"
 #include "common/Ondel/OndelVU0_MicroCode.h"
 #include "common/Ondel/VU0_MPG_Manager.h"
+#include "platform/diag/Diag.h"
 #include "platform/dma/Dma.h"
 #include "platform/dma/HwRegs.h"
-#include "platform/gif/Diag.h"
 #include "platform/vu/Vu.h"
 
 using KyrEngine::HwAABB_Clip;

@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "common/fw/PadMgr.h"
+#include "platform/gs/Vsync.h"
 #include "platform/kernel/Clock.h"
 #include "platform/pad/Pad.h"
 #include "platform/pad/PadSource.h"
-#include "platform/video/Vsync.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "common/fw/UxViewDefMgr.h"
 #include "common/fw/UxViewMgr.h"
 #include "kmic/KmiCompiler.h"
-#include "platform/gs/PngIo.h"
+#include "platform/host/png/Png.h"
 #include "support/DemoRun.h"
 #include "support/TestPaths.h"
 #include "UxViewTestUtil.h"

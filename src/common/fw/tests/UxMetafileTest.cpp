@@ -16,7 +16,7 @@
 #include "common/fw/UxMetafile.h"
 #include "common/fw/UxMetafilePrims.h"
 #include "common/fw/UxStringMgr.h"
-#include "platform/gs/PngIo.h"
+#include "platform/host/png/Png.h"
 #include "support/DemoRun.h"
 #include "support/TestPaths.h"
 #include "uic/UiCompiler.h"

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/diag/Diag.h"
 #include "platform/dma/Dma.h"
-#include "platform/gif/Diag.h"
 #include "platform/gif/Gif.h"
 #include "platform/gs/GsPort.h"
 #include "platform/kernel/Intc.h"

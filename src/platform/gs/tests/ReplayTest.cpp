@@ -4,9 +4,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/gs/GifReplay.h"
+#include "gsreplay/GifReplay.h"
 #include "platform/gs/Gs.h"
-#include "platform/gs/PngIo.h"
+#include "platform/host/png/Png.h"
 #include "support/TestPaths.h"
 
 using namespace Host;

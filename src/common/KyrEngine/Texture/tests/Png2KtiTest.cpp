@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "TexTestUtil.h"
-#include "platform/gs/PngIo.h"
+#include "platform/host/png/Png.h"
 #include "platform/kernel/FileIo.h"
 #include "support/TestPaths.h"
 

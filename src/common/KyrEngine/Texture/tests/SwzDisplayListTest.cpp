@@ -11,9 +11,9 @@
 #include "common/KyrEngine/RenderContext.h"
 #include "platform/gif/Gif.h"
 #include "platform/gs/GsRegs.h"
+#include "platform/gs/Vsync.h"
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/Intc.h"
-#include "platform/video/Vsync.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "TexTestUtil.h"
 #include "common/KyrEngine/Swizzle.h"
 #include "kti/SwzWriter.h"
-#include "platform/console/Console.h"
+#include "platform/console/devices/Devices.h"
 
 namespace TexTest {
 

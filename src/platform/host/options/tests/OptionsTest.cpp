@@ -1,0 +1,47 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/host/options/Options.h"
+
+namespace {
+
+bool Parse(std::vector<const char*> args, Host::Options* o, std::string* err) {
+  args.insert(args.begin(), "riptyd");
+  return Host::ParseOptions(static_cast<int>(args.size()), const_cast<char**>(args.data()), o, err);
+}
+
+TEST(Options, ParsesEveryHostOption) {
+  Host::Options o;
+  std::string err;
+  ASSERT_TRUE(Parse({"--disc", "d", "--memcard=m", "--headless", "--frames", "120", "--screenshot", "1,60,119",
+                     "--screenshot-dir", "shots", "--input", "in.txt", "--scale", "2", "--fullscreen", "--log",
+                     "mastervolumescale=5"},
+                    &o, &err))
+      << err;
+  EXPECT_EQ(o.disc, "d");
+  EXPECT_EQ(o.memcard, "m");
+  EXPECT_TRUE(o.headless);
+  EXPECT_EQ(o.frames, 120);
+  EXPECT_EQ(o.screenshots, (std::vector<long>{1, 60, 119}));
+  EXPECT_EQ(o.screenshotDir, "shots");
+  EXPECT_EQ(o.input, "in.txt");
+  EXPECT_EQ(o.scale, 2);
+  EXPECT_TRUE(o.fullscreen && o.log);
+  EXPECT_EQ(o.launcherArgs, (std::vector<std::string>{"mastervolumescale=5"}));
+}
+
+TEST(Options, BadOptionsAreErrors) {
+  const std::vector<std::vector<const char*>> bad = {
+      {"--frames"}, {"--frames", "x"}, {"--frames", "-1"}, {"--screenshot", "1,,2"}, {"--scale", "0"},
+      {"--bogus"},  {"--headless=1"},  {"--disc="},        {"stray"},
+  };
+  for (const auto& args : bad) {
+    Host::Options o;
+    std::string err;
+    EXPECT_FALSE(Parse(args, &o, &err)) << args[0];
+    EXPECT_FALSE(err.empty());
+  }
+}
+
+}  // namespace

@@ -1,0 +1,110 @@
+// The video output with a recording back end: when it ends the program
+// (--frames, a failed screenshot, Halt) and what it presents before that.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <vector>
+
+#include "platform/gs/Vsync.h"
+#include "platform/host/video/Video.h"
+#include "platform/kernel/Clock.h"
+#include "support/TestPaths.h"
+
+using namespace Host;
+
+namespace {
+
+// Exits through an exception so that tests can see them.
+struct ExitCalled : std::runtime_error {
+  int status;
+  explicit ExitCalled(int s) : std::runtime_error("exit"), status(s) {}
+};
+
+// Records the frames it is given. An interactive one (a stand-in for the
+// window) reports a quit request at its `quitAt`-th poll.
+class Recorder final : public Video::Presenter {
+ public:
+  explicit Recorder(std::vector<uint64_t>* frames, int quitAt = 0) : frames_(frames), quitAt_(quitAt) {}
+  void Present(const Video::PictureView& picture, uint64_t frame) override {
+    EXPECT_TRUE(picture.rgba);
+    frames_->push_back(frame);
+  }
+  bool QuitRequested() override { return quitAt_ > 0 && ++polls >= quitAt_; }
+  bool Interactive() const override { return quitAt_ > 0; }
+  int polls = 0;
+
+ private:
+  std::vector<uint64_t>* frames_;
+  int quitAt_;
+};
+
+class VideoTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Clock::SetMode(Clock::Mode::Virtual);
+    Clock::Set(0);
+    Vsync::Reset();
+  }
+  void TearDown() override {
+    Video::Shutdown();
+    Video::SetExitHandler(nullptr);
+  }
+  // Runs vertical blanks until the output ends the program; its status.
+  static int RunToExit(int maxBlanks) {
+    Video::SetExitHandler([](int status) { throw ExitCalled(status); });
+    try {
+      for (int i = 0; i < maxBlanks; ++i) sceGsSyncV(0);
+    } catch (const ExitCalled& e) {
+      return e.status;
+    }
+    return -1;
+  }
+  std::vector<uint64_t> presented;
+};
+
+TEST_F(VideoTest, FrameLimitEndsAfterTheLastFrame) {
+  Video::InitWith(std::make_unique<Recorder>(&presented), 3, {}, ".");
+  EXPECT_EQ(RunToExit(10), 0);
+  EXPECT_EQ(presented, (std::vector<uint64_t>{0, 1, 2}));
+}
+
+TEST_F(VideoTest, ZeroFramesStopsAtTheFirstBlank) {
+  Video::InitWith(std::make_unique<Recorder>(&presented), 0, {}, ".");
+  EXPECT_EQ(RunToExit(1), 0);
+  EXPECT_TRUE(presented.empty());
+}
+
+TEST_F(VideoTest, FailedScreenshotEndsWithStatusOne) {
+  auto dir = TestPaths::ScratchDir("video_screenshot_fails") / "missing";
+  Video::InitWith(std::make_unique<Recorder>(&presented), -1, {1}, dir.string());
+  EXPECT_EQ(RunToExit(5), 1);
+  EXPECT_EQ(presented, (std::vector<uint64_t>{0}));  // frame 1 was not shown
+}
+
+TEST_F(VideoTest, HaltPresentsOnceMoreAndEnds) {
+  Video::InitWith(std::make_unique<Recorder>(&presented), -1, {}, ".");
+  Video::SetExitHandler([](int status) { throw ExitCalled(status); });
+  try {
+    Video::Halt(3);
+  } catch (const ExitCalled& e) {
+    EXPECT_EQ(e.status, 3);
+  }
+  EXPECT_EQ(Vsync::Frame(), 1u);
+  EXPECT_EQ(presented, (std::vector<uint64_t>{0}));
+}
+
+TEST_F(VideoTest, HaltKeepsAnInteractiveBackEndUpUntilTheUserQuits) {
+  auto recorder = std::make_unique<Recorder>(&presented, 3);
+  Recorder* r = recorder.get();
+  Video::InitWith(std::move(recorder), -1, {}, ".");
+  Video::SetExitHandler([](int status) { throw ExitCalled(status); });
+  try {
+    Video::Halt(3);
+  } catch (const ExitCalled& e) {
+    EXPECT_EQ(e.status, 3);  // the halt's status, not the quit's 0
+  }
+  EXPECT_EQ(r->polls, 3);  // at the blank, then while waiting
+  EXPECT_EQ(presented, (std::vector<uint64_t>{0}));
+}
+
+}  // namespace
