@@ -4,7 +4,9 @@
 // audio and the movie player. Each writes what it is asked into one log, in
 // order; a test can make the world or the race load fail and gives the
 // racers their finish times and trick scores itself. They implement the
-// interfaces the application calls and read nothing of the stand-ins.
+// interfaces the application calls (deriving from the subsystems' classes
+// where it calls an object's virtual operations) and read nothing of the
+// stand-ins' insides.
 #pragma once
 
 #include <cstdint>
