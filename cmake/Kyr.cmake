@@ -1,11 +1,20 @@
 # Small helpers so each library folder needs only one line.
 #
-# kyr_library(NAME DIR [DEPS ...])
-#   A static library of every .cpp directly in DIR (src/ relative), linked to DEPS.
-#   A tests/ folder below DIR, when it has .cpp files, becomes the test program NAME_tests.
+# kyr_library(NAME DIR [SUBDIRS ...] [EXCLUDE ...] [DEPS ...] [TESTDEPS ...])
+#   A static library of every .cpp directly in DIR (src/ relative) and in its
+#   SUBDIRS (relative to DIR), less the files named in EXCLUDE, linked to DEPS.
+#   A tests/ folder below DIR, when it has .cpp files, becomes the test program
+#   NAME_tests (linked to NAME, TESTDEPS and the test main).
 function(kyr_library name dir)
-  cmake_parse_arguments(K "" "" "DEPS;TESTDEPS" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${dir}/*.cpp ${PROJECT_SOURCE_DIR}/src/${dir}/*.c)
+  cmake_parse_arguments(K "" "" "DEPS;TESTDEPS;SUBDIRS;EXCLUDE" ${ARGN})
+  set(globs ${PROJECT_SOURCE_DIR}/src/${dir}/*.cpp ${PROJECT_SOURCE_DIR}/src/${dir}/*.c)
+  foreach(sub ${K_SUBDIRS})
+    list(APPEND globs ${PROJECT_SOURCE_DIR}/src/${dir}/${sub}/*.cpp ${PROJECT_SOURCE_DIR}/src/${dir}/${sub}/*.c)
+  endforeach()
+  file(GLOB srcs CONFIGURE_DEPENDS ${globs})
+  foreach(ex ${K_EXCLUDE})
+    list(REMOVE_ITEM srcs ${PROJECT_SOURCE_DIR}/src/${dir}/${ex})
+  endforeach()
   if(srcs)
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
@@ -15,11 +24,18 @@ function(kyr_library name dir)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} INTERFACE ${K_DEPS})
   endif()
+  # The folders whose headers belong to the library (for the include rule).
+  set(folders src/${dir})
+  foreach(sub ${K_SUBDIRS})
+    list(APPEND folders src/${dir}/${sub})
+  endforeach()
+  set_property(TARGET ${name} PROPERTY KYR_FOLDERS ${folders})
   if(KYR_BUILD_TESTS)
     file(GLOB tsrcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${dir}/tests/*.cpp)
     if(tsrcs)
       add_executable(${name}_tests ${tsrcs})
       target_link_libraries(${name}_tests PRIVATE ${name} ${K_TESTDEPS} kyr_test_main)
+      set_property(TARGET ${name}_tests PROPERTY KYR_FOLDERS src/${dir}/tests)
       gtest_discover_tests(${name}_tests
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
         DISCOVERY_TIMEOUT 60)
@@ -46,3 +62,41 @@ macro(kyr_add_child_folders)
     endif()
   endforeach()
 endmacro()
+
+# Every target made in a folder and the folders below it.
+function(_kyr_collect_targets dir out)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(children DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(child ${children})
+    _kyr_collect_targets(${child} more)
+    list(APPEND targets ${more})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+# kyr_write_target_map(FILE): writes, when the build is generated, one line
+# per target of the project, as the include rule's check reads them:
+#   target <name> | folders <f>;... | sources <s>;... | deps <d>;...
+# folders: the library's folders (kyr_library), else empty (the check takes
+# the folders of its sources); sources: absolute paths; deps: the targets and
+# other items it links, as declared (the check keeps the targets).
+function(kyr_write_target_map file)
+  _kyr_collect_targets(${PROJECT_SOURCE_DIR} targets)
+  set(lines "")
+  foreach(t ${targets})
+    get_target_property(type ${t} TYPE)
+    if(type STREQUAL "UTILITY")
+      continue()
+    endif()
+    set(srcdir "$<TARGET_PROPERTY:${t},SOURCE_DIR>")
+    if(type STREQUAL "INTERFACE_LIBRARY")
+      set(deps "$<TARGET_PROPERTY:${t},INTERFACE_LINK_LIBRARIES>")
+    else()
+      set(deps "$<TARGET_PROPERTY:${t},LINK_LIBRARIES>")
+    endif()
+    string(APPEND lines
+      "target ${t} | folders $<TARGET_PROPERTY:${t},KYR_FOLDERS> | srcdir ${srcdir}"
+      " | sources $<TARGET_PROPERTY:${t},SOURCES> | deps ${deps}\n")
+  endforeach()
+  file(GENERATE OUTPUT ${file} CONTENT "${lines}")
+endfunction()

@@ -2,23 +2,27 @@
 
 #include <cstdio>
 
-#include "app/HyApp.h"
-#include "app/UxGameViewTypes.h"
-#include "common/fw/UxViewDefMgr.h"
-#include "frontend/FeDB.h"
 #include "app/FrontEnd.h"
+#include "app/ProgramLinks.h"
+#include "app/UxGameViews.h"
+#include "app/core/FrontEndTextures.h"
+#include "app/core/HyApp.h"
 #include "app/standins/HyBaseGame.h"
 #include "app/standins/Screens.h"
+#include "app/standins/Sound.h"
 #include "common/fw/GameScrnNodes.h"
-#include "common/fw/UxFrontEndMgr.h"
 #include "common/fw/PadMgr.h"
 #include "common/fw/UxAssetMgr.h"
 #include "common/fw/UxDialog.h"
+#include "common/fw/UxFrontEndMgr.h"
 #include "common/fw/UxGameMgr.h"
 #include "common/fw/UxGraphicsMgr.h"
 #include "common/fw/UxMemoryPool.h"
+#include "common/fw/UxScreenPresentation.h"
 #include "common/fw/UxStringMgr.h"
 #include "common/fw/UxTextMgr.h"
+#include "common/fw/UxViewDefMgr.h"
+#include "frontend/FeDB.h"
 
 bool InitGameMgrProcs() {
   UxApp& r = g_HyApp->uxApp;
@@ -90,6 +94,7 @@ void DoInit(uint16_t bootState) {
     UxDialogMgr_Init(nullptr);  // dialogs read the focused pad
     UxScreenMgr_SetNodeTable(gGameNodeTable, cNodesMax);
     UxFrontEndMgr_SetAttractProcs(MainMenuInit, MainMenuProcess, [] { g_HyAppFeDB.PreDemo(); });
+    UxScreenPresentation_SetCameraProc(CurrentPresentationCamera);
     InitGameOptions();
     a.fonts.InitFonts(&s.appHeapAllocator);
   }
@@ -106,7 +111,7 @@ void DoProcessPads() {
   if (gPadMgr.ConnectionChanged()) g_HyApp->forcePauseFlag = 1;
 }
 
-void DoSound() { g_HyApp->sound.Process(); }
+void DoSound() { g_HyApp->sound->Process(); }
 
 void DoProcess() {
   HyApp& a = *g_HyApp;

@@ -1,32 +1,31 @@
 #include "app/FrontEnd.h"
 
-#include <new>
-
-#include "app/HyApp.h"
-#include "frontend/FeDB.h"
+#include "app/core/FrontEndTextures.h"
+#include "app/core/GameLinks.h"
+#include "app/core/HyApp.h"
+#include "app/standins/Screens.h"
+#include "app/standins/Sound.h"
 #include "common/KyrCore/ZLog.h"
 #include "common/KyrEngine/PacketTemplates.h"
 #include "common/KyrEngine/RenderContext.h"
-#include "common/KyrEngine/ZGC.h"
 #include "common/KyrEngine/Texture/TextureManager.h"
-#include "app/standins/Movie.h"
-#include "app/standins/PlayerFile.h"
-#include "app/standins/Screens.h"
+#include "common/KyrEngine/ZGC.h"
 #include "common/fw/GameScrnNodes.h"
 #include "common/fw/PadMgr.h"
+#include "common/fw/UxAssetMgr.h"
 #include "common/fw/UxFrontEndMgr.h"
+#include "common/fw/UxGameMgr.h"
+#include "common/fw/UxGraphicsMgr.h"
 #include "common/fw/UxMemoryPool.h"
 #include "common/fw/UxScreenMgr.h"
-#include "common/fw/UxViewDefMgr.h"
-#include "frontend/screens/ScreenTables.h"
-#include "common/fw/UxGameMgr.h"
-#include "common/fw/UxAssetMgr.h"
-#include "common/fw/UxGraphicsMgr.h"
 #include "common/fw/UxStringMgr.h"
 #include "common/fw/UxTextMgr.h"
+#include "common/fw/UxViewDefMgr.h"
+#include "frontend/FeDB.h"
+#include "frontend/SaveData.h"
+#include "frontend/screens/ScreenTables.h"
 #include "platform/gs/libgraph.h"
 
-KyrEngine::TextureManager* gFeTextureManager = nullptr;
 uint32_t gFrontEndFrames[9] = {};
 
 namespace {
@@ -74,9 +73,9 @@ void HandleFrontEndStateInit() {
   a.Engine_Initialize();
   gPadMgr.Reset();
   if (moviePending) {
-    a.sound.EnterMovie();
+    a.sound->EnterMovie();
     PlayVictoryOrMakingOfMovie();
-    a.sound.ExitMovie();
+    a.sound->ExitMovie();
     CheckedFeInit(true, "frontEnd");
     a.Engine_Initialize();
     gPadMgr.Reset();
@@ -108,6 +107,10 @@ void HandleIntroStateInit() {
   CreateFrontEndTextureManager(cIntroState);
   a.fonts.InitFontAssets();
   a.fonts.SyncFonts();
+  // No frame has run yet: the port is given the engine here, so that the
+  // in-game, credits and intro databases' models are prepared on its render
+  // context and texture manager as they are taken up.
+  UxGraphicsMgr_SyncPort(a.rc, a.doubleVDC[a.rc->iFrame & 1], a.debugFont);
   for (int db = 1; db <= 3; ++db) {
     UxAssetMgr_InitKmis(a.assetDefsTbl[db]);
     UxAssetMgr_InitKtis(a.assetDefsTbl[db]);
@@ -121,7 +124,7 @@ int DetermineNextNode(int state) {
   switch (state) {
     case cFrontEndState: {
       FeDB& db = g_HyAppFeDB;
-      const HyTempPlayerFile* file = TmpGetTempPlayerFile();
+      const HyPlayerFile* file = TmpGetTempPlayerFile();
       const bool seasonGoesOn = db.mode == cModeSeason && file->activeWorldTour && !db.quitSeason;
       if (!seasonGoesOn && db.option != cOptPlayMovie) db.quitSeason = 0;
       return cNodeMainMenuID;
@@ -148,7 +151,7 @@ void PlayVictoryOrMakingOfMovie() {
   const char* path = flag >= 0 && flag < 8 ? kVictoryMovies[flag] : flag == 99 ? "cdrom0:/MOVIES/MAKING.PSS;1" : nullptr;
   a.feMovieFlag = 100;
   if (!path) return;
-  if (a.MoviePlayerInit()) PlayMovie(path, 90, 30);
+  if (a.MoviePlayerInit()) gGameLinks.playMovie(path, 90, 30);
   a.WarmBootZEngine();
 }
 
@@ -259,17 +262,4 @@ void SetFERenderSettings() {
   Packets::AddRef(list, zref_FrameBufferContext, &comPck_ZWrite_OFF, 3);
   Packets::AddRef(list, zref_TestContext, &comPck_ZTE_OFF, 3);
   UxGraphicsMgr_SetScreenRes(c640by448);
-}
-
-void CreateFrontEndTextureManager(int) {
-  HyApp& a = *g_HyApp;
-  gFeTextureManager = nullptr;
-  gPort->kyrTexMan = nullptr;
-  if (!a.txManStatic) return;
-  void* mem = a.memStore.gameHeapAllocator.zmallocAligned(sizeof(KyrEngine::TextureManager), 4);
-  if (!mem) return;
-  gFeTextureManager = new (mem) KyrEngine::TextureManager(50, a.txManStatic->topAddress,
-                                                          &a.memStore.gameHeapAllocator,
-                                                          a.txManStatic->high8TopAddress);
-  gPort->kyrTexMan = gFeTextureManager;
 }

@@ -27,15 +27,8 @@ void PlayVictoryOrMakingOfMovie();
 
 // The 2-D render state of the UI after the frame's 3-D drawing.
 void SetFERenderSettings();
-// A texture manager of 50 textures above the static one's, for the screens.
-void CreateFrontEndTextureManager(int state);
 // "feAppState = <name>" through the diagnostics when the state changed.
 void logFeAppState(int state);
 
-namespace KyrEngine {
-class TextureManager;
-}
-// The screens' texture manager (also the graphics port's).
-extern KyrEngine::TextureManager* gFeTextureManager;
 // Front-end frames run so far, per application state.
 extern uint32_t gFrontEndFrames[9];

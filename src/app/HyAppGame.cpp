@@ -7,14 +7,16 @@
 #include <cstring>
 #include <new>
 
-#include "app/HyApp.h"
+#include "app/core/GameLinks.h"
+#include "app/core/HyApp.h"
 #include "app/standins/HyBaseGame.h"
 #include "app/standins/HyGame.h"
 #include "app/standins/HyWorld.h"
-#include "app/standins/PlayerFile.h"
+#include "app/standins/Sound.h"
 #include "common/KyrCore/ZLog.h"
 #include "common/KyrEngine/RenderContext.h"
-#include "platform/kernel/Clock.h"
+#include "frontend/FeDB.h"
+#include "frontend/SaveData.h"
 
 using KyrCore::zprintf;
 
@@ -74,22 +76,6 @@ int DrawFreeRider(const bool used[cNumRiderKeys]) {
   return 0;
 }
 
-// The game-mode object of the front end's choices; null for an unknown mode.
-HyBaseGame* BuildGame(HyApp& app, HyWorld* world) {
-  MemStore& s = app.memStore;
-  switch (g_HyAppFeDB.mode) {
-    case cModeSingle:
-    case cModeSeason:
-      switch (g_HyAppFeDB.raceType) {
-        case cRaceTypeTrick: return ConstructInGameHeap<HyTrick>(s, world, &app.sound);
-        case cRaceTypeTime: return ConstructInGameHeap<HyTime>(s, world, &app.sound);
-        default: return ConstructInGameHeap<HyRace>(s, world, &app.sound);
-      }
-    case cModeRescue: return ConstructInGameHeap<HyRescue>(s, world, &app.sound);
-    default: return nullptr;
-  }
-}
-
 bool LabLoad(const HyApp& app) {
   return app.memStore.config.appConfig.enableLabTools && app.memStore.config.appConfig.enableLabLoad;
 }
@@ -126,7 +112,7 @@ int CreatePlayerDefs(PlayerDef** out) {
   // stored rider that is out of range or already taken (a damaged save file)
   // is drawn again and the line-up mended.
   const bool drawLineUp = fe.mode == cModeSingle || fe.GetTrack() == cTrackLake;
-  HyTempPlayerFile* file = TmpGetTempPlayerFile();
+  HyPlayerFile* file = TmpGetTempPlayerFile();
   for (int k = 0; k < cpus; ++k) {
     int r = drawLineUp ? -1 : file->cpuRiders[k];
     if (r < 0 || r >= cNumRiderKeys || used[r]) {
@@ -162,8 +148,7 @@ void HyApp::LoadGame() {
   PlayerDef* defs = nullptr;
   const int numDefs = CreatePlayerDefs(&defs);
 
-  HyWorld* w = fe.mode == cModeRescue ? ConstructInGameHeap<HyRescueWorld>(memStore)
-                                       : ConstructInGameHeap<HyWorld>(memStore);
+  HyWorld* w = gGameLinks.newWorld(memStore.gameHeapAllocator, fe.mode == cModeRescue);
   if (!w) PhaseFailed("the game load");
   w->InitWorld(rc, gc, &memStore.gameHeapAllocator, txManStatic, &zfs);
   const int32_t usedWorld = memStore.gameHeap.sizeUsed;
@@ -214,31 +199,29 @@ void HyApp::LoadGame() {
                  levelName ? levelName : "(none)");
     game = nullptr;
     world = nullptr;
-    sound.event.InitRace(nullptr);
+    sound->event.InitRace(nullptr);
     gameLoadFailed = 1;
     FinishedInit();
   };
 
   if (!LabLoad(*this)) {
-    if (!loader.Load(request)) return fail("\nWorldLoader::Load() failed (world)!:  ABORT\n", "world");
+    if (!gGameLinks.loadWorld(loader, request))
+      return fail("\nWorldLoader::Load() failed (world)!:  ABORT\n", "world");
     const AppSpecifiedData* loaded = loader.worldDataDef.appData;
     if (loaded) loader.AddPlayerDefs(loaded->playerDefs, loaded->numberPlayerDefs);
   }
   if (memStore.config.memoryConfig.memoryReporting) memStore.Report("HyWorld Loaded", false, nullptr);
   const int32_t usedLoaded = memStore.gameHeap.sizeUsed;
 
-  w->PostInit();
-  w->ResetAllPlayersAndCraft();
-  w->ResetWayPoints();
+  gGameLinks.postInitWorld(w);
 
-  HyBaseGame* g = BuildGame(*this, w);
+  HyBaseGame* g = gGameLinks.newGame(memStore.gameHeapAllocator, fe.mode, fe.raceType, w, sound);
   if (!g) {
     // An unknown mode has no game object, and a game without one cannot run.
     return fail("\nHyApp::LoadGame(): no game object for the mode:  ABORT\n", "game mode");
   }
   if (fe.mode != cModeRescue) {
-    HyRaceLoader raceLoader(static_cast<HyRace*>(g), &loader, levelName, difficulty);
-    if (!raceLoader.Load()) {
+    if (!gGameLinks.loadRace(g, &loader, levelName, difficulty)) {
       const char* line = fe.raceType == cRaceTypeTrick  ? "\nHy(Trick)Loader::Load() failed!:  ABORT\n"
                          : fe.raceType == cRaceTypeTime ? "\nHy(Time)Loader::Load() failed!:  ABORT\n"
                                                         : "\nHyRaceLoader::Load() failed!:  ABORT\n";
@@ -252,7 +235,7 @@ void HyApp::LoadGame() {
     w->allPlayers[i]->SetWorld(w);
     w->allPlayers[i]->SetRace(g);
   }
-  sound.event.InitRace(g);
+  sound->event.InitRace(g);
   game = g;
   FinishedInit();
 
@@ -272,15 +255,13 @@ void HyApp::InitGamePresData() {
   memStore.presHeap.sizeUsed = 0;
   if (world)
     inGamePresData = world->PrepareInGamePres(g_HyAppFeDB.rider, g_HyAppFeDB.numPlayers >= 2 ? g_HyAppFeDB.rider2 : -1,
-                                              memStore.presHeapAllocator, &prand);
+                                              memStore.presHeapAllocator, prand);
 }
 
-int32_t HyApp::SystemTime4800() {
-  const uint32_t count = GetCop0Count();
-  if (count < hwTimeMan.prevTicks) ++hwTimeMan.rollover;
-  hwTimeMan.prevTicks = count;
-  const uint64_t cycles = (static_cast<uint64_t>(hwTimeMan.rollover) << 32) + count - hwTimeMan.baseTicks;
-  return static_cast<int32_t>(cycles / 61440u);
+bool HyApp::GameInit(const char* label) {
+  InitGamePresData();
+  ResetGameObjects();
+  return memStore.GameInit(label);
 }
 
 void HyApp::Process() {
@@ -310,17 +291,17 @@ void HyApp::PostDisplay() { Engine_SyncAndFlip(); }
 
 void HyApp::EnterPreRace() {
   preRaceState = 0;
-  sound.EnterPreRace();
+  sound->EnterPreRace();
 }
 
 void HyApp::EnterStartingLine() {
   preRaceState = 1;
   if (game) game->EnterStartingLine();
-  sound.ExitPreRace();
+  sound->ExitPreRace();
 }
 
 void HyApp::BeginCountDown() {
-  if (world && world->animObjs) world->animObjs->StartAnimatingGroup("StartGate");
+  if (world) gGameLinks.startAnimatingGroup(world, "StartGate");
 }
 
 void HyApp::EnterRace() {
@@ -329,17 +310,17 @@ void HyApp::EnterRace() {
   gameTimeMan.Reset(fps > 0 ? static_cast<unsigned>(fps) : 0u);
   if (rc) rc->SetMaxFrameRate(static_cast<int>(gameTimeMan.GetNominalFPS()), wc.minFrameDropInterval);
   if (game) game->StartRace();
-  sound.EnterRace();
+  sound->EnterRace();
 }
 
-void HyApp::ResetRace(HyGame::CraftController::StreamingMode mode) {
+void HyApp::ResetRace(int mode) {
   if (game) {
     game->Reset();
-    if (game->world) game->world->ResetReplay(mode);
+    if (game->world) gGameLinks.resetReplay(game->world, mode);
   }
   if (replayTimeMan) replayTimeMan->Reset();
   usingReplay = 0;
-  sound.RaceRestart();
+  sound->RaceRestart();
 }
 
 void HyApp::SetupFullScreenCamera(HyGame::HyCamera* camera) {
@@ -353,7 +334,7 @@ void HyApp::SetupFullScreenCamera(HyGame::HyCamera* camera) {
 void HyApp::FeBackgroundLoad(const char* levelName) {
   world = nullptr;
   if (levelName) {
-    HyWorld* w = ConstructInGameHeap<HyWorld>(memStore);
+    HyWorld* w = gGameLinks.newWorld(memStore.gameHeapAllocator, false);
     if (!w) PhaseFailed("the front-end background");
     world = w;
     w->InitWorld(rc, gc, &memStore.gameHeapAllocator, txManStatic, &zfs);
@@ -406,10 +387,10 @@ void HyApp::FeBackgroundLoad(const char* levelName) {
     request->inGamePresData = inGamePresData;
     if (!LabLoad(*this)) {
       // The front end runs on without its background when it cannot load.
-      if (!loader.Load(request)) zprintf("\nLabWorldLoader::Load() failed (world)!:  ABORT\n");
+      if (!gGameLinks.loadWorld(loader, request)) zprintf("\nLabWorldLoader::Load() failed (world)!:  ABORT\n");
       if (const AppSpecifiedData* loaded = loader.worldDataDef.appData) loader.AddPlayerDefs(loaded->playerDefs, 0);
     }
-    w->FePostInit();
+    gGameLinks.fePostInitWorld(w);
   }
   FeBackgroundInitCamera();
   if (memStore.config.memoryConfig.memoryReporting)
@@ -445,6 +426,6 @@ void HyApp::FeBackgroundDisplay() {
 
 void HyApp::FeBackgroundPostDisplay() { Engine_SyncAndFlip(); }
 
-void HyApp::FeBackgroundEnter() { sound.EnterFrontEnd(); }
+void HyApp::FeBackgroundEnter() { sound->EnterFrontEnd(); }
 
-void HyApp::FeBackgroundExit() { sound.ExitFrontEnd(); }
+void HyApp::FeBackgroundExit() { sound->ExitFrontEnd(); }

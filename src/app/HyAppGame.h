@@ -1,8 +1,8 @@
 // The player definitions of a load and the rider and craft keys.
 #pragma once
 
+#include "app/core/GameChoices.h"
 #include "app/standins/WorldLoader.h"
-#include "frontend/FeDB.h"
 
 // Fills the static definitions for the front end's choices (the human
 // players, then the computer racers), sets *out to them and returns how many

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/HyApp.h"
+#include "app/core/HyApp.h"
 #include "common/KyrCore/ZLog.h"
 #include "platform/cdvd/Cdvd.h"
 #include "platform/console/Console.h"

@@ -1,10 +1,17 @@
 #include "frontend/SaveData.h"
 
-uint32_t gTmpRestoreTempPlayerFileCalls = 0;
-uint32_t gProcessPostGameConditionsCalls = 0;
+namespace {
+HyPlayerFile g_tempPlayerFile;
+HyPlayerFile g_backupPlayerFile;
+}  // namespace
+
+HyPlayerFile* TmpGetTempPlayerFile() { return &g_tempPlayerFile; }
+HyPlayerFile* TmpGetBackupPlayerFile() { return &g_backupPlayerFile; }
+
+void TmpSyncBackupPlayerFile() { g_backupPlayerFile = g_tempPlayerFile; }
+
+void TmpRestoreTempPlayerFile() { g_tempPlayerFile = g_backupPlayerFile; }
 
 void TmpInitLevelGoals() {}
 
-void TmpRestoreTempPlayerFile() { ++gTmpRestoreTempPlayerFileCalls; }
-
-void ProcessPostGameConditions() { ++gProcessPostGameConditionsCalls; }
+void ProcessPostGameConditions() {}

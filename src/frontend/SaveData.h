@@ -1,21 +1,32 @@
-// Stand-in of the save data's season rules and player and records files,
-// which the front-end database refers to: the files are empty records, the
-// season goals stay zero, and restoring the temporary player file and the
-// post-race processing only count their calls.
+// The save data as far as it is built: the player and records files held by
+// the front-end database, the working (temporary) and backup copies of the
+// player file, and the season rules' entry points. The files hold only the
+// fields the application reads so far; the season goals stay zero and the
+// post-race processing does nothing yet.
 #pragma once
 
 #include <cstdint>
 
-struct HyPlayerFile {};
+// A player's save file.
+struct HyPlayerFile {
+  int8_t cpuRiders[8];      // the season's line-up of computer riders
+  int32_t activeWorldTour;  // truth value: a season is under way
+};
+
+// The records file.
 struct HyRecordFile {};
+
+// The temporary (working) copy of the player file and its backup, which
+// undoes a race's changes.
+HyPlayerFile* TmpGetTempPlayerFile();
+HyPlayerFile* TmpGetBackupPlayerFile();
+// Copies the temporary player file into the backup copy.
+void TmpSyncBackupPlayerFile();
+// Copies the backup of the player file into the temporary copy.
+void TmpRestoreTempPlayerFile();
 
 // Fills FeDB::levelGoalTable of g_HyAppFeDB with the season goals (left zero here).
 void TmpInitLevelGoals();
-// Copies the saved backup of the player file into the temporary copy.
-void TmpRestoreTempPlayerFile();
-// Calls of TmpRestoreTempPlayerFile so far.
-extern uint32_t gTmpRestoreTempPlayerFileCalls;
 // After a race: enters the times and scores into the records, evaluates the
-// season goals and raises the new-record flags (here: only counts its calls).
+// season goals and raises the new-record flags (here: nothing yet).
 void ProcessPostGameConditions();
-extern uint32_t gProcessPostGameConditionsCalls;

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Fonts.h"
+#include "app/core/Fonts.h"
 #include "demokit/UiDemo.h"
 #include "common/KyrCore/Allocators.h"
 #include "common/KyrCore/ZFileSystem.h"

@@ -19,15 +19,12 @@
 #include <cstdint>
 
 #include "common/KyrCore/Allocators.h"
+#include "game/config/Config.h"
 
 class MemPartition {
  public:
-  struct Params {
-    int32_t appInit_overAllocate;  // kept free in the application heap beyond its use at the trim
-    int32_t tmpHeapMaxSize;        // the temporary heap's limit in the game state; 0 = none
-    int32_t mallocPad;             // bytes of the region left out of the block
-    int32_t lowMemoryExtension;    // bytes above 32 MiB that still count as low memory
-  };
+  // The parameters come with the configuration (Config::Memory::memParams).
+  using Params = MemPartitionParams;
 
   enum State { cAppInit = 0, cGameInit = 1, cGame = 2, cNumberStates = 3 };
 

@@ -31,15 +31,13 @@ class HyBaseGame {
   virtual void Process();
   // Every racer of the world crosses the finish line.
   void FinishRace();
-  virtual void Display() { ++displayCount; }
+  virtual void Display() {}
   virtual void InitOSD() {}
-  virtual void DrawOSD() { ++osdCount; }
+  virtual void DrawOSD() {}
 
   HyWorld* world;
   Sound* sound;
-  uint32_t frames = 0;
-  uint32_t displayCount = 0;
-  uint32_t osdCount = 0;
+  uint32_t frames = 0;  // race steps since Init or Reset
 };
 
 class HyRace : public HyBaseGame {

@@ -1,6 +1,6 @@
 // Stand-in of the race gameplay's camera, craft controller modes and replay
-// clock, as far as the application uses them. The chase camera keeps what it
-// is told and owns an engine camera once initialised.
+// clock, as far as the application uses them. The chase camera owns an
+// engine camera once initialised; the rest of its set-up does nothing yet.
 #pragma once
 
 #include <cstdint>
@@ -37,18 +37,12 @@ class HyCamera {
   void Initialize(KyrCore::ZAllocator* allocator, KyrEngine::RenderContext* rc, KyrGame::ZGameTimeManager* clock,
                   KyrEngine::VifDmaConstructor* vdc0, KyrEngine::VifDmaConstructor* vdc1,
                   KyrMath::PseudoRandomNumber* rand);
-  void SetMode(CameraMode m) { mode = m; }
-  void SetHither(float h) { hither = h; }
-  void SetDisplayRatioAndViewport(float aspect, const KyrMath::IVector2& origin, const KyrMath::IVector2& size);
-  void ProcessCamera() { ++processCount; }
+  void SetMode(CameraMode) {}
+  void SetHither(float) {}
+  void SetDisplayRatioAndViewport(float, const KyrMath::IVector2&, const KyrMath::IVector2&) {}
+  void ProcessCamera() {}
 
   KyrEngine::EssentialCamera* eCam = nullptr;
-  KyrGame::ZGameTimeManager* clock = nullptr;
-  int32_t mode = -1;
-  float hither = 0.0f;
-  float aspect = 0.0f;
-  int32_t viewport[4] = {};
-  uint32_t processCount = 0;
 };
 
 // The replay clock; the application never makes one.

@@ -1,35 +1,61 @@
 // Stand-in of a loaded course: an empty world (no water or animated objects)
-// with the operations the shell calls, and one racer for each player
-// definition of its load. It counts its steps so the shell's use of it can
-// be followed.
+// with the operations the application and the screens call, and one racer
+// for each player definition of its load; the presentation layer at its
+// start, with the presentation camera manager the screens drive.
 #pragma once
 
 #include <cstdint>
 
-namespace KyrCore {
-class ZAllocator;
-class ZFileSystem;
-}  // namespace KyrCore
-namespace KyrEngine {
-class RenderContext;
-class ZGC;
-class TextureManager;
-}  // namespace KyrEngine
-namespace OndelEngine {
-class WaterDomain;
-}
-namespace KyrEngine {
-class EssentialCamera;
-}
-#include <string>
-#include <vector>
-
 #include "app/standins/HyGame.h"
 #include "app/standins/WorldLoader.h"
 
+namespace KyrCore {
+class ZAllocator;
+class ZFileSystem;
+class ZStackAllocator;
+}  // namespace KyrCore
+namespace KyrEngine {
+class EssentialCamera;
+class RenderContext;
+class TextureManager;
+class ZGC;
+}  // namespace KyrEngine
+namespace KyrMath {
+class PseudoRandomNumber;
+}
+namespace OndelEngine {
+class WaterDomain;
+}
+
 class HyBaseGame;
 class HyWorld;
-class PresentationCameraMan;
+
+// A shot's camera path: the field of view the screens may set.
+struct CamPath_LinearAnimation {
+  float fov = 0.0f;
+};
+
+// One shot of the presentation camera manager.
+struct PresCamDef {
+  enum PlayOptions { cTerminateList = 4 };
+  CamPath_LinearAnimation* camAnim = nullptr;
+};
+
+// The presentation camera manager: its first field is the camera it uses.
+// The shot operations do nothing yet (no shots are loaded); CutToCam finds no
+// shot.
+class PresentationCameraMan {
+ public:
+  bool CutToCam(int, bool) { return false; }
+  void PlayToFrameAndPause(int, bool) {}
+  void CutToFrameAndPause(int, bool) {}
+  void CutToFramePlayToFrameAndPause(int, int, bool) {}
+
+  KyrEngine::EssentialCamera* cam = nullptr;
+  PresCamDef** camDefs = nullptr;  // the shots, by index
+  int32_t activeCamera = 0;        // the active shot's index
+  int32_t activeState = 0;         // PresCamDef::cTerminateList once the list has ended
+};
 
 // The presentation layer at the start of every world.
 class PresentationLayer {
@@ -38,17 +64,10 @@ class PresentationLayer {
   PresentationCameraMan* presCamMan = nullptr;
 };
 
-// The presentation camera manager: its first field is the camera it uses.
-class PresentationCameraMan {
- public:
-  KyrEngine::EssentialCamera* cam = nullptr;
-};
-
-// The animated level objects; records the groups started.
+// The animated level objects; no groups yet.
 class AnimatedObjects {
  public:
-  void StartAnimatingGroup(const char* group) { started.push_back(group ? group : ""); }
-  std::vector<std::string> started;
+  void StartAnimatingGroup(const char*) {}
 };
 
 // A racer of the world: a human player or a computer-driven one.
@@ -81,18 +100,18 @@ class HyWorld {
   virtual void InitWorld(KyrEngine::RenderContext* rc, KyrEngine::ZGC* gc, KyrCore::ZAllocator* allocator,
                          KyrEngine::TextureManager* txMan, KyrCore::ZFileSystem* fs);
   // The per-frame simulation pass.
-  virtual void Process() { ++processCount; }
+  virtual void Process() {}
 
-  void PostInit();
-  void FePostInit() { loaded = 1; }
-  void ResetAllPlayersAndCraft();
-  void ResetWayPoints();
-  void DisplayFeWorld(HyGame::HyCamera*) { ++displayCount; }
-  // Hands the presentation riders to the in-game presentation; the stand-in
-  // keeps them and returns a small record from the allocator.
-  void* PrepareInGamePres(int rider, int rider2, KyrCore::ZAllocator& alloc, void* rand);
+  void PostInit() {}
+  void FePostInit() {}
+  void ResetAllPlayersAndCraft() {}
+  void ResetWayPoints() {}
+  void DisplayFeWorld(HyGame::HyCamera*) {}
+  // Hands the presentation riders (rider2 negative: none) to the in-game
+  // presentation; the stand-in returns a small record from the allocator.
+  void* PrepareInGamePres(int rider, int rider2, KyrCore::ZStackAllocator& alloc, KyrMath::PseudoRandomNumber& rand);
   void ResetFeedback() {}
-  void ResetReplay(HyGame::CraftController::StreamingMode mode) { replayMode = mode; ++resetReplayCount; }
+  void ResetReplay(HyGame::CraftController::StreamingMode) {}
   // The racers of a load: one player per definition (8 at most), in the
   // definitions' order, made with the world's allocator; they replace the
   // players the world had.
@@ -105,14 +124,7 @@ class HyWorld {
   BasePlayer* allPlayers[8] = {};
   int32_t numberAllPlayers = 0;
 
-  KyrEngine::RenderContext* rc = nullptr;
   KyrCore::ZAllocator* allocator = nullptr;
-  int32_t loaded = 0;
-  uint32_t processCount = 0;
-  uint32_t displayCount = 0;
-  int32_t replayMode = -1;
-  uint32_t resetReplayCount = 0;
-  int32_t presRiders[2] = {-1, -1};
 };
 
 // The world of rescue mode.

@@ -2,11 +2,4 @@
 
 #include "common/KyrCore/ZLog.h"
 
-uint32_t gPlayMovieCalls = 0;
-std::string gLastMoviePath;
-
-void PlayMovie(const char* path, int, int) {
-  ++gPlayMovieCalls;
-  gLastMoviePath = path ? path : "";
-  KyrCore::zprintf("movie %s: no movie player yet\n", gLastMoviePath.c_str());
-}
+void PlayMovie(const char* path, int, int) { KyrCore::zprintf("movie %s: no movie player yet\n", path ? path : ""); }

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "app/HyApp.h"
-#include "app/UxGameViewTypes.h"
+#include "app/core/HyApp.h"
+#include "app/core/UxGameViewTypes.h"
 #include "common/fw/GameScrnNodes.h"
 #include "common/fw/PadMgr.h"
 #include "common/fw/UxViewDefMgr.h"

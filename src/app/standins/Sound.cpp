@@ -1,8 +1,5 @@
 #include "app/standins/Sound.h"
 
-#include "app/HyApp.h"
+#include "app/core/HyApp.h"
 
-void Sound::Init() {
-  masterVolume = g_SampVolScale;
-  snd_engine.running = true;
-}
+void Sound::Init() { masterVolume = g_SampVolScale; }

@@ -1,5 +1,7 @@
-// Stand-in of the game's audio: the operations the shell and the front end
-// call, each doing nothing.
+// Stand-in of the game's audio: the operations the application and the
+// screens call, each doing nothing. The operations of Sound are virtual: the
+// application's tests put a recording double derived from Sound in its
+// place (through GameLinks::newSound), and the real audio keeps them so.
 #pragma once
 
 class HyBaseGame;
@@ -7,13 +9,13 @@ class HyBaseGame;
 class SndEngine {
  public:
   // Stops all sounds and the sound driver.
-  void Shutdown() { running = false; }
-  bool running = false;
+  void Shutdown() {}
 };
 
 // Race speech.
 class EventSound {
  public:
+  // Keeps the game mode for the race's speech.
   void InitRace(HyBaseGame* g) { game = g; }
   void PlayCountDown(int) {}
   HyBaseGame* game = nullptr;
@@ -31,35 +33,34 @@ enum eFeSounds {
   cSndMenuThrottleShot = 5,  // craft chosen
 };
 
-// Plays one of the menu sounds at once (here: nothing).
+// Plays one of the menu sounds (an eFeSounds) at once (here: nothing).
 class FeSound {
  public:
-  static void Play(eFeSounds, float /*volume*/, float /*pan*/ = 0.0f, float /*pitchModifier*/ = 0.0f,
-                   float /*pitchBend*/ = 0.0f) {}
+  static void Play(int /*feSound*/, float /*volume*/, float /*pan*/, float /*pitchModifier*/, float /*pitchBend*/) {}
 };
 
 class Sound {
  public:
+  virtual ~Sound() = default;
   // Starts the audio; reads the master volume scale g_SampVolScale.
-  void Init();
-  void Process() { ++processCount; }
-  void EnterFrontEnd() {}
-  void ExitFrontEnd() {}
-  void EnterPreRace() {}
-  void ExitPreRace() {}
-  void EnterRace() {}
-  void RaceRestart() {}
-  void EnterMovie() {}
-  void ExitMovie() {}
-  void Play(int, float, float, float, float) {}
-  void EnterPauseMenu() {}
-  void ExitPauseMenu() {}
-  void ExitPostRace() {}
-  void EnterPostRaceMenu() {}
-  void ExitGamePlay() {}
+  virtual void Init();
+  virtual void Process() {}
+  virtual void EnterFrontEnd() {}
+  virtual void ExitFrontEnd() {}
+  virtual void EnterPreRace() {}
+  virtual void ExitPreRace() {}
+  virtual void EnterRace() {}
+  virtual void RaceRestart() {}
+  virtual void EnterMovie() {}
+  virtual void ExitMovie() {}
+  virtual void Play(int /*id*/, float /*volume*/, float /*pan*/, float /*pitchModifier*/, float /*pitchBend*/) {}
+  virtual void EnterPauseMenu() {}
+  virtual void ExitPauseMenu() {}
+  virtual void ExitPostRace() {}
+  virtual void EnterPostRaceMenu() {}
+  virtual void ExitGamePlay() {}
 
   SndEngine snd_engine;
   EventSound event;
   float masterVolume = 0.0f;
-  unsigned processCount = 0;
 };

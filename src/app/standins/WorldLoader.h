@@ -1,15 +1,13 @@
 // Stand-in of the world and race loaders and of the load records the
-// application fills. The loaders read nothing: they keep what they are given
-// and write each call into the load log, so the order of a game load can be
-// followed; a test can make either load fail.
+// application fills. The loaders read nothing: the world load gives the
+// world one racer per player definition and makes it the application's
+// world; the race load succeeds without an AI race.
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <vector>
 
+#include "app/core/GameChoices.h"
 #include "common/Math/La.h"
-#include "frontend/FeDB.h"
 
 class HyWorld;
 class HyRace;
@@ -114,17 +112,3 @@ class HyRaceLoader {
   const char* levelName;
   const char* difficulty;
 };
-
-// What the stand-ins were asked, in order ("InitWorld", "AddPlayerDefs 6",
-// "Load", ...), with the last load's configurations and request copied.
-struct StandinLoadLog {
-  std::vector<std::string> calls;
-  HyWorldLoader::WorldLoadConfig config{};
-  HyWorldPresentationLoader::PresConfig presConfig{};
-  AppSpecifiedData request{};
-  std::string levelName, difficulty, raceLevelName, raceDifficulty;
-  bool failWorldLoad = false;
-  bool failRaceLoad = false;
-  void Clear() { *this = StandinLoadLog(); }
-};
-extern StandinLoadLog gStandinLoadLog;

@@ -1,16 +1,20 @@
 // The application on a disc made like the sample disc, with virtual time and
 // scripted controller input: the common ground of the application's tests.
+// The application reaches the subsystems through the program's links (the
+// stand-ins) unless a test installs the recording doubles (doubles/).
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/AppProcs.h"
-#include "app/HyApp.h"
+#include "app/core/HyApp.h"
 #include "common/fw/UxGameMgr.h"
 #include "frontend/FeDB.h"
 #include "mkdisc/DiscContent.h"
@@ -50,17 +54,21 @@ class AppFixture : public ::testing::Test {
     ASSERT_TRUE(source) << error;
     Host::Pad::SetSource(std::shared_ptr<Host::Pad::Source>(std::move(source)));
   }
-  // Mounts the sample disc's start-up files in a scratch folder, less one
-  // and with the first half of another.
-  static void MountDisc(const std::string& leftOut = "", const std::string& cutInHalf = "") {
+  // Mounts the sample disc's start-up files in a scratch folder, less one,
+  // with the first half of another and with the files of `replaced` in
+  // place of the disc's own.
+  static void MountDisc(const std::string& leftOut = "", const std::string& cutInHalf = "",
+                        const std::map<std::string, std::vector<uint8_t>>& replaced = {}) {
     auto disc = TestPaths::ScratchDir("app-disc");
     for (const auto& f : Mkdisc::StartupFiles()) {
       if (f.path == leftOut) continue;
       auto path = disc / f.path;
       std::filesystem::create_directories(path.parent_path());
-      const size_t n = f.path == cutInHalf ? f.bytes.size() / 2 : f.bytes.size();
+      const auto other = replaced.find(f.path);
+      const std::vector<uint8_t>& bytes = other != replaced.end() ? other->second : f.bytes;
+      const size_t n = f.path == cutInHalf ? bytes.size() / 2 : bytes.size();
       std::ofstream(path, std::ios::binary)
-          .write(reinterpret_cast<const char*>(f.bytes.data()), static_cast<std::streamsize>(n));
+          .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(n));
     }
     ASSERT_TRUE(Host::Disc::Mount(disc.string()));
   }

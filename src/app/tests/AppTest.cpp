@@ -1,6 +1,6 @@
-// Start-up, the engine's per-frame calls, the phase procedures and the main
-// loop of the program on the stand-ins, against a disc made like the sample
-// disc.
+// Start-up, the engine's per-frame calls, the phase procedures (on the
+// recording doubles of the subsystems) and the main loop of the program (on
+// the program's own links), against a disc made like the sample disc.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "app/AppProcs.h"
-#include "app/HyApp.h"
-#include "frontend/FeDB.h"
 #include "app/FrontEnd.h"
+#include "app/core/FrontEndTextures.h"
+#include "app/core/HyApp.h"
 #include "common/fw/UxFrontEndMgr.h"
-#include "app/standins/HyBaseGame.h"
+#include "common/fw/UxScreenPresentation.h"
 #include "common/KyrCore/ZLog.h"
 #include "common/KyrEngine/Microcode/KyrMicrocode.h"
 #include "common/KyrEngine/RenderContext.h"
@@ -34,6 +34,7 @@
 #include "support/DemoRun.h"
 #include "support/TestPaths.h"
 #include "AppFixture.h"
+#include "doubles/Doubles.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ TEST(AppVolume, TheLaunchersVolumeBecomesAScaleOfAtMostOne) {
 
 TEST_F(App, StartUpBringsTheConsoleStoreEngineAndRecordUp) {
   Host::Clock::Set(4321);
-  g_SampVolScale = 0.3f;
+  Doubles::Install();
   Start();
   HyApp& a = app();
   EXPECT_EQ(Host::Sif::IopImage(), "cdrom0:\\RIPTYD\\MODULES\\IOPRP23.IMG;1");
@@ -72,8 +73,12 @@ TEST_F(App, StartUpBringsTheConsoleStoreEngineAndRecordUp) {
   EXPECT_EQ(gPadMgr._combineJoyLeftAndDPad, 0);
   EXPECT_EQ(a.gameTimeMan.GetNominalFPS(), 30u);
   EXPECT_EQ(a.feMovieFlag, 100);
-  EXPECT_FLOAT_EQ(a.sound.masterVolume, 0.3f);
-  EXPECT_TRUE(a.sound.snd_engine.running);
+  // The audio is made from the application heap and started.
+  ASSERT_NE(a.sound, nullptr);
+  const uint32_t at = Host::Mem::ToAddr(a.sound);
+  EXPECT_TRUE(at >= a.memStore.appHeap.heap && at < a.memStore.appHeap.tos)
+      << "the audio lives in the application heap";
+  EXPECT_EQ(Doubles::TheLog().calls, (std::vector<std::string>{"newSound", "Sound::Init"}));
   EXPECT_EQ(a.game, nullptr);
   EXPECT_EQ(a.txManStatic, nullptr);
   EXPECT_EQ(a.inGamePresData, nullptr);
@@ -104,7 +109,7 @@ TEST_F(App, WithoutTheConfigurationArchiveStartUpStopsAndRunTouchesNothing) {
   app().Run();
   app().Shutdown();
   EXPECT_EQ(Host::Vsync::Frame(), frame);
-  EXPECT_FALSE(app().sound.snd_engine.running);
+  EXPECT_EQ(app().sound, nullptr) << "no audio is made when start-up stops before it";
 }
 
 TEST_F(App, ADamagedUIDatabaseIsRefusedAndARequiredOneStopsStartUp) {
@@ -262,7 +267,6 @@ TEST_F(MainLoop, AnIdleMainMenuStartsTheAttractDemoAndTheCredits) {
   EXPECT_EQ(States(), (std::vector<int>{cIntroState, cFrontEndState, cPreDemoState, cLoadingFrontEndState,
                                         cCreditsState, cFrontEndState}));
   EXPECT_EQ(app().uxApp.demoMode, 0);
-  EXPECT_EQ(gTmpRestoreTempPlayerFileCalls, 1u);
   // The title screen's idle frames, then the loading screen's few.
   EXPECT_GE(gFrontEndFrames[cFrontEndState], static_cast<uint32_t>(cAttractIdleFrames));
   EXPECT_LE(gFrontEndFrames[cFrontEndState], static_cast<uint32_t>(cAttractIdleFrames) + 8);
@@ -315,6 +319,7 @@ TEST_F(App, AGameLoadWithoutRoomForTheGameHeapStopsWithAMessage) {
 }
 
 TEST_F(App, AGameLoadBuildsTheModeOfTheChoicesAndEndsInTheGameState) {
+  Doubles::Install();
   Start();
   DoInit(0);
   EXPECT_EQ(app().options.playByPlay, 126);
@@ -327,19 +332,95 @@ TEST_F(App, AGameLoadBuildsTheModeOfTheChoicesAndEndsInTheGameState) {
   DoLoadGame();
   EXPECT_EQ(app().restartFlag, 0);
   ASSERT_NE(app().game, nullptr);
-  EXPECT_NE(dynamic_cast<HyTrick*>(app().game), nullptr);
+  EXPECT_EQ(Doubles::TheLog().Calls("newGame"), (std::vector<std::string>{"newGame 0 1"}));
   EXPECT_NE(app().world, nullptr);
-  EXPECT_EQ(app().sound.event.game, app().game);
+  EXPECT_EQ(app().game->world, app().world);
   EXPECT_EQ(app().memStore.state, MemPartition::cGame);
-  g_HyAppFeDB.mode = static_cast<ModeID>(7);
-  DoLoadGame();
-  EXPECT_EQ(app().game, nullptr);
-  // Without a game mode the pre-game and draw steps pass over it.
-  DoPreGame();
-  app().uxApp.appState = cGameState;
-  DoDraw();
-  DoPostDraw();
   g_HyAppFeDB.PreDemo();
+}
+
+// The pre-game, draw and post-draw steps, with the game a load built and
+// without one (an unknown mode builds none): the pre-game step makes the
+// screens' texture manager and starts the game's display, the draw step sets
+// the frame up and draws the game and its display, the post-draw step sends
+// the frame.
+TEST_F(App, ThePreGameDrawAndPostDrawStepsWorkWithAndWithoutAGame) {
+  Doubles::Install();
+  Start();
+  DoInit(0);
+  for (ModeID mode : {cModeSingle, static_cast<ModeID>(7)}) {
+    g_HyAppFeDB.mode = mode;
+    DoLoadGame();
+    const bool hasGame = mode == cModeSingle;
+    ASSERT_EQ(app().game != nullptr, hasGame);
+    Doubles::TheLog().calls.clear();
+
+    app().forcePauseFlag = 1;
+    gFeTextureManager = nullptr;
+    DoPreGame();
+    EXPECT_EQ(app().forcePauseFlag, 0);
+    EXPECT_NE(gFeTextureManager, nullptr);
+    EXPECT_EQ(gPort->kyrTexMan, gFeTextureManager);
+    EXPECT_EQ(Doubles::TheLog().Calls("Game::"),
+              hasGame ? (std::vector<std::string>{"Game::Init", "Game::InitOSD"}) : std::vector<std::string>{});
+
+    app().uxApp.appState = cGameState;
+    app().uxApp.aborted = 0;
+    KyrEngine::VifDmaConstructor* list = app().rc->GetConstructionVDC();
+    const uint32_t before = list->GetDmaSize();
+    DoDraw();
+    EXPECT_GT(list->GetDmaSize(), before) << "the frame's set-up and the UI's render state";
+    if (hasGame) {
+      const auto* game = static_cast<Doubles::Game*>(app().game);
+      EXPECT_EQ(game->displayCount, 1u);
+      EXPECT_EQ(game->osdCount, 1u);
+    }
+
+    const uint32_t frame = app().rc->iFrame;
+    DoPostDraw();
+    EXPECT_EQ(app().rc->iFrame, frame + 1) << "the frame is sent and the buffers flipped";
+  }
+  g_HyAppFeDB.PreDemo();
+}
+
+// The screens' presentation helpers reach the presentation camera manager
+// of the current world: the game's when a game is running, else the
+// application's (the front-end background's); nothing without one.
+TEST_F(App, ThePresentationHelpersDriveTheCurrentWorldsCameraManager) {
+  Start();
+  DoInit(0);
+  struct Shot {
+    CamPath_LinearAnimation path;
+    PresCamDef def;
+    PresCamDef* defs[1];
+    PresentationCameraMan man;
+    Shot() {
+      def.camAnim = &path;
+      defs[0] = &def;
+      man.camDefs = defs;
+    }
+  };
+  Shot front, race;
+  Doubles::World frontWorld, raceWorld;
+  frontWorld.pres.presCamMan = &front.man;
+  raceWorld.pres.presCamMan = &race.man;
+  Doubles::Game game(&raceWorld, nullptr, cModeSingle, cRaceTypeCombo);
+
+  SetFOV(0.5f);  // no world: nothing
+  app().world = &frontWorld;
+  SetFOV(0.75f);
+  EXPECT_FLOAT_EQ(front.path.fov, 0.75f);
+  app().game = &game;
+  SetFOV(0.25f);
+  EXPECT_FLOAT_EQ(race.path.fov, 0.25f);
+  EXPECT_FLOAT_EQ(front.path.fov, 0.75f);
+  // Once the shot list has ended the field of view stays.
+  race.man.activeState = PresCamDef::cTerminateList;
+  SetFOV(0.1f);
+  EXPECT_FLOAT_EQ(race.path.fov, 0.25f);
+  CutToCam(2);  // no shots loaded: nothing happens
+  app().game = nullptr;
+  app().world = nullptr;
 }
 
 // --- The program ----------------------------------------------------------------

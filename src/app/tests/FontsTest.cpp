@@ -10,12 +10,15 @@
 #include <vector>
 
 #include "app/AppProcs.h"
-#include "app/Fonts.h"
-#include "app/HyApp.h"
 #include "app/FrontEnd.h"
+#include "app/core/Fonts.h"
+#include "app/core/HyApp.h"
+#include "common/KyrEngine/VifDmaConstructor.h"
 #include "common/KyrEngine/ZFont.h"
+#include "common/KyrEngine/RenderContext.h"
 #include "common/fw/UxAssetMgr.h"
 #include "common/fw/UxGameMgr.h"
+#include "common/fw/UxGraphicsMgr.h"
 #include "common/fw/UxTextMgr.h"
 #include "dbwriter/AdbWriter.h"
 #include "mkdisc/DiscContent.h"
@@ -125,25 +128,46 @@ class FontLoading : public AppFixture {
   }
 };
 
-TEST_F(FontLoading, TheFrontEndLoadsEveryGameFontHYARLBIncluded) {
+// The loads of the front end and of a race load the fonts their screens
+// name, in that order (front end: HYARL, HYARLBNO, HYCOMS; race: HYCOMS,
+// HYARLBNO), and then HYARLB, which neither names: the title screen and the
+// credits draw with entries 14-16, which bind HYARLB, and without its
+// texture those entries draw nothing.
+TEST_F(FontLoading, TheFrontEndLoadsItsFontsThenHYARLBWhichEntries14To16DrawWith) {
   int node = 0, previous = 0;
   DoInitFrontEnd(cFrontEndState, &node, &previous);
   Fonts& f = g_HyApp->fonts;
-  EXPECT_TRUE(f._HYARL->Loaded());
-  EXPECT_TRUE(f._HYARLBNO->Loaded());
-  EXPECT_TRUE(f._HYCOMS->Loaded());
-  EXPECT_TRUE(f._HYARLB->Loaded());  // entries 14-16 draw with it
+  for (KyrEngine::ZFont* font : {f._HYARL, f._HYARLBNO, f._HYCOMS, f._HYARLB}) ASSERT_TRUE(font->Loaded());
+  EXPECT_LT(f._HYARL->txIndex, f._HYARLBNO->txIndex);
+  EXPECT_LT(f._HYARLBNO->txIndex, f._HYCOMS->txIndex);
+  EXPECT_LT(f._HYCOMS->txIndex, f._HYARLB->txIndex) << "HYARLB comes after the fonts the load names";
   EXPECT_EQ(Fonts::uxFonts[15].kyrFont, f._HYARLB);
   EXPECT_EQ(Fonts::uxFonts[3].kyrFont, g_HyApp->debugFont);
+
+  // Text in entry 15 draws; with HYARLB's texture left out it would not.
+  SetFERenderSettings();
+  KyrEngine::VifDmaConstructor* list = g_HyApp->rc->GetConstructionVDC();
+  auto drawn = [&] {
+    const uint32_t before = list->GetDmaSize();
+    gPort->font = 15;
+    UxGraphicsMgr_MoveTo(100, 200);
+    UxTextMgr_DrawText("PRESS START", -1, 0, 0);
+    return list->GetDmaSize() - before;
+  };
+  EXPECT_GT(drawn(), 0u);
+  KyrEngine::TextureManager* store = f._HYARLB->txMan;
+  f._HYARLB->txMan = nullptr;  // as after loads that leave HYARLB out
+  EXPECT_EQ(drawn(), 0u);
+  f._HYARLB->txMan = store;
 }
 
-TEST_F(FontLoading, AGameLoadLoadsTheRacesFonts) {
+TEST_F(FontLoading, AGameLoadLoadsTheRacesFontsThenHYARLB) {
   DoLoadGame();
   Fonts& f = g_HyApp->fonts;
   EXPECT_FALSE(f._HYARL->Loaded());
-  EXPECT_TRUE(f._HYCOMS->Loaded());
-  EXPECT_TRUE(f._HYARLBNO->Loaded());
-  EXPECT_TRUE(f._HYARLB->Loaded());
+  for (KyrEngine::ZFont* font : {f._HYCOMS, f._HYARLBNO, f._HYARLB}) ASSERT_TRUE(font->Loaded());
+  EXPECT_LT(f._HYCOMS->txIndex, f._HYARLBNO->txIndex);
+  EXPECT_LT(f._HYARLBNO->txIndex, f._HYARLB->txIndex);
 }
 
 // The font demo's picture: a line in every game font entry at its scale.

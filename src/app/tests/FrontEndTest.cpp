@@ -3,12 +3,15 @@
 // (intro, loading screens, credits).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "app/FrontEnd.h"
-#include "app/standins/Movie.h"
-#include "app/standins/PlayerFile.h"
+#include "app/core/FrontEndTextures.h"
 #include "app/standins/Screens.h"
+#include "common/KyrEngine/ZModel.h"
 #include "common/fw/GameScrnNodes.h"
 #include "common/fw/PadMgr.h"
 #include "common/fw/UxAssetMgr.h"
@@ -17,9 +20,14 @@
 #include "common/fw/UxStringMgr.h"
 #include "common/fw/UxView.h"
 #include "common/fw/UxViewDefMgr.h"
+#include "dbwriter/AdbWriter.h"
+#include "frontend/SaveData.h"
 #include "frontend/screens/IntroScreens.h"
 #include "frontend/screens/ScreenTables.h"
+#include "kmic/KmiCompiler.h"
+#include "platform/mem/Memory.h"
 #include "AppFixture.h"
+#include "doubles/Doubles.h"
 
 namespace {
 
@@ -27,10 +35,14 @@ class FrontEnd : public AppFixture {
  protected:
   void SetUp() override {
     AppFixture::SetUp();
-    gPlayMovieCalls = 0;
-    gLastMoviePath.clear();
-    *TmpGetTempPlayerFile() = HyTempPlayerFile{};
+    Doubles::Install();
+    *TmpGetTempPlayerFile() = HyPlayerFile{};
   }
+  void TearDown() override {
+    AppFixture::TearDown();
+    *TmpGetTempPlayerFile() = HyPlayerFile{};
+  }
+  static std::vector<std::string> Movies() { return Doubles::TheLog().Calls("movie "); }
   void StartShell() {
     Start();
     DoInit(0);
@@ -103,27 +115,31 @@ TEST_F(FrontEnd, TheFrontEndClearsTheQuitSeasonFlagUnlessTheMovieItemLeftIt) {
 
 TEST_F(FrontEnd, EachStateInstallsItsDatabaseScreenTableAndPool) {
   StartShell();
+  // Each database's string 1 tells which string table is current.
   struct Case {
     int state;
     int db;
     const UxScreenInfo* table;
+    const char* string1;
   } cases[] = {
-      {cIntroState, 3, gIntroScreenObjInfoTable},
-      {cFrontEndState, 0, gScreenObjInfoTable},
-      {cPreGameState, 1, gInGameScreenObjInfoTable},
-      {cPauseGameState, 1, gInGameScreenObjInfoTable},
-      {cPostGameState, 1, gInGameScreenObjInfoTable},
-      {cLoadingFrontEndState, 1, gInGameScreenObjInfoTable},
-      {cCreditsState, 2, gCreditsScreenObjInfoTable},
+      {cIntroState, 3, gIntroScreenObjInfoTable, "PERSONAL WATERCRAFT RACING"},
+      {cFrontEndState, 0, gScreenObjInfoTable, "PRESS START"},
+      {cPreGameState, 1, gInGameScreenObjInfoTable, "LOADING"},
+      {cPauseGameState, 1, gInGameScreenObjInfoTable, "LOADING"},
+      {cPostGameState, 1, gInGameScreenObjInfoTable, "LOADING"},
+      {cLoadingFrontEndState, 1, gInGameScreenObjInfoTable, "LOADING"},
+      {cCreditsState, 2, gCreditsScreenObjInfoTable, "THIS SCREEN IS NOT BUILT YET"},
   };
   for (const Case& c : cases) {
     gCurPool = nullptr;
+    UxViewDefMgr_SetTable(-1);
     Init(c.state);
     EXPECT_EQ(gCurScreenInfoTable, c.table) << c.state;
     EXPECT_EQ(gAssetDB, app().assetDefsTbl[c.db]) << c.state;
     ASSERT_NE(gCurPool, nullptr) << c.state;
     // The state's texts, colours and view definitions are selected.
-    EXPECT_NE(UxStringMgr_GetString(0), nullptr) << c.state;
+    EXPECT_STREQ(UxStringMgr_GetString(1), c.string1) << c.state;
+    EXPECT_NE(gViewDefCache, nullptr) << c.state;
   }
   // The front end's own screen set-up: the screens' texture manager.
   Init(cFrontEndState);
@@ -166,15 +182,22 @@ TEST_F(FrontEnd, APendingMovieIsPlayedBeforeTheDatabaseIsLoaded) {
       {8, nullptr},
   };
   for (const Case& c : cases) {
-    gPlayMovieCalls = 0;
-    gLastMoviePath.clear();
+    Doubles::TheLog().calls.clear();
     app().feMovieFlag = c.flag;
     EXPECT_EQ(Init(cFrontEndState), cNodeMainMenuID);
     EXPECT_EQ(app().feMovieFlag, 100);
-    EXPECT_EQ(gPlayMovieCalls, c.movie ? 1u : 0u) << c.flag;
-    if (c.movie) {
-      EXPECT_EQ(gLastMoviePath, c.movie);
+    // A pending movie plays between the audio's movie hooks.
+    const auto& calls = Doubles::TheLog().calls;
+    if (c.flag == 100) {
+      EXPECT_EQ(Doubles::TheLog().Calls("Sound::"), std::vector<std::string>{}) << c.flag;
+    } else {
+      std::vector<std::string> movieCalls = {"Sound::EnterMovie", "Sound::ExitMovie"};
+      if (c.movie) movieCalls.insert(movieCalls.begin() + 1, std::string("movie ") + c.movie);
+      EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + std::min(calls.size(), movieCalls.size())),
+                movieCalls)
+          << c.flag;
     }
+    EXPECT_EQ(Movies().size(), c.movie ? 1u : 0u) << c.flag;
     // After the movie the database is loaded and the front end runs on it.
     EXPECT_NE(app().memStore.feAdb, nullptr);
     EXPECT_EQ(app().assetDefsTbl[0], app().memStore.feAdb);
@@ -192,13 +215,12 @@ TEST_F(FrontEnd, TheIntroPlaysTheLogoMoviesOnlyWithSoundAndAlwaysBootsTheFrontEn
     cfg.soundConfig.useSound = c.useSound;
     cfg.systemConfig.gameIsDeterministic = c.deterministic;
     cfg.appConfig.enableFastGameLoad = c.fastLoad;
-    gPlayMovieCalls = 0;
+    Doubles::TheLog().calls.clear();
     gFeTextureManager = nullptr;
     PlayIntroMovies();
-    EXPECT_EQ(gPlayMovieCalls, c.movies);
-    if (c.movies) {
-      EXPECT_EQ(gLastMoviePath, cDeveloperMoviePath);
-    }
+    EXPECT_EQ(Movies(), c.movies ? (std::vector<std::string>{std::string("movie ") + cPublisherMoviePath,
+                                                             std::string("movie ") + cDeveloperMoviePath})
+                                 : std::vector<std::string>{});
     EXPECT_NE(gFeTextureManager, nullptr);
     EXPECT_EQ(app().memStore.state, MemPartition::cGameInit);
   }
@@ -248,9 +270,45 @@ TEST_F(FrontEnd, TheIntroShowsItsTitleThenBootsTheFrontEndAfterTheMovies) {
   uxscreen* s = Create(cNodeIntroIntroID);
   EXPECT_NE(s->views, nullptr);
   int frames = 0;
+  Doubles::TheLog().calls.clear();
   EXPECT_EQ(Choose(s, &frames), cNodeIntroLoadingID);
-  EXPECT_EQ(gPlayMovieCalls, 2u);
-  EXPECT_EQ(gLastMoviePath, cDeveloperMoviePath);
+  EXPECT_EQ(Movies(), (std::vector<std::string>{std::string("movie ") + cPublisherMoviePath,
+                                                std::string("movie ") + cDeveloperMoviePath}));
+}
+
+// The intro's set-up prepares the models of the in-game, credits and intro
+// databases for drawing (relocated in place on the render context), before
+// any frame has run.
+TEST_F(FrontEnd, TheIntroPreparesTheModelsOfTheOtherDatabases) {
+  std::vector<uint8_t> image;
+  std::string err;
+  ASSERT_TRUE(Kmic::Compile(Kmic::Box("box", KyrMath::Vector3(-4, 0, 1), KyrMath::Vector3(16, 10, 7),
+                                      {200, 100, 50, 255}, ""),
+                            {}, &image, &err))
+      << err;
+  using namespace AdbWriter;
+  const struct {
+    const char* file;
+    int32_t db, asset;
+  } dbs[] = {{"RIPTYD/HY/gameass.adb", 1, 41}, {"RIPTYD/HY/credass.adb", 2, 42}, {"RIPTYD/HY/introass.adb", 3, 43}};
+  std::map<std::string, std::vector<uint8_t>> files;
+  for (const auto& d : dbs) files[d.file] = Write(d.db, {Raw(d.asset, cKmi, image)});
+  MountDisc("", "", files);
+  app().Init();
+  ASSERT_NE(app().rc, nullptr);
+  DoInit(0);
+  auto model = [&](int db, int32_t asset) {
+    UxAssetMgr_SetAssetDef(db);
+    UxAssetHeader* a = UxAssetMgr_GetAsset(asset);
+    return a ? reinterpret_cast<KyrEngine::ZModel*>(a + 1) : nullptr;
+  };
+  for (const auto& d : dbs) {
+    ASSERT_NE(model(d.db, d.asset), nullptr) << d.file;
+    EXPECT_NE(model(d.db, d.asset)->target, Host::Mem::ToAddr(model(d.db, d.asset))) << d.file;
+  }
+  Init(cIntroState);
+  for (const auto& d : dbs)
+    EXPECT_EQ(model(d.db, d.asset)->target, Host::Mem::ToAddr(model(d.db, d.asset))) << d.file << " is relocated";
 }
 
 }  // namespace

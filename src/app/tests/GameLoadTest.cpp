@@ -1,5 +1,6 @@
-// The game load against recording stand-in loaders, the player definitions,
-// the race phase hooks and the front-end background.
+// The game load against the recording doubles of the world, its loaders and
+// the game modes, the player definitions, the race phase hooks and the
+// front-end background.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,16 +12,14 @@
 #include <vector>
 
 #include "app/AppProcs.h"
-#include "app/HyApp.h"
-#include "app/HyAppGame.h"
 #include "app/FrontEnd.h"
-#include "app/standins/HyBaseGame.h"
-#include "app/standins/HyWorld.h"
-#include "app/standins/PlayerFile.h"
-#include "app/standins/WorldLoader.h"
+#include "app/HyAppGame.h"
+#include "app/core/HyApp.h"
+#include "app/standins/HyGame.h"
 #include "common/KyrEngine/RenderContext.h"
 #include "common/fw/UxGameMgr.h"
 #include "frontend/FeDB.h"
+#include "frontend/SaveData.h"
 #include "mkdisc/DiscContent.h"
 #include "platform/cdvd/Cdvd.h"
 #include "platform/console/devices/Devices.h"
@@ -31,6 +30,7 @@
 #include "platform/pad/PadSource.h"
 #include "support/TestPaths.h"
 #include "AppFixture.h"
+#include "doubles/Doubles.h"
 
 namespace {
 
@@ -41,16 +41,17 @@ class GameLoad : public AppFixture {
   void SetUp() override {
     AppFixture::SetUp();
     g_HyAppFeDB.numPlayers = 1;
-    gStandinLoadLog.Clear();
-    *TmpGetTempPlayerFile() = HyTempPlayerFile{};
-    gTmpSyncBackupPlayerFileCalls = 0;
+    Doubles::Install();
+    *TmpGetTempPlayerFile() = HyPlayerFile{};
+    *TmpGetBackupPlayerFile() = HyPlayerFile{};
     auto& ai = app().memStore.config.aiConfig;
     ai.aiEnabled = 1;
     ai.numCpuPlayers = 5;
   }
   void TearDown() override {
     AppFixture::TearDown();
-    gStandinLoadLog.Clear();
+    *TmpGetTempPlayerFile() = HyPlayerFile{};
+    *TmpGetBackupPlayerFile() = HyPlayerFile{};
   }
   // Start-up on a disc made like the sample disc, ready for a game load.
   void Start() {
@@ -61,8 +62,9 @@ class GameLoad : public AppFixture {
     auto& ai = app().memStore.config.aiConfig;
     ai.aiEnabled = 1;
     ai.numCpuPlayers = 5;
-    gStandinLoadLog.Clear();
+    Log().calls.clear();
   }
+  static Doubles::Log& Log() { return Doubles::TheLog(); }
   static std::vector<PlayerDef> Defs() {
     PlayerDef* defs = nullptr;
     const int n = CreatePlayerDefs(&defs);
@@ -130,7 +132,7 @@ TEST_F(GameLoad, ASingleRaceFillsThePlayersAndDrawsDistinctComputerRidersIntoThe
 
   const char* const riderKeys[] = {"USA", "France", "Sweden", "Spain", "Russia", "Italy", "Brazil", "Japan"};
   std::set<std::string> riders{"Sweden"};
-  const HyTempPlayerFile* file = TmpGetTempPlayerFile();
+  const HyPlayerFile* file = TmpGetTempPlayerFile();
   for (int k = 0; k < 5; ++k) {
     const PlayerDef& d = defs[1 + k];
     EXPECT_FALSE(d.human);
@@ -146,8 +148,7 @@ TEST_F(GameLoad, ASingleRaceFillsThePlayersAndDrawsDistinctComputerRidersIntoThe
     riders.insert(d.riderName);
   }
   EXPECT_EQ(riders.size(), 6u);
-  EXPECT_GE(gTmpSyncBackupPlayerFileCalls, 1u);
-  EXPECT_EQ(std::memcmp(gTmpBackupPlayerFile.cpuRiders, file->cpuRiders, 8), 0);
+  EXPECT_EQ(std::memcmp(TmpGetBackupPlayerFile()->cpuRiders, file->cpuRiders, 8), 0) << "the line-up is backed up";
 }
 
 TEST_F(GameLoad, ALaterSeasonRaceKeepsTheLineUpAndMendsADamagedOne) {
@@ -159,14 +160,15 @@ TEST_F(GameLoad, ALaterSeasonRaceKeepsTheLineUpAndMendsADamagedOne) {
   ASSERT_EQ(first.size(), 6u);
 
   fe.track = cTrackCanyon;
-  gTmpSyncBackupPlayerFileCalls = 0;
+  const int8_t marked[8] = {-7, -7, -7, -7, -7, -7, -7, -7};
+  std::memcpy(TmpGetBackupPlayerFile()->cpuRiders, marked, 8);
   const auto second = Defs();
   ASSERT_EQ(second.size(), 6u);
   for (int k = 1; k < 6; ++k) EXPECT_STREQ(second[k].riderName, first[k].riderName) << k;
-  EXPECT_EQ(gTmpSyncBackupPlayerFileCalls, 0u) << "a kept line-up is not written again";
+  EXPECT_EQ(std::memcmp(TmpGetBackupPlayerFile()->cpuRiders, marked, 8), 0) << "a kept line-up is not written again";
 
   // A damaged save: out of range, the player's own rider, a repeat.
-  HyTempPlayerFile* file = TmpGetTempPlayerFile();
+  HyPlayerFile* file = TmpGetTempPlayerFile();
   const int8_t damaged[8] = {12, cRiderUSA, 3, 3, -1, 0, 0, 0};
   std::memcpy(file->cpuRiders, damaged, 8);
   const auto mended = Defs();
@@ -179,8 +181,8 @@ TEST_F(GameLoad, ALaterSeasonRaceKeepsTheLineUpAndMendsADamagedOne) {
     EXPECT_GE(file->cpuRiders[k], 0);
     EXPECT_LT(file->cpuRiders[k], 8);
   }
-  EXPECT_GE(gTmpSyncBackupPlayerFileCalls, 1u);
-  EXPECT_EQ(std::memcmp(gTmpBackupPlayerFile.cpuRiders, file->cpuRiders, 8), 0);
+  EXPECT_EQ(std::memcmp(TmpGetBackupPlayerFile()->cpuRiders, file->cpuRiders, 8), 0)
+      << "the mended line-up is backed up";
 }
 
 TEST(GameKeys, RiderAndCraftIdsGiveTheirKeysAndNothingOutOfRange) {
@@ -203,9 +205,8 @@ TEST_F(GameLoad, AComboRaceLoadsInOrderWithTheGameColumnAndTheRaceLoader) {
   g_HyAppFeDB.rider = cRiderITALY;
   g_HyAppFeDB.rider2 = cRiderBRAZIL;
   app().LoadGame();
-  const StandinLoadLog& log = gStandinLoadLog;
-  EXPECT_EQ(log.calls, (Calls{"InitWorld", "HyWorldLoaderV2", "AddPlayerDefs 4", "Load", "AddPlayerDefs 4", "PostInit",
-                              "ResetAllPlayersAndCraft", "ResetWayPoints", "RaceLoad"}));
+  const Doubles::Log& log = Log();
+  EXPECT_EQ(log.calls, (Calls{"newWorld", "InitWorld", "loadWorld", "postInitWorld", "newGame 0 0", "loadRace"}));
   EXPECT_EQ(log.levelName, g_HyAppFeDB.GetTrackGobName());
   EXPECT_EQ(log.difficulty, g_HyAppFeDB.GetDifficultyName());
   EXPECT_EQ(log.raceLevelName, log.levelName);
@@ -233,9 +234,13 @@ TEST_F(GameLoad, AComboRaceLoadsInOrderWithTheGameColumnAndTheRaceLoader) {
   EXPECT_EQ(r.raceType, cRaceTypeCombo);
 
   ASSERT_NE(app().game, nullptr);
-  EXPECT_NE(dynamic_cast<HyRace*>(app().game), nullptr);
   EXPECT_EQ(app().world, app().game->world);
-  EXPECT_EQ(app().sound.event.game, app().game);
+  // Every racer knows its world and its game.
+  ASSERT_EQ(app().world->numberAllPlayers, 4);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(app().world->allPlayers[i]->world, app().world) << i;
+    EXPECT_EQ(app().world->allPlayers[i]->race, app().game) << i;
+  }
   EXPECT_EQ(app().gameLoadFailed, 0);
   EXPECT_EQ(app().memStore.state, MemPartition::cGame);
 }
@@ -245,11 +250,9 @@ TEST_F(GameLoad, RescueHasNoRaceLoaderAndTheConfiguredLevelWins) {
   g_HyAppFeDB.mode = cModeRescue;
   app().memStore.config.systemConfig.startLevel = "TESTLVL";
   app().LoadGame();
-  EXPECT_EQ(gStandinLoadLog.calls, (Calls{"InitWorld", "HyWorldLoaderV2", "AddPlayerDefs 1", "Load", "AddPlayerDefs 1",
-                                          "PostInit", "ResetAllPlayersAndCraft", "ResetWayPoints"}));
-  EXPECT_EQ(gStandinLoadLog.levelName, "TESTLVL");
-  EXPECT_NE(dynamic_cast<HyRescueWorld*>(app().world), nullptr);
-  EXPECT_NE(dynamic_cast<HyRescue*>(app().game), nullptr);
+  EXPECT_EQ(Log().calls, (Calls{"newRescueWorld", "InitWorld", "loadWorld", "postInitWorld", "newGame 2 0"}));
+  EXPECT_EQ(Log().levelName, "TESTLVL");
+  EXPECT_NE(app().game, nullptr);
 }
 
 TEST_F(GameLoad, WithBothLabSwitchesNoWorldDataIsLoaded) {
@@ -257,8 +260,7 @@ TEST_F(GameLoad, WithBothLabSwitchesNoWorldDataIsLoaded) {
   app().memStore.config.appConfig.enableLabTools = 1;
   app().memStore.config.appConfig.enableLabLoad = 1;
   app().LoadGame();
-  EXPECT_EQ(gStandinLoadLog.calls, (Calls{"InitWorld", "HyWorldLoaderV2", "AddPlayerDefs 6", "PostInit",
-                                          "ResetAllPlayersAndCraft", "ResetWayPoints", "RaceLoad"}));
+  EXPECT_EQ(Log().calls, (Calls{"newWorld", "InitWorld", "postInitWorld", "newGame 0 0", "loadRace"}));
   EXPECT_NE(app().game, nullptr);
 }
 
@@ -271,22 +273,21 @@ TEST_F(GameLoad, AFailedLoadEndsWithoutAGameAndThePreGameAbortsToTheFrontEnd) {
     bool failWorld, failRace;
     ModeID mode;
     const char* lastCall;
-  } cases[] = {{true, false, cModeSingle, "Load"},
-               {false, true, cModeSingle, "RaceLoad"},
-               {false, false, static_cast<ModeID>(7), "ResetWayPoints"}};
+  } cases[] = {{true, false, cModeSingle, "loadWorld"},
+               {false, true, cModeSingle, "loadRace"},
+               {false, false, static_cast<ModeID>(7), "newGame 7 0"}};
   for (const auto& c : cases) {
-    gStandinLoadLog.Clear();
-    gStandinLoadLog.failWorldLoad = c.failWorld;
-    gStandinLoadLog.failRaceLoad = c.failRace;
+    Log().calls.clear();
+    Log().failWorldLoad = c.failWorld;
+    Log().failRaceLoad = c.failRace;
     g_HyAppFeDB.mode = c.mode;
     testing::internal::CaptureStderr();
     app().LoadGame();
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("could not be loaded; back to the front end"), std::string::npos) << err;
-    EXPECT_EQ(gStandinLoadLog.calls.back(), c.lastCall);
+    EXPECT_EQ(Log().calls.back(), c.lastCall);
     EXPECT_EQ(app().game, nullptr);
     EXPECT_EQ(app().world, nullptr);
-    EXPECT_EQ(app().sound.event.game, nullptr);
     EXPECT_EQ(app().gameLoadFailed, 1);
     EXPECT_EQ(app().memStore.state, MemPartition::cGame);
     const uint32_t frames = gFrontEndFrames[cPreGameState];
@@ -294,7 +295,7 @@ TEST_F(GameLoad, AFailedLoadEndsWithoutAGameAndThePreGameAbortsToTheFrontEnd) {
     EXPECT_EQ(gFrontEndFrames[cPreGameState], frames) << "no pre-race screen runs";
   }
   // The next good load clears the failure.
-  gStandinLoadLog.Clear();
+  Log().failWorldLoad = Log().failRaceLoad = false;
   g_HyAppFeDB.mode = cModeSingle;
   app().LoadGame();
   EXPECT_EQ(app().gameLoadFailed, 0);
@@ -303,47 +304,42 @@ TEST_F(GameLoad, AFailedLoadEndsWithoutAGameAndThePreGameAbortsToTheFrontEnd) {
 
 // --- Race phase hooks -----------------------------------------------------------
 
-TEST_F(GameLoad, ThePhaseHooksDriveTheModeTheClockAndTheReplay) {
+TEST_F(GameLoad, ThePhaseHooksDriveTheModeTheAudioTheClockAndTheReplay) {
   Start();
   g_HyAppFeDB.numPlayers = 2;
   app().memStore.config.worldConfig.twoPlayerFPS = 25;
   app().LoadGame();
   ASSERT_NE(app().game, nullptr);
-  HyWorld* w = app().world;
-  AnimatedObjects anims;
-  w->animObjs = &anims;
+  Log().calls.clear();
 
   app().EnterPreRace();
   EXPECT_EQ(app().preRaceState, 0);
   app().EnterStartingLine();
   EXPECT_EQ(app().preRaceState, 1);
   app().BeginCountDown();
-  EXPECT_EQ(anims.started, (std::vector<std::string>{"StartGate"}));
   app().EnterRace();
   EXPECT_EQ(app().gameTimeMan.GetNominalFPS(), 25u);
-
-  app().game->frames = 40;
   app().usingReplay = 1;
   app().ResetRace(HyGame::CraftController::cModePad);
-  EXPECT_EQ(app().game->frames, 0u);
-  EXPECT_EQ(w->resetReplayCount, 1u);
-  EXPECT_EQ(w->replayMode, HyGame::CraftController::cModePad);
   EXPECT_EQ(app().usingReplay, 0);
-  w->animObjs = nullptr;
+  EXPECT_EQ(Log().calls, (Calls{"Sound::EnterPreRace", "Game::EnterStartingLine", "Sound::ExitPreRace",
+                                "startAnimatingGroup StartGate", "Game::StartRace", "Sound::EnterRace", "Game::Reset",
+                                "resetReplay 0", "Sound::RaceRestart"}));
 }
 
 // --- The front-end background ---------------------------------------------------
 
-TEST_F(GameLoad, TheFrontEndBackgroundLoadsItsRidersAndCraftAndGetsAFullScreenCamera) {
+TEST_F(GameLoad, TheFrontEndBackgroundLoadsItsRidersAndCraftAndGetsACamera) {
   Start();
   ASSERT_TRUE(app().FeInit(true, "frontEnd"));
   app().Engine_Initialize();
   app().FeBackgroundLoad("FrontEndLevel");
-  const StandinLoadLog& log = gStandinLoadLog;
-  EXPECT_EQ(log.calls, (Calls{"InitWorld", "HyWorldLoaderV2", "AddPlayerDefs 0", "Load", "AddPlayerDefs 0"}));
+  const Doubles::Log& log = Log();
+  EXPECT_EQ(log.calls, (Calls{"newWorld", "InitWorld", "loadWorld", "fePostInitWorld"}));
   EXPECT_EQ(log.levelName, "FrontEndLevel");
   EXPECT_EQ(log.difficulty, "");
   EXPECT_EQ(log.request.inFrontEnd, 1);
+  EXPECT_EQ(log.request.numberPlayerDefs, 0);
   EXPECT_EQ(log.config.loadFeAnimationDB, 1);
   EXPECT_EQ(log.config.loadInGameRiders, 0);
   const auto& p = log.presConfig;
@@ -357,26 +353,22 @@ TEST_F(GameLoad, TheFrontEndBackgroundLoadsItsRidersAndCraftAndGetsAFullScreenCa
   EXPECT_FLOAT_EQ(p.craftPos[2].y, -1.12f + 8.42f * 2.0f);
 
   ASSERT_NE(app().world, nullptr);
-  EXPECT_EQ(app().world->loaded, 1);
   ASSERT_NE(app().feCam, nullptr);
   EXPECT_NE(app().feCam->eCam, nullptr);
-  EXPECT_EQ(app().world->pres.cam, app().feCam->eCam);
-  EXPECT_FLOAT_EQ(app().feCam->hither, 0.1f);
-  EXPECT_FLOAT_EQ(app().feCam->aspect, 1.3333334f);
-  EXPECT_EQ(app().feCam->viewport[2], static_cast<int>(app().rc->GetScreenWidth()));
-  EXPECT_EQ(app().feCam->viewport[3], static_cast<int>(app().rc->GetScreenHeight()));
+  EXPECT_EQ(app().world->pres.cam, app().feCam->eCam) << "the presentation draws through the background camera";
 
   // In the pause state the clock stands still; outside the front end the
   // background world is not simulated.
+  auto* world = static_cast<Doubles::World*>(app().world);
   app().uxApp.appState = cPauseGameState;
   const unsigned clock = app().gameTimeMan.GetNominalFrameCount();
   Host::Clock::Advance(Host::Clock::kCpuHz);
   app().FeBackgroundProcess();
   EXPECT_EQ(app().gameTimeMan.GetNominalFrameCount(), clock);
-  EXPECT_EQ(app().world->processCount, 0u);
+  EXPECT_EQ(world->processCount, 0u);
   app().uxApp.appState = cFrontEndState;
   app().FeBackgroundProcess();
-  EXPECT_EQ(app().world->processCount, 1u);
+  EXPECT_EQ(world->processCount, 1u);
 }
 
 }  // namespace

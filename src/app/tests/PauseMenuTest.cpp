@@ -1,8 +1,9 @@
 // The pause menu and the post-race results, driven as the front-end loop
 // drives them: the in-game database of the sample disc current, the screen
 // record made from the front-end pool, its Init, then Process once a frame
-// with the pads set through the pad manager. The races are the stand-in
-// races, whose racers finish with fixed times and scores.
+// with the pads set through the pad manager. The races are loaded on the
+// recording doubles of the subsystems, and the tests give the racers their
+// finish times and trick scores.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,10 +15,8 @@
 
 #include "app/AppProcs.h"
 #include "app/FrontEnd.h"
-#include "app/HyApp.h"
-#include "app/standins/HyBaseGame.h"
-#include "app/standins/HyWorld.h"
-#include "app/standins/WorldLoader.h"
+#include "app/core/HyApp.h"
+#include "app/standins/HyGame.h"
 #include "common/fw/GameScrnNodes.h"
 #include "common/fw/PadMgr.h"
 #include "common/fw/UxAssetMgr.h"
@@ -30,6 +29,7 @@
 #include "frontend/screens/PauseMenu.h"
 #include "frontend/screens/ScreenTables.h"
 #include "AppFixture.h"
+#include "doubles/Doubles.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ class InGameMenus : public AppFixture {
  protected:
   void SetUp() override {
     AppFixture::SetUp();
-    gStandinLoadLog.Clear();
+    Doubles::Install();
     Start();
     DoInit(0);
     auto& ai = app().memStore.config.aiConfig;
@@ -61,20 +61,25 @@ class InGameMenus : public AppFixture {
     fe.newRaceRecord_Player1 = fe.newRaceRecord_Player2 = 0;
     fe.newTrickRecord_Player1 = fe.newTrickRecord_Player2 = 0;
     fe.newDataNotSaved = 0;
-    gStandinLoadLog.Clear();
   }
 
-  // Loads a race of the choices and runs it to its end.
+  // Loads a race of the choices; its racers (the humans first) finish with
+  // these times (seconds) and trick scores.
   void RaceToTheEnd(ModeID mode, RaceTypeID type, int humans) {
+    static constexpr float kTimes[8] = {95.5f, 92.25f, 97.75f, 90.5f, 99.25f, 93.75f, 101.0f, 96.25f};
+    static constexpr int32_t kScores[8] = {4250, 6120, 3875, 5480, 2960, 7015, 3340, 4800};
     FeDB& fe = g_HyAppFeDB;
     fe.mode = mode;
     fe.raceType = type;
     fe.numPlayers = static_cast<uint8_t>(humans);
     app().LoadGame();
     ASSERT_NE(app().game, nullptr);
-    for (uint32_t f = 0; f < kStandinRaceFrames; ++f) app().game->Process();
-    ASSERT_EQ(app().uxApp.gameOver, 1);
-    app().uxApp.gameOver = 0;
+    HyWorld* w = app().world;
+    for (int i = 0; i < w->numberAllPlayers; ++i) {
+      w->allPlayers[i]->raceTime = kTimes[i];
+      w->allPlayers[i]->trickScore = kScores[i];
+    }
+    Doubles::TheLog().calls.clear();
   }
 
   // The screen of the node, made and built as the front-end loop does in the
@@ -208,16 +213,20 @@ TEST_F(InGameMenus, StartResumesTheRaceFromAnyItemAndFromTheConfirmation) {
   const std::vector<std::vector<ButtonState>> ways = {
       {}, {PAD_DOWN, PAD_DOWN}, {PAD_UP}, {PAD_UP, PAD_CROSS}, {PAD_UP, PAD_CROSS, PAD_DOWN}};
   for (const auto& way : ways) {
+    Doubles::TheLog().calls.clear();
     Open(cPauseGameState, cNodePauseGameMenuID);
     for (ButtonState b : way) EXPECT_EQ(Press(b), cNodeIsProcessing);
     EXPECT_EQ(Press(PAD_START), kResume) << way.size();
+    // The audio pauses with the menu and resumes with the race.
+    EXPECT_EQ(Doubles::TheLog().Calls("Sound::"),
+              (std::vector<std::string>{"Sound::EnterPauseMenu", "Sound::ExitPauseMenu"}))
+        << way.size();
   }
   EXPECT_EQ(app().uxApp.aborted, 0);
 }
 
 TEST_F(InGameMenus, CrossChoosesResumeRestartOptionsControllerOrQuitting) {
   RaceToTheEnd(cModeSingle, cRaceTypeCombo, 1);
-  HyWorld* world = app().world;
   const struct {
     std::vector<ButtonState> way;
     UxNodeID node;
@@ -230,16 +239,15 @@ TEST_F(InGameMenus, CrossChoosesResumeRestartOptionsControllerOrQuitting) {
   };
   for (const auto& c : cases) {
     Open(cPauseGameState, cNodePauseGameMenuID);
-    app().game->frames = 40;
-    const uint32_t resets = world->resetReplayCount;
+    Doubles::TheLog().calls.clear();
     for (ButtonState b : c.way) EXPECT_EQ(Press(b), cNodeIsProcessing);
     EXPECT_EQ(Press(PAD_CROSS), c.node);
+    // A restart resets the race and replays from the pads.
     const bool restarted = c.node == cNodePreRaceStartID;
-    EXPECT_EQ(app().game->frames, restarted ? 0u : 40u) << c.node;
-    EXPECT_EQ(world->resetReplayCount, resets + (restarted ? 1 : 0)) << c.node;
-    if (restarted) {
-      EXPECT_EQ(world->replayMode, HyGame::CraftController::cModePad);
-    }
+    EXPECT_EQ(Doubles::TheLog().Calls("Game::Reset").size(), restarted ? 1u : 0u) << c.node;
+    EXPECT_EQ(Doubles::TheLog().Calls("resetReplay"),
+              restarted ? std::vector<std::string>{"resetReplay 0"} : std::vector<std::string>{})
+        << c.node;
     EXPECT_EQ(app().uxApp.aborted, c.node == cNodeExitFluff ? 1 : 0) << c.node;
   }
 }
@@ -251,7 +259,6 @@ const char* const kRows[] = {"1ST", "2ND", "3RD", "4TH", "5TH"};
 TEST_F(InGameMenus, AComboRaceListsFiveOfSixRacersByTimeAndByScore) {
   std::strcpy(g_HyAppFeDB.playerName, "ANNA");
   g_HyAppFeDB.rider = cRiderSPAIN;
-  gProcessPostGameConditionsCalls = 0;
   RaceToTheEnd(cModeSingle, cRaceTypeCombo, 1);
   ASSERT_EQ(app().world->numberAllPlayers, 6);
   PauseMenuScreen* m = Open(cPostGameState, cNodePostGameMenuID);
@@ -274,7 +281,7 @@ TEST_F(InGameMenus, AComboRaceListsFiveOfSixRacersByTimeAndByScore) {
   EXPECT_EQ(UxView_Attr(View(5006))->targetX, 490);
   EXPECT_EQ(UxView_Attr(View(5037))->targetX, 490);
 
-  // The stand-in racers finish 95.5 (the player), 92.25, 97.75, 90.5,
+  // The racers finish 95.5 (the player), 92.25, 97.75, 90.5,
   // 99.25 and 93.75 seconds, with 4250 (the player), 6120, 3875, 5480, 2960
   // and 7015 points: the player is fourth in both tables.
   const char* const times[] = {"01:30.50", "01:32.25", "01:33.75", "01:35.50", "01:37.75"};
@@ -300,12 +307,12 @@ TEST_F(InGameMenus, AComboRaceListsFiveOfSixRacersByTimeAndByScore) {
   EXPECT_EQ(Text(5047), "ANNA");
   EXPECT_EQ(fe.timeRank, 4);
   EXPECT_EQ(fe.scoreRank, 4);
-  EXPECT_EQ(gProcessPostGameConditionsCalls, 1u);
   EXPECT_EQ(gPadMgr._activePad, -1);
+  EXPECT_EQ(Doubles::TheLog().Calls("Sound::"),
+            (std::vector<std::string>{"Sound::ExitPostRace", "Sound::EnterPostRaceMenu"}));
 }
 
 TEST_F(InGameMenus, ASeasonRaceShowsThePointsOfEachPlace) {
-  gProcessPostGameConditionsCalls = 0;
   RaceToTheEnd(cModeSeason, cRaceTypeCombo, 1);
   PauseMenuScreen* m = Open(cPostGameState, cNodePostGameMenuID);
   ASSERT_NE(m, nullptr);
@@ -320,7 +327,6 @@ TEST_F(InGameMenus, ASeasonRaceShowsThePointsOfEachPlace) {
   EXPECT_TRUE(Visible(5007));
   EXPECT_TRUE(Visible(5038));
   EXPECT_NE(UxView_Attr(m->menuItems[11].view)->targetX, 490);
-  EXPECT_EQ(gProcessPostGameConditionsCalls, 0u) << "the season runs its own rules";
   EXPECT_EQ(Press(PAD_CROSS), cNodeOverallInfoID);
 }
 

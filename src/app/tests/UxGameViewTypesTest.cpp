@@ -4,10 +4,11 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
-#include "app/HyApp.h"
-#include "app/UxGameViewTypes.h"
-#include "app/standins/HyBaseGame.h"
+#include "app/UxGameViews.h"
+#include "app/core/HyApp.h"
+#include "doubles/Doubles.h"
 #include "common/fw/UxGraphicsMgr.h"
 #include "common/fw/UxStringMgr.h"
 #include "common/fw/UxTextMgr.h"
@@ -141,7 +142,9 @@ class Countdowns : public GameViews {
  protected:
   void SetUp() override {
     GameViews::SetUp();
-    game = new HyRace(nullptr, &g_HyApp->sound);
+    Doubles::TheLog() = Doubles::Log();
+    g_HyApp->sound = &sound;
+    game = new Doubles::Game(nullptr, &sound, cModeSingle, cRaceTypeCombo);
     g_HyApp->game = game;
     g_HyApp->gameTimeMan.Reset(30);
     g_HyApp->gameTimeMan.Update(0, -1);
@@ -149,6 +152,7 @@ class Countdowns : public GameViews {
   }
   void TearDown() override {
     g_HyApp->game = nullptr;
+    g_HyApp->sound = nullptr;
     delete game;
     GameViews::TearDown();
   }
@@ -157,7 +161,8 @@ class Countdowns : public GameViews {
     Host::Clock::Advance(kFrameCycles);
     UxCountdownView_DrawProc(v);
   }
-  HyRace* game = nullptr;
+  Doubles::Audio sound;
+  Doubles::Game* game = nullptr;
 };
 
 TEST_F(Countdowns, LeadInThenNumbersThatShrinkAndFade) {
@@ -194,6 +199,9 @@ TEST_F(Countdowns, LeadInThenNumbersThatShrinkAndFade) {
   EXPECT_EQ(c->numIntervalsPassed, 4);
   Frame(v);
   EXPECT_EQ(c->numIntervalsPassed, 5);
+  // A beep at the end of the lead-in and at each number, then the start.
+  EXPECT_EQ(Doubles::TheLog().Calls("Sound::Play"),
+            (std::vector<std::string>{"Sound::Play 7", "Sound::Play 7", "Sound::Play 7", "Sound::Play 8"}));
   EXPECT_STREQ(c->number, "");
 }
 

@@ -289,7 +289,7 @@ const UxViewAttr* UxViewDefMgr_GetAttr(const UxViewDef* def, uint32_t index) {
   return reinterpret_cast<const UxViewAttr*>(rec);
 }
 
-const UxViewDef* UxViewDefMgr_LoadViewDef(int32_t id) {
+const UxViewDef* UxViewDefMgr_LoadViewDef(int32_t id, UxRect*, int, int) {
   gCurViewDef = nullptr;
   if (!gViewDefCache) return nullptr;
   const uint8_t* p = Bytes(gViewDefCache) + sizeof(UxViewDefCacheHeader);

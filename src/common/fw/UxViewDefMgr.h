@@ -16,6 +16,7 @@
 #include "common/fw/UxView.h"
 
 struct UxMemoryPool;
+struct UxRect;
 
 // The room of the referenced-asset list of one definition.
 constexpr uint16_t cUxViewDefMaxAssets = 64;
@@ -39,8 +40,9 @@ extern const UxViewDef* gCurViewDef;
 bool UxViewDefMgr_SetTable(int32_t assetID);
 // Makes the definition with that id current and uploads the textures its
 // views reference; the definition, or null when the table has none of that
-// id. (The rectangle and two integers of the original call are dropped.)
-const UxViewDef* UxViewDefMgr_LoadViewDef(int32_t id);
+// id. The rectangle and the offset are taken and not used (the screens pass
+// null and zeros).
+const UxViewDef* UxViewDefMgr_LoadViewDef(int32_t id, UxRect* rect = nullptr, int dx = 0, int dy = 0);
 // Instantiates the views of the current definition (load it first) from the
 // pool: the first view of the chain; null for an empty definition or when
 // def is not the current definition (diagnosed). When the pool runs out the

@@ -234,13 +234,14 @@ void UxFlatView_RGBAProc(uxview* view, UxColor** colors, int32_t* count) {
   OneColor(&As<UxFlatView>(view)->color, colors, count);
 }
 
-void UxFlatView_SetShade(uxview* view, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
-  auto* v = As<UxFlatView>(view);
-  v->attr.r = r;
-  v->attr.g = g;
-  v->attr.b = b;
-  v->attr.translucent = a;
-  v->color = Color(r, g, b, a);
+void UxFlatView_SetShade(UxFlatView* v, int r, int g, int b, int a) {
+  const auto r8 = static_cast<uint8_t>(r), g8 = static_cast<uint8_t>(g), b8 = static_cast<uint8_t>(b),
+             a8 = static_cast<uint8_t>(a);
+  v->attr.r = r8;
+  v->attr.g = g8;
+  v->attr.b = b8;
+  v->attr.translucent = a8;
+  v->color = Color(r8, g8, b8, a8);
 }
 
 void UxLineView_Init(uxview* view, const UxViewAttr* attr) {

@@ -427,7 +427,9 @@ UX_VIEW_TYPE_PROCS(UxCroppedTextureView)
 
 void UxFlatView_DrawProc(uxview* view);
 void UxFlatView_RGBAProc(uxview* view, UxColor** colors, int32_t* count);
-void UxFlatView_SetShade(uxview* view, uint8_t r, uint8_t g, uint8_t b, uint8_t a);
+// Both colour copies of a flat view (the attribute's and the drawn one); each
+// value is taken modulo 256, the fourth as the fade quads' alpha.
+void UxFlatView_SetShade(UxFlatView* view, int r, int g, int b, int a);
 void UxGradientView_DrawProc(uxview* view);
 void UxGradientView_RGBAProc(uxview* view, UxColor** colors, int32_t* count);
 void UxLineView_DrawProc(uxview* view);

@@ -1,8 +1,9 @@
 #include "frontend/screens/IntroScreens.h"
 
-#include "app/FrontEnd.h"
-#include "app/HyApp.h"
-#include "app/standins/Movie.h"
+#include "app/core/FrontEndTextures.h"
+#include "app/core/GameLinks.h"
+#include "app/core/HyApp.h"
+#include "app/standins/Sound.h"
 #include "common/KyrCore/ZLog.h"
 #include "common/fw/PadMgr.h"
 #include "common/fw/UxViewDefMgr.h"
@@ -64,7 +65,7 @@ void LoadingFEInit(uxscreen* screen) {
     screen->views = nullptr;
     AsIntro(screen)->delay = 0;
   }
-  a.sound.ExitGamePlay();
+  a.sound->ExitGamePlay();
   gPadMgr.FocusPad(-1);
 }
 
@@ -81,8 +82,8 @@ void PlayIntroMovies() {
   HyApp& a = *g_HyApp;
   const Config& c = a.memStore.config;
   if (c.systemConfig.gameIsDeterministic < 1 && !c.appConfig.enableFastGameLoad && c.soundConfig.useSound) {
-    if (a.MoviePlayerInit()) PlayMovie(cPublisherMoviePath, 90, 90);
-    if (a.MoviePlayerInit()) PlayMovie(cDeveloperMoviePath, 90, 30);
+    if (a.MoviePlayerInit()) gGameLinks.playMovie(cPublisherMoviePath, 90, 90);
+    if (a.MoviePlayerInit()) gGameLinks.playMovie(cDeveloperMoviePath, 90, 30);
   }
   a.WarmBootZEngine();
   if (!a.FeInit(false, "intro movie")) PhaseFailed("the front end after the intro");

@@ -2,9 +2,12 @@
 
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 
-#include "app/HyApp.h"
+#include "app/core/GameLinks.h"
+#include "app/core/HyApp.h"
 #include "app/standins/HyBaseGame.h"
+#include "app/standins/HyGame.h"
 #include "app/standins/HyWorld.h"
 #include "app/standins/Sound.h"
 #include "common/fw/GameScrnNodes.h"
@@ -164,9 +167,8 @@ void FillTable(PauseMenuScreen* m, int t, BasePlayer* const* racers, int rows, C
 int Ordered(Column order, int rows) {
   BasePlayer** list = g_HyAppFeDB.players;
   for (int i = 0; i < 8; ++i) list[i] = nullptr;
-  HyRace* race = g_HyApp ? dynamic_cast<HyRace*>(g_HyApp->game) : nullptr;
-  if (!race) return 0;
-  const int n = order == Column::Time ? race->GetPlacment(list) : race->GetScorePlacement(list);
+  if (!g_HyApp || !g_HyApp->game) return 0;
+  const int n = gGameLinks.placement(g_HyApp->game, order == Column::Score, list);
   return n < rows ? (n < 0 ? 0 : n) : rows;
 }
 
@@ -238,7 +240,7 @@ void PauseGameMenuInit(uxscreen* screen) {
   m->focusPad = -1;
   gPadMgr.FocusPad(-1);
   if (HyWorld* w = CurrentWorld()) w->ResetFeedback();
-  if (g_HyApp) g_HyApp->sound.EnterPauseMenu();
+  if (g_HyApp) g_HyApp->sound->EnterPauseMenu();
 }
 
 UxNodeID PauseGameMenuProcess(uxscreen* screen) {
@@ -248,18 +250,18 @@ UxNodeID PauseGameMenuProcess(uxscreen* screen) {
   const ButtonState taps = gPadMgr.GetFocusedPadTap();
 
   if (taps & PAD_START) {
-    app.sound.ExitPauseMenu();
+    app.sound->ExitPauseMenu();
     return cNodeExitFluff | cNodeGameID;
   }
   if (taps & PAD_CROSS) {
     FeSound::Play(cSndMenuWarp, 1.0f, 0.0f, 0.0f, 0.0f);
     switch (m->menu.curItem) {
       case cItemResume:
-        app.sound.ExitPauseMenu();
+        app.sound->ExitPauseMenu();
         return cNodeExitFluff | cNodeGameID;
       case cItemRestart:
         app.ResetRace(HyGame::CraftController::cModePad);
-        app.sound.ExitPauseMenu();
+        app.sound->ExitPauseMenu();
         return cNodePreRaceStartID;
       case cItemOptions: return cNodeInGameOptionMenuID;
       case cItemController: return cNodeInGameCtrlMenuID;
@@ -295,8 +297,8 @@ void PostGameMenuInit(uxscreen* screen) {
   FeDB& fe = g_HyAppFeDB;
   HyApp* app = g_HyApp;
   if (app) {
-    app->sound.ExitPostRace();
-    app->sound.EnterPostRaceMenu();
+    app->sound->ExitPostRace();
+    app->sound->EnterPostRaceMenu();
   }
   LoadScreenViews(screen);
   m->menuItems[0] = {Find(screen, cTitleID), cTitleID};

@@ -130,9 +130,16 @@ TEST(FeDB, SettersTakeOnlyTheirIdsAndTrickRacesKeepTheirOwnTrack) {
   EXPECT_EQ(db.difficulty, cDiffAmateur);
   EXPECT_EQ(db.nextTrack, cTrackHawaii);  // not a choice SetDefault resets
 
-  const uint32_t restores = gTmpRestoreTempPlayerFileCalls;
+  // After the attract cycle the working player file is the backup again.
+  TmpGetTempPlayerFile()->cpuRiders[0] = 5;
+  TmpSyncBackupPlayerFile();
+  TmpGetTempPlayerFile()->cpuRiders[0] = 2;
+  TmpGetTempPlayerFile()->activeWorldTour = 1;
   db.PostDemo();
-  EXPECT_EQ(gTmpRestoreTempPlayerFileCalls, restores + 1);
+  EXPECT_EQ(TmpGetTempPlayerFile()->cpuRiders[0], 5);
+  EXPECT_EQ(TmpGetTempPlayerFile()->activeWorldTour, 0);
+  *TmpGetTempPlayerFile() = HyPlayerFile{};
+  *TmpGetBackupPlayerFile() = HyPlayerFile{};
 }
 
 TEST(FeDB, RescueModeNamesTheRescueWorld) {

@@ -10,8 +10,16 @@
 
 #include <cstdint>
 
-#include "app/core/MemPartition.h"
 #include "common/Math/La.h"
+
+// The memory partition's parameters (MemPartition::Params): four 32-bit
+// signed values, in order.
+struct MemPartitionParams {
+  int32_t appInit_overAllocate;  // kept free in the application heap beyond its use at the trim
+  int32_t tmpHeapMaxSize;        // the temporary heap's limit in the game state; 0 = none
+  int32_t mallocPad;             // bytes of the region left out of the block
+  int32_t lowMemoryExtension;    // bytes above 32 MiB that still count as low memory
+};
 
 // The craft spray's tuning; a section of the configuration that a course may
 // override field by field.
@@ -66,7 +74,7 @@ class Config {
   };
 
   struct Memory {
-    MemPartition::Params memParams;
+    MemPartitionParams memParams;
     int32_t memoryReporting;
     int32_t systemMemoryReporting;
     int32_t craftSwzBufSize;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "common/fw/PadMgr.h"
 #include "common/fw/UxGameMgr.h"
@@ -196,6 +197,16 @@ TEST_F(ViewTypes, BackgroundsFinishTheirTransitionsAtOnce) {
   EXPECT_TRUE(v.head.entryProc(&v.head));
   EXPECT_EQ(v.head.x, -300);
   EXPECT_EQ(v.head.locateProc, nullptr);
+}
+
+TEST_F(ViewTypes, AFlatViewsShadeSetsBothColourCopies) {
+  UxFlatView v{};
+  UxFlatViewAttr a{};
+  a.view = Head(cViewFlat, 1);
+  UxFlatView_Init(&v.head, &a.view);
+  UxFlatView_SetShade(&v, 10, 20, 30, 200);
+  EXPECT_EQ((std::vector<int>{v.attr.r, v.attr.g, v.attr.b, v.attr.translucent}), (std::vector<int>{10, 20, 30, 200}));
+  EXPECT_EQ((std::vector<int>{v.color.r, v.color.g, v.color.b, v.color.a}), (std::vector<int>{10, 20, 30, 200}));
 }
 
 }  // namespace

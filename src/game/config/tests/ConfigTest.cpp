@@ -169,7 +169,7 @@ TEST(Config, StaticNamesAndTheArchiveParse) {
 
 TEST(Config, SectionsAreThirtyTwoBitFields) {
   // Records of 32-bit fields, in the order the sections list them.
-  EXPECT_EQ(sizeof(MemPartition::Params), 16u);
+  EXPECT_EQ(sizeof(MemPartitionParams), 16u);
   EXPECT_EQ(sizeof(CraftSprayConfig), 37u * 4u);
   EXPECT_EQ(sizeof(Config::World), 20u * 4u);
   EXPECT_EQ(sizeof(Config::Camera), (4u + 9u + 3u + 4u + 4u) * 4u);

@@ -1,6 +1,9 @@
-// The game's own view types, registered with the view-definition manager
-// from type 100 on: the text wipe (two texts typed in and out a couple of
-// characters a frame), the race-start count-down and the loading picture.
+// The records of the game's own view types, registered with the
+// view-definition manager from type 100 on: the text wipe (two texts typed
+// in and out a couple of characters a frame), the race-start count-down and
+// the loading picture (a standard texture view). The screens read them; the
+// procedures and the registration tables are the program's
+// (app/UxGameViews.h).
 #pragma once
 
 #include <cstdint>
@@ -69,18 +72,3 @@ struct UxCountdownView {
   int32_t num;  // the number shown
   float delay;  // the lead-in, seconds of game time
 };
-
-// The registration tables, indexed by type - 100, each closed by a zero entry.
-extern const uint32_t gGameViewObjectSizes[];
-extern const uint32_t gGameViewAttrSizes[];
-extern const UxViewConstructor gGameViewObjectConstructors[];
-extern const UxViewDestructor gGameViewObjectDestructors[];
-extern const UxViewAssetHandler gGameViewObjectAssetHandlers[];
-
-void UxTextWipeView_Init(uxview* view, const UxViewAttr* attr);
-void UxTextWipeView_DrawProc(uxview* view);
-void UxCountdownView_Init(uxview* view, const UxViewAttr* attr);
-void UxCountdownView_DrawProc(uxview* view);
-// The loading picture: a texture view showing DetermineLoadingScreenAsset().
-void VlLoadingView_Init(uxview* view, const UxViewAttr* attr);
-void VlLoadingView_AssetHandler(const UxViewAttr* attr, UxReferencedAssetType* list);

@@ -1,11 +1,11 @@
-#include "app/HyApp.h"
+// The application object's engine boot and per-frame set-up, the data
+// store's phase changes and the clocks; the exits of the program.
+#include "app/core/HyApp.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <new>
 
-#include "app/AppProcs.h"
 #include "common/KyrCore/ZLog.h"
 #include "common/KyrEngine/MicroProgramRef.h"
 #include "common/KyrEngine/Microcode/KyrMicrocode.h"
@@ -15,30 +15,16 @@
 #include "common/KyrEngine/VifDmaConstructor.h"
 #include "common/KyrEngine/ZFont.h"
 #include "common/KyrEngine/ZGC.h"
-#include "common/fw/PadMgr.h"
-#include "common/fw/UxAssetMgr.h"
-#include "common/fw/UxGameMgr.h"
 #include "game/config/Debug.h"
-#include "platform/cdvd/Cdvd.h"
 #include "platform/host/video/Video.h"
 #include "platform/kernel/Clock.h"
-#include "platform/kernel/Sif.h"
 #include "platform/launcher/Launcher.h"
-#include "platform/mem/Memory.h"
 
-using KyrCore::ZFileSystem;
 using KyrEngine::RenderContext;
 using KyrEngine::VifDmaConstructor;
 
 HyApp* g_HyApp = nullptr;
 float g_SampVolScale = 0.0f;
-
-namespace {
-
-// Attempts at the I/O processor's reboot and at the sync after it.
-constexpr int kIopAttempts = 100;
-
-}  // namespace
 
 float MasterVolumeScale(unsigned int launcherVolume) {
   if (launcherVolume > 10) launcherVolume = 10;
@@ -59,131 +45,12 @@ void PhaseFailed(const char* what) {
   ExitSampler(1);
 }
 
-bool InitSce() {
-  HyApp& app = *g_HyApp;
-  char path[255] = {};
-  app.zfs.Initialize(ZFileSystem::cFSM_DVD, false);
-  app.zfs.SetDeviceAndRoot_CD_Files("\\RIPTYD");
-  app.zfs.SetDeviceAndRoot_CD_IOP("\\RIPTYD\\MODULES\\");
-  sceSifInitRpc(0);
-  sceCdInit(SCECdINIT);
-
-  app.zfs.GetFileSpec(ZFileSystem::cLogDev_CDorDVD_IOP_Modules, "IOPRP23.IMG", path);
-  int attempts = 0;
-  while (!sceSifRebootIop(path)) {
-    if (++attempts >= kIopAttempts) {
-      std::printf("The I/O processor did not reboot with \"%s\" after %d attempts\n", path, attempts);
-      return false;
-    }
-  }
-  attempts = 0;
-  while (!sceSifSyncIop()) {
-    if (++attempts >= kIopAttempts) {
-      std::printf("The I/O processor did not come back after its reboot with \"%s\"\n", path);
-      return false;
-    }
-  }
-  sceSifInitRpc(0);
-  sceSifInitIopHeap();
-  sceCdInit(SCECdINIT);
-  sceCdMmode(SCECdDVD);
-
-  static const char* const kModules[] = {"SIO2MAN.IRX", "PADMAN.IRX", "MCMAN.IRX", "MCSERV.IRX", "LIBSD.IRX"};
-  for (int i = 0; i < 5; ++i) {
-    app.zfs.GetFileSpec(ZFileSystem::cLogDev_AUTO_IOP_Modules, kModules[i], path);
-    if (sceSifLoadModule(path, 0, nullptr) < 0) {
-      if (i < 3)
-        std::printf("Can't load module \"%s\"\n", path);
-      else
-        std::printf("Can't load module '%s\"\n", path);
-    }
-  }
-  // The memory-card library is set up with the card manager.
-  return true;
-}
-
-HyApp::HyApp()
-    : memStore(),
-      prand(),
-      uxApp{},
-      options{},
-      pauseControllerID(-1),
-      forcePauseFlag(0),
-      restartFlag(0),
-      thirtyFPS(0),
-      fonts(),
-      zfs(),
-      game(nullptr),
-      world(nullptr),
-      sound(),
-      assetDefsTbl{},
-      feMovieFlag(0),
-      hwTimeMan(),
-      gameTimeMan(),
-      feCam(nullptr),
-      rc(nullptr),
-      doubleVDC{},
-      gc(nullptr),
-      txManStatic(nullptr),
-      debugFont(nullptr),
-      usingReplay(0),
-      replayTimeMan(nullptr),
-      preRaceState(0),
-      postRaceState(0),
-      inGamePresData(nullptr),
-      gameLoadFailed(0) {
-  memStore.config.memoryConfig.memParams = MemPartition::Params{};
-  hwTimeMan.Reset();
-  for (auto& v : splineCamPosition) v = KyrMath::Vector3(0.0f, 0.0f, 0.0f);
-  for (auto& v : splineCamLookAt) v = KyrMath::Vector3(0.0f, 0.0f, 0.0f);
-}
-
 void HyApp::SetSeed() {
   const int32_t configured = memStore.config.systemConfig.gameIsDeterministic;
   const uint32_t seed = configured >= 1 ? static_cast<uint32_t>(configured) : GetCop0Count();
   std::srand(seed);
   prand.SetMasterSeed(seed);
   debugBigNotice("seed = %d", static_cast<int>(seed));
-}
-
-void HyApp::Init() {
-  if (!InitSce()) return;
-
-  MemStore::SetFileSystem(&zfs);
-  if (!memStore.AppInit()) {
-    debugBigNotice("aborting: init MemStore failed (check file locations)");
-    return;
-  }
-  const Config& cfg = memStore.config;
-  SetSeed();
-
-  ColdBootZEngine(memStore.appHeapAllocator, cfg.worldConfig.displayListSize, cfg.worldConfig.thirtyFPS != 0);
-  if (!rc) return;
-
-  gPadMgr.Start(1);
-  gPadMgr._combineJoyLeftAndDPad = 0;
-  UxFileMgr_Init(nullptr, 0, 0);  // the UI file manager keeps no buffer
-
-  UxGameMgr_Init(&uxApp, &gPadMgr);
-  if (!InitGameMgrProcs()) {
-    rc->ShutdownEngine();
-    rc = nullptr;
-    return;
-  }
-
-  hwTimeMan.prevTicks = hwTimeMan.baseTicks = GetCop0Count();
-  hwTimeMan.rollover = 0;
-
-  gameTimeMan.Reset(static_cast<unsigned>(cfg.worldConfig.singlePlayerFPS));
-  rc->SetMaxFrameRate(static_cast<int>(gameTimeMan.GetNominalFPS()), cfg.worldConfig.minFrameDropInterval);
-
-  sound.Init();
-
-  ResetGameObjects();
-  usingReplay = 0;
-  InitPresHeap();
-  preRaceState = 0;
-  feMovieFlag = 100;
 }
 
 void HyApp::ColdBootZEngine(KyrCore::ZAllocator& allocator, int displayListSize, bool thirty) {
@@ -264,12 +131,6 @@ bool HyApp::FeInit(bool loadFeAdb, const char* label) {
   return memStore.FeInit(loadFeAdb, label);
 }
 
-bool HyApp::GameInit(const char* label) {
-  InitGamePresData();
-  ResetGameObjects();
-  return memStore.GameInit(label);
-}
-
 bool HyApp::MoviePlayerInit() {
   ResetGameObjects();
   return memStore.MoviePlayerInit();
@@ -279,13 +140,10 @@ void HyApp::FinishedInit() { memStore.FinishedInit(); }
 
 void HyApp::InitPresHeap() { inGamePresData = nullptr; }
 
-void HyApp::Run() {
-  if (rc) UxGameMgr_Run();
-}
-
-void HyApp::Shutdown() {
-  if (!rc) return;
-  gPadMgr.Stop();
-  sound.snd_engine.Shutdown();
-  rc->ShutdownEngine();
+int32_t HyApp::SystemTime4800() {
+  const uint32_t count = GetCop0Count();
+  if (count < hwTimeMan.prevTicks) ++hwTimeMan.rollover;
+  hwTimeMan.prevTicks = count;
+  const uint64_t cycles = (static_cast<uint64_t>(hwTimeMan.rollover) << 32) + count - hwTimeMan.baseTicks;
+  return static_cast<int32_t>(cycles / 61440u);
 }

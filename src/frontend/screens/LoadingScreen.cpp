@@ -1,6 +1,6 @@
-#include "app/standins/LoadingScreen.h"
+#include "frontend/screens/LoadingScreen.h"
 
-#include "app/HyApp.h"
+#include "app/core/HyApp.h"
 #include "frontend/FeDB.h"
 
 int DetermineLoadingScreenAsset() {

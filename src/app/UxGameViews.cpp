@@ -1,12 +1,12 @@
 // The game's view types: text wipe, count-down and loading picture.
-#include "app/UxGameViewTypes.h"
+#include "app/UxGameViews.h"
 
 #include <cstring>
 
-#include "app/HyApp.h"
+#include "app/core/HyApp.h"
 #include "app/standins/HyBaseGame.h"
-#include "app/standins/LoadingScreen.h"
 #include "app/standins/Sound.h"
+#include "frontend/screens/LoadingScreen.h"
 #include "common/fw/UxAssetMgr.h"
 #include "common/fw/UxGraphicsMgr.h"
 #include "common/fw/UxStringMgr.h"
@@ -191,8 +191,8 @@ void UxCountdownView_DrawProc(uxview* view) {
     if (v->delay >= 1.0f) {
       v->delay += 1.0f;
       v->startTime = Now();
-      app.sound.Play(cSndCountDownBeep, 1.0f, 0.0f, 0.0f, 0.0f);
-      app.sound.event.PlayCountDown(3);
+      app.sound->Play(cSndCountDownBeep, 1.0f, 0.0f, 0.0f, 0.0f);
+      app.sound->event.PlayCountDown(3);
     }
     return;
   }
@@ -210,14 +210,14 @@ void UxCountdownView_DrawProc(uxview* view) {
       if (v->num != 0) {
         SetNumber(v, v->num);
         v->textColor.a = 255;
-        app.sound.Play(cSndCountDownBeep, 1.0f, 0.0f, 0.0f, static_cast<float>(3 - v->num) / 3.0f);
+        app.sound->Play(cSndCountDownBeep, 1.0f, 0.0f, 0.0f, static_cast<float>(3 - v->num) / 3.0f);
       } else {
         v->number[0] = 0;
         v->textColor.a = 0;
         ++v->numIntervalsPassed;
-        app.sound.Play(cSndCountDownGo, 1.0f, 0.0f, 0.0f, 0.0f);
+        app.sound->Play(cSndCountDownGo, 1.0f, 0.0f, 0.0f, 0.0f);
       }
-      app.sound.event.PlayCountDown(v->num);
+      app.sound->event.PlayCountDown(v->num);
       gPort->fontScaleX = gPort->fontScaleY = 2.0f;
     }
   } else {

@@ -1,4 +1,4 @@
-#include "app/Fonts.h"
+#include "app/core/Fonts.h"
 
 #include <new>
 

@@ -1,15 +1,27 @@
 // The application object: owns everything that lives for the whole run (the
 // data store with its heaps, the UI framework's application record, the game
-// options, the fonts, the file system, the sound, the clocks and the render
-// engine's objects) and the pointers to the world and game mode in memory.
+// options, the fonts, the file system, the clocks and the render engine's
+// objects) and points at what the subsystems make: the world and game mode
+// of the current race and the game's audio. One object, g_HyApp, made by
+// the program at start-up.
+//
+// This header is what the subsystems see of the application. It names the
+// subsystems' types only by declaration; their objects are reached through
+// pointers. The operations come in three groups:
+//   - defined here (src/app/core): the engine's boot and per-frame set-up,
+//     the data store's phase changes, the clocks;
+//   - virtual, defined by the program (src/app): the race phase hooks, the
+//     front-end background load and the shutdown, which drive the
+//     subsystems; the screens call them through g_HyApp;
+//   - defined by the program and called only by it: start-up, the game load
+//     and the game frame's steps.
 #pragma once
 
 #include <cstdint>
 
+#include "app/core/Fonts.h"
+#include "app/core/GameOptions.h"
 #include "app/core/MemStore.h"
-#include "app/Fonts.h"
-#include "app/standins/HyGame.h"
-#include "app/standins/Sound.h"
 #include "common/KyrCore/ZFileSystem.h"
 #include "common/KyrEngine/ZTimeManager.h"
 #include "common/KyrGame/ZGameTimeManager.h"
@@ -24,33 +36,32 @@ class TextureManager;
 class ZGC;
 class ZFont;
 }  // namespace KyrEngine
+namespace HyGame {
+class HyCamera;
+class ReplayTimeManager;
+}  // namespace HyGame
 class HyBaseGame;
 class HyWorld;
+class Sound;
 struct UxAssetDef;
-
-struct GameOptions {
-  uint8_t sound;
-  uint8_t surround;
-  uint8_t playByPlay;
-  uint8_t crowd;
-  uint8_t sfx;
-  uint8_t music;
-  int8_t pad[2];
-};
 
 constexpr int cMaxNumSplineCamPoints = 1200;
 
 class HyApp {
  public:
   HyApp();
+  virtual ~HyApp();
   HyApp(const HyApp&) = delete;
   HyApp& operator=(const HyApp&) = delete;
 
+  // --- The program's (src/app) ---------------------------------------------
   // Brings the console and the engine up; rc stays null when start-up stops.
   void Init();
   void Run();
-  void Shutdown();
+  // Stops the pads, the audio and the engine (nothing when start-up stopped).
+  virtual void Shutdown();
 
+  // --- The engine and the data store (src/app/core) ------------------------
   void ColdBootZEngine(KyrCore::ZAllocator& allocator, int displayListSize, bool thirtyFPS);
   void WarmBootZEngine();
   void Engine_Initialize();
@@ -60,39 +71,46 @@ class HyApp {
 
   // Phase changes of the data store: false when the phase cannot begin (no
   // room for the game heap, a front-end database that cannot be read); the
-  // callers then stop the program with PhaseFailed.
+  // callers then stop the program with PhaseFailed. GameInit is the
+  // program's: it first hands the riders to the in-game presentation.
   bool FeInit(bool loadFeAdb, const char* label);
   bool GameInit(const char* label);
   bool MoviePlayerInit();
   void FinishedInit();
   void InitPresHeap();
 
-  // The game's side of a load and of a game frame.
+  // The system time in 1/4800 s from the cycle counter (hwTimeMan).
+  int32_t SystemTime4800();
+  // Seeds the C library's generator and prand: the configuration's
+  // gameIsDeterministic when it is 1 or more, else the cycle counter.
+  void SetSeed();
+
+  // --- The program's game and front-end background (src/app) ---------------
   void LoadGame();
   void InitGamePresData();
   void Process();
   void Display();
   void PreRaceDisplay();
   void PostDisplay();
-  void FeBackgroundLoad(const char* levelName);
+  // The front-end background world of that level (none for null), then the
+  // background camera.
+  virtual void FeBackgroundLoad(const char* levelName);
   void FeBackgroundInitCamera();
   void FeBackgroundProcess();
   void FeBackgroundDisplay();
   void FeBackgroundPostDisplay();
   void FeBackgroundEnter();
   void FeBackgroundExit();
-  // Race phase hooks of the pre-race, pause and post-race screens.
-  void EnterPreRace();
-  void EnterStartingLine();
-  void BeginCountDown();
-  void EnterRace();
-  void ResetRace(HyGame::CraftController::StreamingMode mode);
+  // Race phase hooks of the pre-race, pause and post-race screens. A failed
+  // load leaves no game; the hooks then pass over it.
+  virtual void EnterPreRace();
+  virtual void EnterStartingLine();
+  virtual void BeginCountDown();
+  virtual void EnterRace();
+  // mode: a HyGame::CraftController::StreamingMode (cModePad 0, cModeReplay
+  // 1, cModeNetwork 2).
+  virtual void ResetRace(int mode);
   void SetupFullScreenCamera(HyGame::HyCamera* camera);
-  // The system time in 1/4800 s from the cycle counter (hwTimeMan).
-  int32_t SystemTime4800();
-  // Seeds the C library's generator and prand: the configuration's
-  // gameIsDeterministic when it is 1 or more, else the cycle counter.
-  void SetSeed();
 
   // Fields, in order.
   MemStore memStore;
@@ -107,7 +125,9 @@ class HyApp {
   KyrCore::ZFileSystem zfs;
   HyBaseGame* game;
   HyWorld* world;
-  Sound sound;
+  // The game's audio, made from the application heap at start-up (null
+  // before it and when start-up stopped earlier).
+  Sound* sound;
   KyrMath::Vector3 splineCamPosition[cMaxNumSplineCamPoints + 1];
   KyrMath::Vector3 splineCamLookAt[cMaxNumSplineCamPoints + 1];
   UxAssetDef* assetDefsTbl[4];
@@ -134,9 +154,6 @@ extern HyApp* g_HyApp;
 // The master volume scale from the launcher, 0.0 to 1.0.
 extern float g_SampVolScale;
 
-// Brings up the I/O processor, its modules, the disc and the memory card.
-// False when the I/O processor did not come back after its reboot.
-bool InitSce();
 // The launcher's master volume (0 to 10, more counts as 10) as a scale.
 float MasterVolumeScale(unsigned int launcherVolume);
 // Hands control back to the launcher and ends the process with the status:

@@ -1,4 +1,5 @@
-// Stand-in of the front end's choice of the loading picture.
+// The front end's choice of the loading picture, which the application's
+// loading view shows while a course loads.
 #pragma once
 
 // The asset id of the loading picture: 4053 in the attract demo or in rescue

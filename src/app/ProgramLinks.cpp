@@ -1,0 +1,113 @@
+#include "app/ProgramLinks.h"
+
+#include <new>
+
+#include "app/core/HyApp.h"
+#include "app/standins/HyBaseGame.h"
+#include "app/standins/HyWorld.h"
+#include "app/standins/Movie.h"
+#include "app/standins/Sound.h"
+#include "app/standins/WorldLoader.h"
+#include "common/KyrCore/ZAllocator.h"
+#include "common/fw/UxScreenPresentation.h"
+
+namespace {
+
+template <class T, class... Args>
+T* Construct(KyrCore::ZAllocator& heap, Args&&... args) {
+  void* mem = heap.zmallocAligned(sizeof(T), 4);
+  return mem ? new (mem) T(static_cast<Args&&>(args)...) : nullptr;
+}
+
+HyWorld* NewWorld(KyrCore::ZAllocator& heap, bool rescue) {
+  return rescue ? Construct<HyRescueWorld>(heap) : Construct<HyWorld>(heap);
+}
+
+int LoadWorld(HyWorldLoaderV2& loader, AppSpecifiedData* request) { return loader.Load(request); }
+
+void PostInitWorld(HyWorld* world) {
+  world->PostInit();
+  world->ResetAllPlayersAndCraft();
+  world->ResetWayPoints();
+}
+
+void FePostInitWorld(HyWorld* world) { world->FePostInit(); }
+
+void ResetReplay(HyWorld* world, int mode) {
+  world->ResetReplay(static_cast<HyGame::CraftController::StreamingMode>(mode));
+}
+
+void StartAnimatingGroup(HyWorld* world, const char* group) {
+  if (world && world->animObjs) world->animObjs->StartAnimatingGroup(group);
+}
+
+int LoadRace(HyBaseGame* race, HyWorldLoader* loader, const char* levelName, const char* difficulty) {
+  HyRaceLoader raceLoader(static_cast<HyRace*>(race), loader, levelName, difficulty);
+  return raceLoader.Load();
+}
+
+HyBaseGame* NewGame(KyrCore::ZAllocator& heap, ModeID mode, RaceTypeID raceType, HyWorld* world, Sound* sound) {
+  switch (mode) {
+    case cModeSingle:
+    case cModeSeason:
+      switch (raceType) {
+        case cRaceTypeTrick: return Construct<HyTrick>(heap, world, sound);
+        case cRaceTypeTime: return Construct<HyTime>(heap, world, sound);
+        default: return Construct<HyRace>(heap, world, sound);
+      }
+    case cModeRescue: return Construct<HyRescue>(heap, world, sound);
+    default: return nullptr;
+  }
+}
+
+int Placement(HyBaseGame* game, bool byScore, BasePlayer** out) {
+  auto* race = dynamic_cast<HyRace*>(game);
+  if (!race) return 0;
+  return byScore ? race->GetScorePlacement(out) : race->GetPlacment(out);
+}
+
+Sound* NewSound(KyrCore::ZAllocator& heap) { return Construct<Sound>(heap); }
+
+// The presentation camera manager as the screens drive it.
+class PresentationCameraAdapter final : public UxPresentationCamera {
+ public:
+  PresentationCameraMan* man = nullptr;
+
+  bool CutToCam(int shot, bool flag) override { return man->CutToCam(shot, flag); }
+  void PlayToFrameAndPause(int frame, bool flag) override { man->PlayToFrameAndPause(frame, flag); }
+  void CutToFrameAndPause(int frame, bool flag) override { man->CutToFrameAndPause(frame, flag); }
+  void CutToFramePlayToFrameAndPause(int from, int to, bool flag) override {
+    man->CutToFramePlayToFrameAndPause(from, to, flag);
+  }
+  int ActiveState() const override { return man->activeState; }
+  void SetActiveShotFOV(float fov) override {
+    PresCamDef* shot = man->camDefs ? man->camDefs[man->activeCamera] : nullptr;
+    if (shot && shot->camAnim) shot->camAnim->fov = fov;
+  }
+};
+
+}  // namespace
+
+GameLinks ProgramLinks() {
+  GameLinks links{};
+  links.newWorld = NewWorld;
+  links.loadWorld = LoadWorld;
+  links.postInitWorld = PostInitWorld;
+  links.fePostInitWorld = FePostInitWorld;
+  links.resetReplay = ResetReplay;
+  links.startAnimatingGroup = StartAnimatingGroup;
+  links.loadRace = LoadRace;
+  links.newGame = NewGame;
+  links.placement = Placement;
+  links.newSound = NewSound;
+  links.playMovie = PlayMovie;
+  return links;
+}
+
+UxPresentationCamera* CurrentPresentationCamera() {
+  static PresentationCameraAdapter adapter;
+  if (!g_HyApp) return nullptr;
+  HyWorld* world = g_HyApp->game && g_HyApp->game->world ? g_HyApp->game->world : g_HyApp->world;
+  adapter.man = world ? world->pres.presCamMan : nullptr;
+  return adapter.man ? &adapter : nullptr;
+}

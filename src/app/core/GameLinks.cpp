@@ -1,0 +1,3 @@
+#include "app/core/GameLinks.h"
+
+GameLinks gGameLinks = {};
