@@ -6,7 +6,7 @@
 
 #include "platform/dma/Dma.h"
 #include "platform/gif/Gif.h"
-#include "platform/gs/GsPort.h"
+#include "platform/gif/GsPort.h"
 #include "platform/mem/Memory.h"
 #include "platform/vif/Vif.h"
 #include "platform/vu/Vu.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/gs/GsPort.h"
+#include "platform/gif/GsPort.h"
 
 namespace Host {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "platform/diag/Diag.h"
-#include "platform/gs/GsPort.h"
+#include "platform/gif/GsPort.h"
 
 namespace Host::Gif {
 namespace {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/gs/GsMemory.h"
-#include "platform/gs/GsPort.h"
+#include "platform/gif/GsPort.h"
 #include "platform/gs/GsRegs.h"
 
 namespace Host {

@@ -12,7 +12,7 @@
 #include "platform/diag/Diag.h"
 #include "platform/dma/Dma.h"
 #include "platform/gif/Gif.h"
-#include "platform/gs/GsPort.h"
+#include "platform/gif/GsPort.h"
 #include "platform/kernel/Intc.h"
 #include "platform/mem/Memory.h"
 #include "platform/vu/Vu.h"
