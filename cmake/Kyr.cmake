@@ -36,6 +36,28 @@ function(kyr_tool name dir)
   target_link_libraries(${name} PRIVATE ${K_DEPS})
 endfunction()
 
+# kyr_demo(NAME [DEPS ...]): a demo program of every .cpp in demos/NAME. A
+#   tests/ folder below it, when it has .cpp files, becomes the test program
+#   NAME_tests, which runs the demo for its pictures.
+function(kyr_demo name)
+  cmake_parse_arguments(K "" "" "DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/demos/${name}/*.cpp)
+  add_executable(${name} ${srcs})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tools ${PROJECT_SOURCE_DIR}/demos)
+  target_link_libraries(${name} PRIVATE ${K_DEPS})
+  if(KYR_BUILD_TESTS)
+    file(GLOB tsrcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/demos/${name}/tests/*.cpp)
+    if(tsrcs)
+      add_executable(${name}_tests ${tsrcs})
+      target_link_libraries(${name}_tests PRIVATE kyr_test_main)
+      add_dependencies(${name}_tests ${name})
+      gtest_discover_tests(${name}_tests
+        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+        DISCOVERY_TIMEOUT 60)
+    endif()
+  endif()
+endfunction()
+
 # kyr_add_child_folders(): every folder below the current one with a
 # CMakeLists.txt of its own becomes part of the build.
 macro(kyr_add_child_folders)
