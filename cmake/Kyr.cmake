@@ -1,5 +1,17 @@
 # Small helpers so each library folder needs only one line.
 #
+# kyr_test_program(TARGET): how every test program is compiled. Its files are
+#   compiled together in batches (a unity build: the test framework's headers
+#   and templates are compiled once a batch, not once a file), over the test
+#   framework's precompiled headers, which kyr_test_main makes once for all.
+#   Test programs are built only in test trees, so every build of a test file
+#   is a unity build. A test file that cannot share a batch is marked with
+#   SKIP_UNITY_BUILD_INCLUSION beside its program.
+function(kyr_test_program target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON)
+  target_precompile_headers(${target} REUSE_FROM kyr_test_main)
+endfunction()
+
 # kyr_library(NAME DIR [DEPS ...])
 #   A static library of every .cpp directly in DIR (src/ relative), linked to DEPS.
 #   A tests/ folder below DIR, when it has .cpp files, becomes the test program NAME_tests.
@@ -20,6 +32,7 @@ function(kyr_library name dir)
     if(tsrcs)
       add_executable(${name}_tests ${tsrcs})
       target_link_libraries(${name}_tests PRIVATE ${name} ${K_TESTDEPS} kyr_test_main)
+      kyr_test_program(${name}_tests)
       gtest_discover_tests(${name}_tests
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
         DISCOVERY_TIMEOUT 60)
@@ -50,6 +63,7 @@ function(kyr_demo name)
     if(tsrcs)
       add_executable(${name}_tests ${tsrcs})
       target_link_libraries(${name}_tests PRIVATE kyr_test_main)
+      kyr_test_program(${name}_tests)
       add_dependencies(${name}_tests ${name})
       gtest_discover_tests(${name}_tests
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
