@@ -1,17 +1,5 @@
 # Small helpers so each library folder needs only one line.
 #
-# kyr_test_program(TARGET): how every test program is compiled. Its files are
-#   compiled together in batches (a unity build: the test framework's headers
-#   and templates are compiled once a batch, not once a file), over the test
-#   framework's precompiled headers, which kyr_test_main makes once for all.
-#   Test programs are built only in test trees, so every build of a test file
-#   is a unity build. A test file that cannot share a batch is marked with
-#   SKIP_UNITY_BUILD_INCLUSION beside its program.
-function(kyr_test_program target)
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON)
-  target_precompile_headers(${target} REUSE_FROM kyr_test_main)
-endfunction()
-
 # kyr_library(NAME DIR [DEPS ...])
 #   A static library of every .cpp directly in DIR (src/ relative), linked to DEPS.
 #   A tests/ folder below DIR, when it has .cpp files, becomes the test program NAME_tests.
@@ -70,6 +58,18 @@ function(kyr_demo name)
         DISCOVERY_TIMEOUT 60)
     endif()
   endif()
+endfunction()
+
+# kyr_test_program(TARGET): how every test program is compiled. Its files are
+#   compiled together in batches (a unity build: the test framework's headers
+#   and templates are compiled once a batch, not once a file), over the test
+#   framework's precompiled headers, which kyr_test_main makes once for all.
+#   Test programs are built only in test trees, so every build of a test file
+#   is a unity build. A test file that cannot share a batch is marked with
+#   SKIP_UNITY_BUILD_INCLUSION beside its program.
+function(kyr_test_program target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON)
+  target_precompile_headers(${target} REUSE_FROM kyr_test_main)
 endfunction()
 
 # kyr_add_child_folders(): every folder below the current one with a
