@@ -36,6 +36,7 @@ function(kyr_library name dir)
       add_executable(${name}_tests ${tsrcs})
       target_link_libraries(${name}_tests PRIVATE ${name} ${K_TESTDEPS} kyr_test_main)
       set_property(TARGET ${name}_tests PROPERTY KYR_FOLDERS src/${dir}/tests)
+      kyr_test_program(${name}_tests)
       gtest_discover_tests(${name}_tests
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
         DISCOVERY_TIMEOUT 60)
@@ -50,6 +51,41 @@ function(kyr_tool name dir)
   add_executable(${name} ${srcs})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tools)
   target_link_libraries(${name} PRIVATE ${K_DEPS})
+endfunction()
+
+# kyr_demo(NAME [DEPS ...]): a demo program of every .cpp in demos/NAME. A
+#   tests/ folder below it, when it has .cpp files, becomes the test program
+#   NAME_tests, which runs the demo for its pictures.
+function(kyr_demo name)
+  cmake_parse_arguments(K "" "" "DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/demos/${name}/*.cpp)
+  add_executable(${name} ${srcs})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tools ${PROJECT_SOURCE_DIR}/demos)
+  target_link_libraries(${name} PRIVATE ${K_DEPS})
+  if(KYR_BUILD_TESTS)
+    file(GLOB tsrcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/demos/${name}/tests/*.cpp)
+    if(tsrcs)
+      add_executable(${name}_tests ${tsrcs})
+      target_link_libraries(${name}_tests PRIVATE kyr_test_main)
+      kyr_test_program(${name}_tests)
+      add_dependencies(${name}_tests ${name})
+      gtest_discover_tests(${name}_tests
+        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+        DISCOVERY_TIMEOUT 60)
+    endif()
+  endif()
+endfunction()
+
+# kyr_test_program(TARGET): how every test program is compiled. Its files are
+#   compiled together in batches (a unity build: the test framework's headers
+#   and templates are compiled once a batch, not once a file), over the test
+#   framework's precompiled headers, which kyr_test_main makes once for all.
+#   Test programs are built only in test trees, so every build of a test file
+#   is a unity build. A test file that cannot share a batch is marked with
+#   SKIP_UNITY_BUILD_INCLUSION beside its program.
+function(kyr_test_program target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON)
+  target_precompile_headers(${target} REUSE_FROM kyr_test_main)
 endfunction()
 
 # kyr_add_child_folders(): every folder below the current one with a

@@ -25,7 +25,7 @@ bool DemoRun::Frame(int n, std::vector<uint8_t>* rgba, int* width, int* height) 
 }
 
 DemoRun RunDemo(const std::string& name, const std::string& args, const std::string& scratchName) {
-  return RunProgram(BinaryDir() / "tools" / name / name, args, scratchName.empty() ? name : scratchName);
+  return RunProgram(BinaryDir() / "demos" / name / name, args, scratchName.empty() ? name : scratchName);
 }
 
 DemoRun RunProgram(const std::filesystem::path& tool, const std::string& args, const std::string& scratchName) {

@@ -17,7 +17,7 @@ struct DemoRun {
   bool Frame(int n, std::vector<uint8_t>* rgba, int* width, int* height) const;
 };
 
-// Runs tools/NAME/NAME of the build tree with --headless, --screenshot-dir
+// Runs demos/NAME/NAME of the build tree with --headless, --screenshot-dir
 // set to a fresh folder and the given arguments.
 DemoRun RunDemo(const std::string& name, const std::string& args, const std::string& scratchName = "");
 // The same for any program of the build.

@@ -46,7 +46,9 @@ class Stream {
   Stream& Strow(uint32_t x, uint32_t y, uint32_t z, uint32_t w) { return Code(kStrow).W(x).W(y).W(z).W(w); }
   Stream& Stmask(uint32_t m) { return Code(kStmask).W(m); }
   Stream& Mscal(uint32_t entry) { return Code(kMscal, 0, entry); }
-  Stream& DoubleBuffer(uint32_t base, uint32_t offset) { return Code(kBase, 0, base).Code(kOffset, 0, offset); }
+  Stream& DoubleBuffer(uint32_t base, uint32_t offset) {
+    return Code(HwTest::kBase, 0, base).Code(HwTest::kOffset, 0, offset);
+  }
   // STCYCL 4/4, FLUSHE, UNPACK V4_32 of the qwords to an absolute address.
   Stream& Qwords(uint32_t addr, const std::vector<float>& f) {
     Code(kStcycl, 0, 0x0404).Code(kFlushe).Unpack(V4_32, uint32_t(f.size() / 4), addr, false);

@@ -24,7 +24,7 @@ TEST(SceneDemo, HeadlessPictureMatchesTheGoldenFrame) {
   int w = 0, h = 0, gw = 0, gh = 0;
   ASSERT_TRUE(run.Frame(300, &px, &w, &h));
   ASSERT_TRUE(Host::Png::Read(
-      (TestPaths::SourceDir() / "src/common/KyrEngine/tests/data/scenedemo-frame300.png").string(), &gold, &gw, &gh,
+      (TestPaths::SourceDir() / "demos/scenedemo/tests/data/scenedemo-frame300.png").string(), &gold, &gw, &gh,
       nullptr));
   ASSERT_EQ(w, gw);
   ASSERT_EQ(h, gh);
@@ -48,7 +48,7 @@ TEST(SceneDemo, HeadlessPictureMatchesTheGoldenFrame) {
 
 // --export writes the scene image and its textures.
 TEST(SceneDemo, ExportWritesTheSceneAndItsTextures) {
-  const auto tool = TestPaths::BinaryDir() / "tools/scenedemo/scenedemo";
+  const auto tool = TestPaths::BinaryDir() / "demos/scenedemo/scenedemo";
   const auto dir = TestPaths::ScratchDir("scenedemo-export");
   ASSERT_EQ(std::system((tool.string() + " --export " + dir.string()).c_str()), 0);
   for (const char* f : {"scene.ksi", "water.kti", "crate.kti", "paint.kti", "ramp.kti"})

@@ -22,7 +22,7 @@ TEST(AnimDemo, HeadlessPictureMatchesTheGoldenFrame) {
   int w = 0, h = 0, gw = 0, gh = 0;
   ASSERT_TRUE(run.Frame(120, &px, &w, &h));
   ASSERT_TRUE(Host::Png::Read(
-      (TestPaths::SourceDir() / "src/common/KyrGame/tests/data/animdemo-frame120.png").string(), &gold, &gw, &gh,
+      (TestPaths::SourceDir() / "demos/animdemo/tests/data/animdemo-frame120.png").string(), &gold, &gw, &gh,
       nullptr));
   ASSERT_EQ(w, gw);
   ASSERT_EQ(h, gh);
