@@ -12,20 +12,20 @@ src/, tools/, tests/, demos/ and bench/ that belongs to a target:
   - no two files of src/ may include each other, directly or round a chain;
   - no two targets may depend on each other, directly or round a chain.
 
-A header belongs to the targets whose folders hold it: a kyr_library's
-folders and the folders of a target's sources. The headers of a
-library's tests/ folder (its test kit) may also be included by the tests of
-any target that depends on the library. Includes that name no file of the
-tree (system and package headers) are not checked.
+A header belongs to the target that compiles the source of the same name
+beside it (Foo.h to the target of Foo.cpp), when one does; any other header
+to the targets whose folders hold it: a kyr_library's folders and the
+folders of a target's sources. So of two targets made in one folder (a
+library and its command, or two kits), each header belongs to its own. The
+headers of a library's tests/ folder (its test kit) may also be included by
+the tests of any target that depends on the library. Includes that name no
+file of the tree (system and package headers) are not checked.
 
-Faults known before the rule was written, in parts of the tree other changes
-are reworking, are listed with their reasons in the exceptions file
-(scripts/include_rule_exceptions.txt); they are reported but do not fail the
-check, and a listed fault that no longer occurs fails it, so the list only
-shrinks.
+Every file of src/ must belong to a target. A file of tools/, demos/, tests/
+or bench/ that belongs to no target of this build (a tool or benchmark not
+configured here) is not checked.
 
-Prints every fault as file:line and exits 1 when there is one that is not
-listed, or a listed one that is gone.
+Prints every fault as file:line and exits 1 when there is one.
 """
 
 import argparse
@@ -145,7 +145,6 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--map", required=True, help="the build's kyr_targets.txt")
     ap.add_argument("--root", required=True, help="the source tree")
-    ap.add_argument("--exceptions", help="the known faults (default: scripts/include_rule_exceptions.txt)")
     args = ap.parse_args()
     root = os.path.abspath(args.root)
     targets = read_map(args.map, root)
@@ -159,13 +158,22 @@ def main():
         for folder in set(folders) | {os.path.dirname(s) for s in sources}:
             owners[folder].add(name)
 
-    faults = []  # (key, text): the key names the fault without line numbers
+    def holders(path):
+        """The targets a file belongs to (see the top of this file)."""
+        if path in compiled:
+            return compiled[path]
+        stem = os.path.splitext(path)[0]
+        for suffix in (".cpp", ".cc", ".c"):
+            if stem + suffix in compiled:
+                return compiled[stem + suffix]
+        return owners.get(os.path.dirname(path), set())
+
+    faults = []
 
     # The targets' dependencies.
     tgraph = {t: set(v[2]) for t, v in targets.items()}
     for part in cycles(tgraph):
-        faults.append(("targets " + " ".join(part),
-                       "targets depend on each other: " + " -> ".join(one_cycle(tgraph, part))))
+        faults.append("targets depend on each other: " + " -> ".join(one_cycle(tgraph, part)))
 
     files = []
     for top in SCANNED:
@@ -188,11 +196,11 @@ def main():
     fgraph = defaultdict(set)
     checked = 0
     for path in files:
-        mine = compiled.get(path) or owners.get(os.path.dirname(path))
+        mine = holders(path)
         in_src = path.startswith("src" + os.sep)
         if not mine:
             if in_src:
-                faults.append((f"unowned {path}", f"{path}: no target holds this file or its folder"))
+                faults.append(f"{path}: no target holds this file or its folder")
             continue
         checked += 1
         allowed = set()
@@ -210,44 +218,24 @@ def main():
                 if in_src and target_file.startswith("src" + os.sep):
                     fgraph[path].add(target_file)
                 folder = os.path.dirname(target_file)
-                theirs = owners.get(folder, set())
-                if folder == os.path.dirname(path) or theirs & allowed:
+                theirs = holders(target_file)
+                if theirs & allowed:
                     continue
                 # A test kit: the tests/ folder of a library this test depends on.
                 kit_of = owners.get(os.path.dirname(folder), set())
                 if is_test and os.path.basename(folder) == "tests" and kit_of & allowed:
                     continue
                 who = ", ".join(sorted(theirs)) if theirs else "no target"
-                faults.append((f'include {path} "{m.group(1)}"',
-                               f'{path}:{lineno}: includes "{m.group(1)}" of {folder} ({who}), '
-                               f"which {', '.join(sorted(mine))} does not depend on"))
+                faults.append(f'{path}:{lineno}: includes "{m.group(1)}" of {folder} ({who}), '
+                              f"which {', '.join(sorted(mine))} does not depend on")
 
     for part in cycles(fgraph):
-        faults.append(("files " + " ".join(part), "files include each other: " + " -> ".join(one_cycle(fgraph, part))))
+        faults.append("files include each other: " + " -> ".join(one_cycle(fgraph, part)))
 
-    known = {}
-    exceptions = args.exceptions or os.path.join(root, "scripts", "include_rule_exceptions.txt")
-    if os.path.isfile(exceptions):
-        with open(exceptions) as f:
-            for line in f:
-                key = line.split("#", 1)[0].strip()
-                if key:
-                    known[key] = line.strip()
-    new = [text for key, text in faults if key not in known]
-    listed = [text for key, text in faults if key in known]
-    keys = {key for key, _ in faults}
-    gone = [line for key, line in known.items() if key not in keys]
-    for text in new:
+    for text in faults:
         print(text)
-    for line in gone:
-        print(f"listed in {os.path.relpath(exceptions, root)} but no longer a fault (remove it): {line}")
-    if listed:
-        print(f"known faults, listed in {os.path.relpath(exceptions, root)}:")
-        for text in listed:
-            print("  " + text)
-    print(f"include rule: {checked} files of {len(targets)} targets checked; "
-          f"{len(new)} new fault(s), {len(listed)} known, {len(gone)} listed but gone")
-    return 1 if new or gone else 0
+    print(f"include rule: {checked} files of {len(targets)} targets checked; {len(faults)} fault(s)")
+    return 1 if faults else 0
 
 
 if __name__ == "__main__":

@@ -18,6 +18,7 @@
 #include "common/fw/UxGameMgr.h"
 #include "common/fw/UxGraphicsMgr.h"
 #include "common/fw/UxMemoryPool.h"
+#include "common/fw/UxScreenMgr.h"
 #include "common/fw/UxScreenPresentation.h"
 #include "common/fw/UxStringMgr.h"
 #include "common/fw/UxTextMgr.h"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Regenerates the bitmap fonts: the engine's debug font (atlas
 # assets/fonts/debugfont.png, from which the build makes the disc's font.kti,
-# and metric table src/generated/FontMetrics_font.{h,cpp}) and the game's
-# four fonts (assets/fonts/<name>.png, src/generated/FontMetrics_<name>.*).
+# and metric table src/common/KyrEngine/FontMetrics_font.{h,cpp}, part of the
+# engine) and the game's four fonts (assets/fonts/<name>.png,
+# src/generated/FontMetrics_<name>.*, a library above the engine).
 # All are committed; the normal build does not run this.
 #
 # Needs g++, FreeType and libpng (Debian: libfreetype-dev, libpng-dev) and
@@ -24,9 +25,10 @@ mkdir -p "$root/assets/fonts" "$root/src/generated"
 # no character), cells 20 texels high with 4 below the baseline, blanks 5 wide.
 "$work/fontgen" --font "$font" --pixels 15 --first 33 --last 141 --cell-height 20 --descent 4 \
     --space-width 5 --name font --texture-name font --kti-file font.kti --namespace KyrEngine \
-    --include generated/FontMetrics_font.h \
+    --include common/KyrEngine/FontMetrics_font.h \
     --png "$root/assets/fonts/debugfont.png" \
-    --header "$root/src/generated/FontMetrics_font.h" --source "$root/src/generated/FontMetrics_font.cpp"
+    --header "$root/src/common/KyrEngine/FontMetrics_font.h" \
+    --source "$root/src/common/KyrEngine/FontMetrics_font.cpp"
 
 # The game's four fonts, codes 33 to 127 (126 for HYCOMS), texture names as
 # the font's name, files "<name>.kti" in the disc's "\HY\" folder. Typefaces

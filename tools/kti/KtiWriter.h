@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "common/KyrEngine/KyrPixelFormat.h"
+#include "common/KyrEngine/Hw/KyrPixelFormat.h"
 
 namespace KtiTool {
 

@@ -6,6 +6,7 @@
 #include "app/core/UxGameViewTypes.h"
 #include "common/fw/GameScrnNodes.h"
 #include "common/fw/PadMgr.h"
+#include "common/fw/UxScreenMgr.h"
 #include "common/fw/UxViewDefMgr.h"
 #include "common/fw/UxViewTypes.h"
 

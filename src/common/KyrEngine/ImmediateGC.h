@@ -5,7 +5,7 @@
 #pragma once
 
 #include "common/KyrCore/ZString.h"
-#include "common/KyrEngine/RGBA8.h"
+#include "common/KyrEngine/Hw/RGBA8.h"
 #include "common/Math/La.h"
 #include "common/Math/Quaternion.h"
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "common/KyrCore/ZAllocator.h"
-#include "common/KyrEngine/KyrHwRecords.h"
+#include "common/KyrEngine/Hw/KyrHwRecords.h"
 #include "common/KyrEngine/VifDmaConstructor.h"
 #include "common/Math/La.h"
 #include "common/Math/Matrix.h"

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "common/KyrEngine/KyrHwRecords.h"
+#include "common/KyrEngine/Hw/KyrHwRecords.h"
 #include "common/KyrEngine/VifDmaConstructor.h"
 #include "common/KyrEngine/ZRefPacket.h"
 

@@ -22,7 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "common/KyrEngine/KyrHwRecords.h"
+#include "common/KyrEngine/Hw/KyrHwRecords.h"
 #include "common/KyrEngine/VifDmaConstructor.h"
 #include "common/KyrEngine/ZRefPacket.h"
 #include "common/Math/La.h"

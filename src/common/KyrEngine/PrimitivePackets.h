@@ -30,9 +30,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "common/KyrEngine/KyrHwRecords.h"
+#include "common/KyrEngine/Hw/KyrHwRecords.h"
+#include "common/KyrEngine/Hw/RGBA8.h"
 #include "common/KyrEngine/PacketLayout.h"
-#include "common/KyrEngine/RGBA8.h"
 #include "common/KyrEngine/VifDmaConstructor.h"
 #include "common/KyrEngine/ZRefPacket.h"
 #include "common/Math/La.h"

@@ -7,7 +7,7 @@
 
 #include "common/KyrCore/ZLog.h"
 #include "common/KyrEngine/OrderTable.h"
-#include "common/KyrEngine/Swizzle.h"
+#include "common/KyrEngine/Texture/Swizzle.h"
 #include "platform/dma/Dma.h"
 #include "platform/dma/HwRegs.h"
 #include "platform/gs/Gs.h"

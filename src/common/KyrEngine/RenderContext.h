@@ -6,13 +6,13 @@
 #include <cstdint>
 
 #include "common/KyrCore/ZAllocator.h"
-#include "common/KyrEngine/KyrHwRecords.h"
-#include "common/KyrEngine/KyrPixelFormat.h"
+#include "common/KyrEngine/Hw/KyrHwRecords.h"
+#include "common/KyrEngine/Hw/KyrPixelFormat.h"
+#include "common/KyrEngine/Hw/RGBA8.h"
 #include "common/KyrEngine/PacketTemplates.h"
 #include "common/KyrEngine/BonePackets.h"       // primitive, sprite and bone-matrix kinds
 #include "common/KyrEngine/PrimitivePackets.h"  // (see the block of their builders below)
 #include "common/KyrEngine/SpritePackets.h"
-#include "common/KyrEngine/RGBA8.h"
 #include "common/KyrEngine/VifDmaConstructor.h"
 #include "common/KyrEngine/ZRefPacket.h"
 #include "common/KyrEngine/ZTimeManager.h"

@@ -3,7 +3,7 @@
 
 #include "common/KyrCore/ZLog.h"
 #include "common/KyrEngine/RenderContext.h"
-#include "common/KyrEngine/Swizzle.h"
+#include "common/KyrEngine/Texture/Swizzle.h"
 #include "platform/mem/Memory.h"
 
 namespace KyrEngine {

@@ -12,8 +12,8 @@
 #include <cstdint>
 
 #include "common/KyrCore/ZAllocator.h"
-#include "common/KyrEngine/KyrHwRecords.h"
-#include "common/KyrEngine/RGBA8.h"
+#include "common/KyrEngine/Hw/KyrHwRecords.h"
+#include "common/KyrEngine/Hw/RGBA8.h"
 #include "common/KyrEngine/ZRefPacket.h"
 #include "common/Math/La.h"
 #include "common/Math/Matrix.h"

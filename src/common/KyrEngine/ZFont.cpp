@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "common/KyrCore/ZLog.h"
+#include "common/KyrEngine/FontMetrics_font.h"
 #include "common/KyrEngine/PrimitivePackets.h"
 #include "common/KyrEngine/RenderContext.h"
 #include "common/KyrEngine/Texture/TextureManager.h"
-#include "generated/FontMetrics_font.h"
 
 namespace KyrEngine {
 

@@ -12,7 +12,7 @@
 
 #include "common/KyrCore/ZAllocator.h"
 #include "common/KyrCore/ZFileSystem.h"
-#include "common/KyrEngine/RGBA8.h"
+#include "common/KyrEngine/Hw/RGBA8.h"
 #include "common/KyrEngine/ZFontMetrics.h"
 #include "common/Math/La.h"
 

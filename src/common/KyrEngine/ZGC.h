@@ -14,9 +14,9 @@
 
 #include <cstdint>
 
+#include "common/KyrEngine/Hw/RGBA8.h"
 #include "common/KyrEngine/ImmediateGC.h"
 #include "common/KyrEngine/PacketTemplates.h"
-#include "common/KyrEngine/RGBA8.h"
 #include "common/Math/La.h"
 #include "common/Math/Matrix.h"
 

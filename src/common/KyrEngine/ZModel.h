@@ -19,7 +19,7 @@
 #include <cstdint>
 
 #include "common/KyrCore/ZString.h"
-#include "common/KyrEngine/KyrHwRecords.h"
+#include "common/KyrEngine/Hw/KyrHwRecords.h"
 #include "common/KyrEngine/OrderTable.h"
 #include "common/KyrEngine/ZRefPacket.h"
 #include "common/Math/La.h"

@@ -15,9 +15,9 @@
 
 #include <cstdint>
 
-#include "common/KyrEngine/KyrHwRecords.h"
+#include "common/KyrEngine/Hw/KyrHwRecords.h"
+#include "common/KyrEngine/Hw/RGBA8.h"
 #include "common/KyrEngine/Microcode/KyrMicrocode.h"
-#include "common/KyrEngine/RGBA8.h"
 #include "common/KyrEngine/ZParticleDomain.h"
 #include "common/Math/La.h"
 #include "common/Math/Matrix.h"

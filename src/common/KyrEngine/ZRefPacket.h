@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "common/KyrEngine/KyrHwRecords.h"
+#include "common/KyrEngine/Hw/KyrHwRecords.h"
 
 namespace KyrEngine {
 

@@ -4,6 +4,7 @@
 
 #include "common/fw/PadMgr.h"
 #include "common/fw/UxGameMgr.h"
+#include "common/fw/UxScreenMgr.h"
 #include "common/fw/UxStdBeep.h"
 #include "common/fw/UxViewDefMgr.h"
 #include "common/fw/UxViewMgr.h"

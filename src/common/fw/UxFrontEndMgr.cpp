@@ -6,6 +6,7 @@
 #include "common/fw/UxGameMgr.h"
 #include "common/fw/UxGraphicsMgr.h"
 #include "common/fw/UxMemoryPool.h"
+#include "common/fw/UxScreenMgr.h"
 #include "platform/gs/libgraph.h"
 
 using KyrCore::zprintf;

@@ -1,7 +1,6 @@
 // The screen records that screens and the modal dialog share: node codes,
 // screen states, the screen-info and node records and the uxscreen head.
-// The screen manager's operations on them are in UxScreenMgr.h, included at
-// the end.
+// The screen manager's operations on them are in UxScreenMgr.h.
 #pragma once
 
 #include <cstdint>
@@ -69,5 +68,3 @@ struct uxscreen {
   UxScreenProcessProc processProc;
   UxScreenProc drawProc;
 };
-
-#include "common/fw/UxScreenMgr.h"

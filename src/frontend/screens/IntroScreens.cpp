@@ -6,6 +6,7 @@
 #include "app/standins/Sound.h"
 #include "common/KyrCore/ZLog.h"
 #include "common/fw/PadMgr.h"
+#include "common/fw/UxScreenMgr.h"
 #include "common/fw/UxViewDefMgr.h"
 
 const char* const cPublisherMoviePath = "cdrom0:/RIPTYD/MOVIES/ORBN.PSS;1";

@@ -13,6 +13,7 @@
 #include "common/fw/GameScrnNodes.h"
 #include "common/fw/PadMgr.h"
 #include "common/fw/UxGraphicsMgr.h"
+#include "common/fw/UxScreenMgr.h"
 #include "common/fw/UxTextMgr.h"
 #include "common/fw/UxViewMgr.h"
 #include "common/fw/UxViewTypes.h"

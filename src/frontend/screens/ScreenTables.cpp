@@ -3,6 +3,7 @@
 #include "app/standins/Screens.h"
 #include "common/fw/UxDialog.h"
 #include "common/fw/UxFrontEndMgr.h"
+#include "common/fw/UxScreenMgr.h"
 #include "frontend/screens/IntroScreens.h"
 #include "frontend/screens/PauseMenu.h"
 

@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "common/KyrEngine/KyrPixelFormat.h"
+#include "common/KyrEngine/Hw/KyrPixelFormat.h"
 #include "platform/mem/Ptr32.h"
 
 namespace KyrEngine {

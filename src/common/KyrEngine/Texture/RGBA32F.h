@@ -1,7 +1,7 @@
 // Floating-point colours and their conversions to RGBA8.
 #pragma once
 
-#include "common/KyrEngine/RGBA8.h"
+#include "common/KyrEngine/Hw/RGBA8.h"
 
 namespace KyrEngine {
 

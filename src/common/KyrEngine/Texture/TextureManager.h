@@ -9,10 +9,10 @@
 #include <cstdint>
 
 #include "common/KyrCore/ZAllocator.h"
-#include "common/KyrEngine/KyrHwRecords.h"
-#include "common/KyrEngine/KyrPixelFormat.h"
-#include "common/KyrEngine/Swizzle.h"
+#include "common/KyrEngine/Hw/KyrHwRecords.h"
+#include "common/KyrEngine/Hw/KyrPixelFormat.h"
 #include "common/KyrEngine/Texture/KtiFile.h"
+#include "common/KyrEngine/Texture/Swizzle.h"
 
 namespace KyrCore {
 class ZLog;

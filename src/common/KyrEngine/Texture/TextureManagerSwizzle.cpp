@@ -5,7 +5,7 @@
 
 #include "common/KyrCore/ZFileSystem.h"
 #include "common/KyrCore/ZLog.h"
-#include "common/KyrEngine/Swizzle.h"
+#include "common/KyrEngine/Texture/Swizzle.h"
 #include "common/KyrEngine/Texture/TextureManager.h"
 #include "platform/gs/libgraph.h"
 #include "platform/mem/Memory.h"

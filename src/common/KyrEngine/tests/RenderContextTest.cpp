@@ -5,7 +5,7 @@
 #include <new>
 
 #include "common/KyrEngine/RenderContext.h"
-#include "common/KyrEngine/Swizzle.h"
+#include "common/KyrEngine/Texture/Swizzle.h"
 #include "platform/console/devices/Devices.h"
 #include "platform/dma/Dma.h"
 #include "platform/gs/Gs.h"

@@ -15,6 +15,7 @@
 #include "common/fw/UxGameMgr.h"
 #include "common/fw/UxGraphicsMgr.h"
 #include "common/fw/UxMemoryPool.h"
+#include "common/fw/UxScreenMgr.h"
 
 namespace {
 

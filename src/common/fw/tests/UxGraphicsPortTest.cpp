@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "common/KyrEngine/KyrHwRecords.h"
+#include "common/KyrEngine/Hw/KyrHwRecords.h"
 #include "common/KyrEngine/OrderTable.h"
 #include "common/fw/UxGraphicsMgr.h"
 

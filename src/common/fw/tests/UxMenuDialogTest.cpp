@@ -6,6 +6,7 @@
 #include "common/fw/UxDialog.h"
 #include "common/fw/UxGameMgr.h"
 #include "common/fw/UxMenu.h"
+#include "common/fw/UxScreenMgr.h"
 #include "UxViewTestUtil.h"
 
 namespace {

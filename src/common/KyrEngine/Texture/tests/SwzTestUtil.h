@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "TexTestUtil.h"
-#include "common/KyrEngine/Swizzle.h"
+#include "common/KyrEngine/Texture/Swizzle.h"
 #include "kti/SwzWriter.h"
 #include "platform/console/devices/Devices.h"
 

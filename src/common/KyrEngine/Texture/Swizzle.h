@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "common/KyrEngine/KyrPixelFormat.h"
+#include "common/KyrEngine/Hw/KyrPixelFormat.h"
 #include "platform/mem/Ptr32.h"
 
 namespace KyrEngine {
@@ -54,9 +54,6 @@ struct SwzHeader {
 
   SwzTexture* Texture(unsigned i) const { return texture.get() + i; }
 
-  // The checks and relocation of a set image are built with the texture
-  // store (they need its GS block arithmetic): link KyrTexture to use them.
-  //
   // Checks a set read into fileSize bytes (or the bufferBytes read) here and,
   // when its counts, its texture records, its transfer and every block they
   // name are sound and its area fits GS memory at the start blocks, moves its

@@ -1,4 +1,4 @@
-#include "common/KyrEngine/Swizzle.h"
+#include "common/KyrEngine/Texture/Swizzle.h"
 
 #include <atomic>
 #include <cstdio>
