@@ -7,6 +7,10 @@
 #   NAME_tests (linked to NAME, TESTDEPS and the test main).
 function(kyr_library name dir)
   cmake_parse_arguments(K "" "" "DEPS;TESTDEPS;SUBDIRS;EXCLUDE" ${ARGN})
+  get_filename_component(folder ${dir} NAME)
+  if(NOT name STREQUAL folder)
+    message(FATAL_ERROR "kyr_library(${name} ${dir}): a library is named after its folder (${folder})")
+  endif()
   set(globs ${PROJECT_SOURCE_DIR}/src/${dir}/*.cpp ${PROJECT_SOURCE_DIR}/src/${dir}/*.c)
   foreach(sub ${K_SUBDIRS})
     list(APPEND globs ${PROJECT_SOURCE_DIR}/src/${dir}/${sub}/*.cpp ${PROJECT_SOURCE_DIR}/src/${dir}/${sub}/*.c)
@@ -34,7 +38,7 @@ function(kyr_library name dir)
     file(GLOB tsrcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${dir}/tests/*.cpp)
     if(tsrcs)
       add_executable(${name}_tests ${tsrcs})
-      target_link_libraries(${name}_tests PRIVATE ${name} ${K_TESTDEPS} kyr_test_main)
+      target_link_libraries(${name}_tests PRIVATE ${name} ${K_TESTDEPS} support)
       set_property(TARGET ${name}_tests PROPERTY KYR_FOLDERS src/${dir}/tests)
       kyr_test_program(${name}_tests)
       gtest_discover_tests(${name}_tests
@@ -66,7 +70,7 @@ function(kyr_demo name)
     file(GLOB tsrcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/demos/${name}/tests/*.cpp)
     if(tsrcs)
       add_executable(${name}_tests ${tsrcs})
-      target_link_libraries(${name}_tests PRIVATE kyr_test_main)
+      target_link_libraries(${name}_tests PRIVATE support)
       kyr_test_program(${name}_tests)
       add_dependencies(${name}_tests ${name})
       gtest_discover_tests(${name}_tests
@@ -79,13 +83,13 @@ endfunction()
 # kyr_test_program(TARGET): how every test program is compiled. Its files are
 #   compiled together in batches (a unity build: the test framework's headers
 #   and templates are compiled once a batch, not once a file), over the test
-#   framework's precompiled headers, which kyr_test_main makes once for all.
+#   framework's precompiled headers, which support makes once for all.
 #   Test programs are built only in test trees, so every build of a test file
 #   is a unity build. A test file that cannot share a batch is marked with
 #   SKIP_UNITY_BUILD_INCLUSION beside its program.
 function(kyr_test_program target)
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON)
-  target_precompile_headers(${target} REUSE_FROM kyr_test_main)
+  target_precompile_headers(${target} REUSE_FROM support)
 endfunction()
 
 # kyr_add_child_folders(): every folder below the current one with a

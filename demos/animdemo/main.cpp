@@ -34,7 +34,7 @@
 #include "common/Ondel/OndelVU0_MicroCode.h"
 #include "common/Ondel/VU0_MPG_Manager.h"
 #include "kmic/KmiCompiler.h"
-#include "kti/KtiWriter.h"
+#include "ktiwriter/KtiWriter.h"
 #include "platform/console/Console.h"
 #include "platform/host/options/Options.h"
 #include "platform/mem/Memory.h"

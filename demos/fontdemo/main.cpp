@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "app/core/Fonts.h"
-#include "demokit/UiDemo.h"
+#include "uidemokit/UiDemo.h"
 #include "common/KyrCore/Allocators.h"
 #include "common/KyrCore/ZFileSystem.h"
 #include "common/KyrEngine/Microcode/KyrMicrocode.h"

@@ -44,7 +44,7 @@
 #include "common/fw/UxMemoryPool.h"
 #include "common/fw/UxViewDefMgr.h"
 #include "common/fw/UxViewMgr.h"
-#include "demokit/UiDemo.h"
+#include "uidemokit/UiDemo.h"
 #include "platform/host/png/Png.h"
 #include "uic/UiCompiler.h"
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "demokit/UiDemo.h"
+#include "uidemokit/UiDemo.h"
 #include "common/KyrCore/Allocators.h"
 #include "common/KyrEngine/Microcode/KyrMicrocode.h"
 #include "common/KyrEngine/RenderContext.h"

@@ -33,7 +33,7 @@
 #include "common/Ondel/VU0_MPG_Manager.h"
 #include "kmic/KmiCompiler.h"
 #include "ksibuild/KsiBuilder.h"
-#include "kti/KtiWriter.h"
+#include "ktiwriter/KtiWriter.h"
 #include "platform/console/Console.h"
 #include "platform/host/options/Options.h"
 #include "platform/mem/Memory.h"

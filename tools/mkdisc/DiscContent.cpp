@@ -3,7 +3,7 @@
 #include "dbwriter/AdbWriter.h"
 #include "dbwriter/SdbWriter.h"
 #include "gobwriter/GobWriter.h"
-#include "kti/KtiWriter.h"
+#include "ktiwriter/KtiWriter.h"
 #include "platform/host/png/Png.h"
 #include "uic/UiCompiler.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "kti/KtiWriter.h"
+#include "ktiwriter/KtiWriter.h"
 #include "platform/host/png/Png.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "common/fw/UxMetafile.h"
 #include "common/fw/UxViewTypes.h"
 #include "dbwriter/AdbWriter.h"
-#include "kti/KtiWriter.h"
+#include "ktiwriter/KtiWriter.h"
 #include "platform/host/png/Png.h"
 
 namespace Uic {

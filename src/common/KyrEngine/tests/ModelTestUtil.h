@@ -21,7 +21,7 @@
 #include "common/Ondel/OndelVU0_MicroCode.h"
 #include "common/Ondel/VU0_MPG_Manager.h"
 #include "kmic/KmiCompiler.h"
-#include "kti/KtiWriter.h"
+#include "ktiwriter/KtiWriter.h"
 #include "platform/console/devices/Devices.h"
 #include "platform/diag/Diag.h"
 #include "platform/dma/Dma.h"

@@ -8,7 +8,7 @@
 #include "common/KyrCore/Allocators.h"
 #include "common/KyrEngine/Texture/TextureManager.h"
 #include "common/KyrEngine/tests/ImmediateTestKit.h"
-#include "kti/KtiWriter.h"
+#include "ktiwriter/KtiWriter.h"
 #include "platform/host/png/Png.h"
 #include "platform/kernel/FileIo.h"
 #include "support/TestPaths.h"

@@ -16,7 +16,7 @@
 #include "common/fw/UxStringMgr.h"
 #include "common/fw/UxTextMgr.h"
 #include "dbwriter/AdbWriter.h"
-#include "kti/KtiWriter.h"
+#include "ktiwriter/KtiWriter.h"
 #include "platform/gs/Gs.h"
 #include "platform/mem/Memory.h"
 

@@ -8,7 +8,7 @@
 
 #include "TexTestUtil.h"
 #include "common/KyrEngine/Texture/Swizzle.h"
-#include "kti/SwzWriter.h"
+#include "ktiwriter/SwzWriter.h"
 #include "platform/console/devices/Devices.h"
 
 namespace TexTest {

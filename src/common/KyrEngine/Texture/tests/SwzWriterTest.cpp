@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TexTestUtil.h"
-#include "kti/SwzWriter.h"
+#include "ktiwriter/SwzWriter.h"
 #include "platform/gs/GsRegs.h"
 #include "platform/gs/libgraph.h"
 

@@ -12,7 +12,7 @@
 #include "common/KyrCore/Allocators.h"
 #include "common/KyrCore/ZLog.h"
 #include "common/KyrEngine/Texture/TextureManager.h"
-#include "kti/KtiWriter.h"
+#include "ktiwriter/KtiWriter.h"
 #include "platform/gs/Gs.h"
 #include "platform/mem/Memory.h"
 

@@ -1,7 +1,7 @@
 // The window on a real X display: a known picture presented through the
 // window must be what the X server shows, scaled with the display's aspect.
 // A program of its own, run only on an X display: ctest runs it under
-// xvfb-run as platform_host_window_xvfb (see ../../CMakeLists.txt).
+// xvfb-run as window_xvfb (see ../../CMakeLists.txt).
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>

@@ -1,4 +1,4 @@
-#include "kti/KtiWriter.h"
+#include "ktiwriter/KtiWriter.h"
 
 #include <strings.h>
 

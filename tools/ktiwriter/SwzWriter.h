@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "kti/KtiWriter.h"
+#include "ktiwriter/KtiWriter.h"
 
 namespace KtiTool {
 

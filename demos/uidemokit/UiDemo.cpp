@@ -1,4 +1,4 @@
-#include "demokit/UiDemo.h"
+#include "uidemokit/UiDemo.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "kti/SwzWriter.h"
+#include "ktiwriter/SwzWriter.h"
 
 #include <cstring>
 #include <memory>
