@@ -3,11 +3,18 @@
 //
 // The atlas and the table follow the engine's bitmap-font conventions: each
 // character of the range has a cell of (advance + 1) x (cell height + 1)
-// texels; cells abut in rows, in character order, from the top-left corner;
-// a glyph's texture rectangle runs from the centre of its cell's first texel
-// to the centre of the texel after the cell, in 1/16 texels, so the first
-// cell starts at (8, 8). The glyph is drawn white, its coverage in alpha,
-// with its baseline (cell height - descent) texels below the top of the cell.
+// texels, in rows, in character order, from the top-left corner; a glyph's
+// texture rectangle runs from the centre of its cell's first texel to the
+// centre of the texel after the cell, in 1/16 texels, so the first cell
+// starts at (8, 8). The glyph is drawn white, its coverage in alpha, with its
+// baseline (cell height - descent) texels below the top of the cell.
+//
+// The texel after a cell, to the right and below, is a transparent gutter:
+// one empty column between neighbouring cells and one empty row between rows
+// of cells. Drawn with bilinear filtering, a glyph's last column and row of
+// pixels sample up to the centre of that texel; were it the neighbour's
+// first texel, the neighbour's edge would show as stray marks beside the
+// glyph.
 //
 // Character codes above 127 are read as Windows-1252; a code the font has no
 // glyph for (or one that encoding leaves undefined) gets the font's
@@ -265,6 +272,7 @@ int main(int argc, char** argv) {
   // Lay the cells out and render them.
   const int count = a.last - a.first + 1;
   const int cellH = a.cellHeight + 1;
+  const int kGutter = 1;  // empty texels after each cell, across and down
   const int baseline = a.cellHeight - a.descent;
   std::vector<Glyph> glyphs;
   struct Bitmap {
@@ -293,22 +301,23 @@ int main(int argc, char** argv) {
                   static_cast<size_t>(b.w));
     int width = static_cast<int>((slot->advance.x + 32) >> 6);
     width = std::max(width, 1);
-    if (x + width + 1 > a.atlasWidth) {
+    if (x + width + 1 + kGutter > a.atlasWidth) {
       x = 0;
-      y += cellH;
+      y += cellH + kGutter;
     }
-    if (width + 1 > a.atlasWidth) {
+    if (width + 1 + kGutter > a.atlasWidth) {
       std::fprintf(stderr, "fontgen: code %d is wider than the atlas\n", code);
       return 2;
     }
     glyphs.push_back({code, width, x, y});
     bitmaps.push_back(std::move(b));
-    x += width + 1;
+    x += width + 1 + kGutter;
   }
   int atlasH = 8;
-  while (atlasH < y + cellH) atlasH *= 2;
+  while (atlasH < y + cellH + kGutter) atlasH *= 2;
   if (atlasH > 1024) {
-    std::fprintf(stderr, "fontgen: the glyphs need %d rows of texels; an atlas holds at most 1024\n", y + cellH);
+    std::fprintf(stderr, "fontgen: the glyphs need %d rows of texels; an atlas holds at most 1024\n",
+                 y + cellH + kGutter);
     return 2;
   }
 
