@@ -1,7 +1,6 @@
 #include "animwriter/AnimWriter.h"
 
 #include <cstring>
-#include <fstream>
 
 namespace AnimTool {
 namespace {
@@ -89,12 +88,6 @@ bool WriteClip(const std::vector<ClipFrame>& frames, bool pack16, std::vector<ui
     }
   }
   return true;
-}
-
-bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream f(path, std::ios::binary);
-  f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  return bool(f);
 }
 
 }  // namespace AnimTool

@@ -48,6 +48,4 @@ struct ClipFrame {
 // packing, 0xEFFF in the 16-bit one; at most 65535 bones).
 bool WriteClip(const std::vector<ClipFrame>& frames, bool pack16, std::vector<uint8_t>* out, std::string* error);
 
-bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
-
 }  // namespace AnimTool

@@ -116,8 +116,14 @@ std::vector<ClipFrame> WaveClip() {
   for (int f = 0; f < n; ++f) {
     const float s = std::sin(kTwoPi * static_cast<float>(f) / n);
     Quaternion local[cFigureBones];
-    local[cRightUpperArm] = Quaternion(kYAxis, -2.4f);
-    local[cRightForearm] = Quaternion(kYAxis, 0.5f * s);
+    // The right arm raised out and forward of the shoulders (turned 0.9
+    // about z from straight out to the side), the forearm upright and
+    // swinging in that plane: the hand comes level with the top of the
+    // head, clear of it seen from the front and, in front of the face,
+    // seen from the side. (Raised straight out to the side, the arm lay
+    // behind the head in profile and looked as if it went through it.)
+    local[cRightUpperArm] = Quaternion(kZAxis, -0.9f) * Quaternion(kYAxis, -2.0f);
+    local[cRightForearm] = Quaternion(kYAxis, -0.75f - 0.35f * s);
     local[cHead] = Quaternion(kZAxis, 0.25f * s);
     local[cLeftUpperArm] = Quaternion(kYAxis, 0.15f);
     frames.push_back(Frame(local, Vector3(0.0f, 0.0f, 9.0f)));
@@ -149,8 +155,9 @@ LinearTrack CircleTrack(float radius, int frames) {
     const float a = 6.2831853f * static_cast<float>(f) / static_cast<float>(frames);
     SrtKey k;
     k.S = 1.0f;
-    // Face along the path (the figure faces -y at rest).
-    k.R = Quaternion(kZAxis, a);
+    // Face along the path: it runs anticlockwise, along (-sin a, cos a),
+    // and the figure faces -y at rest, so it turns by a + pi.
+    k.R = Quaternion(kZAxis, a + 3.14159265f);
     k.T = Vector3(radius * std::cos(a), radius * std::sin(a), 0.0f);
     t.keys.push_back(k);
   }

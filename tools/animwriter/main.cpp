@@ -2,30 +2,69 @@
 // data into a folder: figure.kmi (the skinned model), walk.ani, wave.ani,
 // squat.ani (clip frame blocks) and circle.lan (a linear-animation record).
 #include <cstdio>
-#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "animwriter/Figure.h"
+#include "toolio/ToolIo.h"
+
+namespace {
+
+const char kHelp[] =
+    "usage: animwriter DIR [TARGET]\n"
+    "\n"
+    "Reads nothing. Writes the generated test character into the folder DIR,\n"
+    "creating it (and its parents) when missing: figure.kmi (the skinned\n"
+    "model, its pointers computed for the base address TARGET, hex, default 0),\n"
+    "walk.ani, wave.ani and squat.ani (its clips) and circle.lan (the path it\n"
+    "walks).\n"
+    "\n"
+    "  -h, --help   this text.\n"
+    "\n"
+    "Exit status:\n"
+    "  0  written (or this text, for --help)\n"
+    "  1  DIR cannot be made or a file in it cannot be written\n"
+    "     (one line on standard error says why)\n"
+    "  2  bad usage (one line on standard error)\n";
+
+int Usage(const std::string& why) {
+  std::fprintf(stderr, "animwriter: %s (animwriter --help for usage)\n", why.c_str());
+  return ToolIo::kBadUsage;
+}
+
+int Fail(const std::string& why) {
+  std::fprintf(stderr, "animwriter: %s\n", why.c_str());
+  return ToolIo::kBadInput;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2 || argc > 3 || std::string(argv[1]) == "--help") {
-    std::fprintf(stderr, "usage: animwriter DIR [TARGET]\n  TARGET: base address of the model's pointers (hex)\n");
-    return 2;
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (ToolIo::IsHelp(a)) {
+      std::fputs(kHelp, stdout);
+      return ToolIo::kDone;
+    }
+    if (a.size() > 1 && a[0] == '-') return Usage("unknown option \"" + a + "\"");
+    args.push_back(a);
   }
-  const std::string dir = argv[1];
-  const uint32_t target = argc == 3 ? uint32_t(std::strtoul(argv[2], nullptr, 16)) : 0u;
+  if (args.empty() || args.size() > 2 || args[0].empty()) return Usage("give the output folder and at most a target");
+  uint32_t target = 0;
+  if (args.size() == 2 && !ToolIo::ParseU32(args[1], true, &target))
+    return Usage("the target \"" + args[1] + "\" is not a hex address");
+  const std::string& dir = args[0];
   AnimTool::FigureFiles f;
   std::string error;
-  if (!AnimTool::BuildFigureFiles(target, &f, &error)) {
-    std::fprintf(stderr, "animwriter: %s\n", error.c_str());
-    return 1;
-  }
-  const bool ok = AnimTool::WriteFile(dir + "/figure.kmi", f.kmi) && AnimTool::WriteFile(dir + "/walk.ani", f.walk) &&
-                  AnimTool::WriteFile(dir + "/wave.ani", f.wave) && AnimTool::WriteFile(dir + "/squat.ani", f.squat) &&
-                  AnimTool::WriteFile(dir + "/circle.lan", f.circle);
-  if (!ok) {
-    std::fprintf(stderr, "animwriter: cannot write to %s\n", dir.c_str());
-    return 1;
-  }
-  return 0;
+  if (!AnimTool::BuildFigureFiles(target, &f, &error)) return Fail(error);
+  if (!ToolIo::MakeFolder(dir, &error)) return Fail(error);
+  const struct {
+    const char* name;
+    const std::vector<uint8_t>& bytes;
+  } outputs[] = {{"figure.kmi", f.kmi}, {"walk.ani", f.walk}, {"wave.ani", f.wave}, {"squat.ani", f.squat},
+                 {"circle.lan", f.circle}};
+  for (const auto& o : outputs)
+    if (!ToolIo::WriteFile(dir + "/" + o.name, o.bytes, &error)) return Fail(error);
+  return ToolIo::kDone;
 }

@@ -3,11 +3,18 @@
 //
 // The atlas and the table follow the engine's bitmap-font conventions: each
 // character of the range has a cell of (advance + 1) x (cell height + 1)
-// texels; cells abut in rows, in character order, from the top-left corner;
-// a glyph's texture rectangle runs from the centre of its cell's first texel
-// to the centre of the texel after the cell, in 1/16 texels, so the first
-// cell starts at (8, 8). The glyph is drawn white, its coverage in alpha,
-// with its baseline (cell height - descent) texels below the top of the cell.
+// texels, in rows, in character order, from the top-left corner; a glyph's
+// texture rectangle runs from the centre of its cell's first texel to the
+// centre of the texel after the cell, in 1/16 texels, so the first cell
+// starts at (8, 8). The glyph is drawn white, its coverage in alpha, with its
+// baseline (cell height - descent) texels below the top of the cell.
+//
+// The texel after a cell, to the right and below, is a transparent gutter:
+// one empty column between neighbouring cells and one empty row between rows
+// of cells. Drawn with bilinear filtering, a glyph's last column and row of
+// pixels sample up to the centre of that texel; were it the neighbour's
+// first texel, the neighbour's edge would show as stray marks beside the
+// glyph.
 //
 // Character codes above 127 are read as Windows-1252; a code the font has no
 // glyph for (or one that encoding leaves undefined) gets the font's
@@ -29,6 +36,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -48,7 +56,17 @@ const char kHelp[] =
     "its table NAMEMetrics and its factory GetMetrics_NAME (in namespace NS when\n"
     "given). --include is the path by which the source includes the header\n"
     "(default: the header's file name). The glyph cells are H + 1 texels high;\n"
-    "D texels of the cell lie below the baseline.\n";
+    "D texels of the cell lie below the baseline; an empty texel follows every\n"
+    "cell across and down. The folders of the outputs must exist.\n"
+    "\n"
+    "  -h, --help   this text.\n"
+    "\n"
+    "Exit status:\n"
+    "  0  written (or this text, for --help)\n"
+    "  1  the font cannot be read or rendered, or an output cannot be\n"
+    "     written\n"
+    "     (one line on standard error says why)\n"
+    "  2  bad usage (one line on standard error)\n";
 
 struct Args {
   std::string font, name, textureName, ktiFile, png, header, source, ns, include;
@@ -236,35 +254,54 @@ std::string Source(const Args& a, const std::vector<Glyph>& glyphs, const std::s
 
 }  // namespace
 
+// Exit statuses, as every tool in tools/ uses them.
+constexpr int kBadInput = 1, kBadUsage = 2;
+
 int main(int argc, char** argv) {
-  if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
-    std::fputs(kHelp, stdout);
-    return 0;
-  }
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0) {
+      std::fputs(kHelp, stdout);
+      return 0;
+    }
   Args a;
   std::string error;
   if (!Parse(argc, argv, &a, &error)) {
-    std::fprintf(stderr, "fontgen: %s\n(fontgen --help for usage)\n", error.c_str());
-    return 1;
+    std::fprintf(stderr, "fontgen: %s (fontgen --help for usage)\n", error.c_str());
+    return kBadUsage;
   }
-  FT_Library ft;
-  FT_Face face;
+  // FreeType's library and face, released on every way out.
+  struct FreeType {
+    FT_Library lib = nullptr;
+    FT_Face face = nullptr;
+    ~FreeType() {
+      if (face) FT_Done_Face(face);
+      if (lib) FT_Done_FreeType(lib);
+    }
+  } freetype;
+  FT_Library& ft = freetype.lib;
+  FT_Face& face = freetype.face;
   if (FT_Init_FreeType(&ft) != 0) {
     std::fprintf(stderr, "fontgen: FreeType does not start\n");
-    return 2;
+    return kBadInput;
+  }
+  std::error_code ec;
+  if (std::filesystem::is_directory(a.font, ec)) {
+    std::fprintf(stderr, "fontgen: cannot read the font %s: is a directory\n", a.font.c_str());
+    return kBadInput;
   }
   if (FT_New_Face(ft, a.font.c_str(), 0, &face) != 0) {
-    std::fprintf(stderr, "fontgen: cannot open the font %s\n", a.font.c_str());
-    return 2;
+    std::fprintf(stderr, "fontgen: cannot open the font %s (missing, unreadable or not a font)\n", a.font.c_str());
+    return kBadInput;
   }
   if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(a.pixels)) != 0) {
     std::fprintf(stderr, "fontgen: the font has no size of %d pixels\n", a.pixels);
-    return 2;
+    return kBadInput;
   }
 
   // Lay the cells out and render them.
   const int count = a.last - a.first + 1;
   const int cellH = a.cellHeight + 1;
+  const int kGutter = 1;  // empty texels after each cell, across and down
   const int baseline = a.cellHeight - a.descent;
   std::vector<Glyph> glyphs;
   struct Bitmap {
@@ -278,14 +315,14 @@ int main(int argc, char** argv) {
     const FT_UInt index = cp ? FT_Get_Char_Index(face, cp) : 0;  // 0: the missing-glyph shape
     if (FT_Load_Glyph(face, index, FT_LOAD_RENDER) != 0) {
       std::fprintf(stderr, "fontgen: glyph of code %d does not render\n", code);
-      return 2;
+      return kBadInput;
     }
     const FT_GlyphSlot slot = face->glyph;
     Bitmap b{slot->bitmap_left, slot->bitmap_top, static_cast<int>(slot->bitmap.width),
              static_cast<int>(slot->bitmap.rows), {}};
     if (slot->bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) {
       std::fprintf(stderr, "fontgen: glyph of code %d is not a grey bitmap\n", code);
-      return 2;
+      return kBadInput;
     }
     b.alpha.resize(static_cast<size_t>(b.w) * b.h);
     for (int r = 0; r < b.h; ++r)
@@ -293,23 +330,24 @@ int main(int argc, char** argv) {
                   static_cast<size_t>(b.w));
     int width = static_cast<int>((slot->advance.x + 32) >> 6);
     width = std::max(width, 1);
-    if (x + width + 1 > a.atlasWidth) {
+    if (x + width + 1 + kGutter > a.atlasWidth) {
       x = 0;
-      y += cellH;
+      y += cellH + kGutter;
     }
-    if (width + 1 > a.atlasWidth) {
+    if (width + 1 + kGutter > a.atlasWidth) {
       std::fprintf(stderr, "fontgen: code %d is wider than the atlas\n", code);
-      return 2;
+      return kBadInput;
     }
     glyphs.push_back({code, width, x, y});
     bitmaps.push_back(std::move(b));
-    x += width + 1;
+    x += width + 1 + kGutter;
   }
   int atlasH = 8;
-  while (atlasH < y + cellH) atlasH *= 2;
+  while (atlasH < y + cellH + kGutter) atlasH *= 2;
   if (atlasH > 1024) {
-    std::fprintf(stderr, "fontgen: the glyphs need %d rows of texels; an atlas holds at most 1024\n", y + cellH);
-    return 2;
+    std::fprintf(stderr, "fontgen: the glyphs need %d rows of texels; an atlas holds at most 1024\n",
+                 y + cellH + kGutter);
+    return kBadInput;
   }
 
   std::vector<uint8_t> rgba(static_cast<size_t>(a.atlasWidth) * atlasH * 4, 0);
@@ -344,7 +382,7 @@ int main(int argc, char** argv) {
   if (!WritePng(a.png, rgba, a.atlasWidth, atlasH, &error) || !WriteText(a.header, Header(a, count, fontFile), &error) ||
       !WriteText(a.source, Source(a, glyphs, fontFile), &error)) {
     std::fprintf(stderr, "fontgen: %s\n", error.c_str());
-    return 3;
+    return kBadInput;
   }
   int minW = 1 << 30, maxW = 0;
   for (const Glyph& g : glyphs) {
@@ -352,7 +390,5 @@ int main(int argc, char** argv) {
     maxW = std::max(maxW, g.width);
   }
   std::printf("fontgen: %d glyphs, widths %d to %d, atlas %d x %d\n", count, minW, maxW, a.atlasWidth, atlasH);
-  FT_Done_Face(face);
-  FT_Done_FreeType(ft);
   return 0;
 }

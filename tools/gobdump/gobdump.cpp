@@ -1,52 +1,76 @@
 // gobdump FILE: prints a gob archive as the archive dump lists it.
-//
-// Exit status: 0 listed, 1 not a valid archive, 2 usage or unreadable file.
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <string>
 #include <vector>
 
 #include "common/gob/Gob.h"
 #include "common/gob/GobDump.h"
 #include "common/w/Log.h"
+#include "toolio/ToolIo.h"
 
 namespace {
+
+const char kHelp[] =
+    "usage: gobdump FILE\n"
+    "\n"
+    "Reads FILE, a gob archive (.gob), checks it as the game does when it\n"
+    "opens one, and prints its header and every node and element to standard\n"
+    "output. Writes no file.\n"
+    "\n"
+    "  -h, --help   this text.\n"
+    "\n"
+    "Exit status:\n"
+    "  0  listed (or this text, for --help)\n"
+    "  1  FILE cannot be read or is not a valid archive\n"
+    "     (one line on standard error says why)\n"
+    "  2  bad usage (one line on standard error)\n";
 
 const char* BaseName(const char* path) {
   const char* slash = std::strrchr(path, '/');
   return slash ? slash + 1 : path;
 }
 
+int Usage(const std::string& why) {
+  std::fprintf(stderr, "gobdump: %s (gobdump --help for usage)\n", why.c_str());
+  return ToolIo::kBadUsage;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2 || argv[1][0] == '\0') {
-    std::fprintf(stderr, "usage: gobdump FILE\n");
-    return 2;
+  std::vector<std::string> files;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (ToolIo::IsHelp(a)) {
+      std::fputs(kHelp, stdout);
+      return ToolIo::kDone;
+    }
+    if (a.size() > 1 && a[0] == '-') return Usage("unknown option \"" + a + "\"");
+    files.push_back(a);
   }
-  const char* path = argv[1];
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "gobdump: cannot open %s: %s\n", path, std::strerror(errno));
-    return 2;
-  }
-  std::vector<uint8_t> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    std::fprintf(stderr, "gobdump: cannot read %s\n", path);
-    return 2;
+  if (files.size() != 1 || files[0].empty()) return Usage("give one archive file");
+  const char* path = files[0].c_str();
+  std::vector<uint8_t> image;
+  std::string error;
+  if (!ToolIo::ReadFile(path, &image, &error)) {
+    std::fprintf(stderr, "gobdump: %s\n", error.c_str());
+    return ToolIo::kBadInput;
   }
 
   Gobs::Gob gob;
   char diagnostic[512];
   if (!gob.Open(image.data(), image.size(), BaseName(path), diagnostic, sizeof diagnostic)) {
     std::fprintf(stderr, "gobdump: %s\n", diagnostic);
-    return 1;
+    return ToolIo::kBadInput;
   }
   W::Log log(stdout);
   Gobs::GobDump dump(&gob, log);
   dump.Traverse(BaseName(path));
   log.Flush();
-  return std::ferror(stdout) ? 2 : 0;
+  if (std::ferror(stdout)) {
+    std::fprintf(stderr, "gobdump: cannot write the listing to standard output\n");
+    return ToolIo::kBadInput;
+  }
+  return ToolIo::kDone;
 }

@@ -1,55 +1,80 @@
 // kmic: compiles a text mesh description into a .kmi model.
-//   kmic <mesh.txt> <out.kmi> [--light x y z] [--ambient a] [--diffuse d] [--target 0xADDR]
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
+#include <vector>
 
 #include "kmic/KmiCompiler.h"
+#include "toolio/ToolIo.h"
+
+namespace {
+
+const char kHelp[] =
+    "usage: kmic MESH.txt OUT.kmi [--light X Y Z] [--ambient A] [--diffuse D] [--target ADDR]\n"
+    "\n"
+    "Reads MESH.txt, a mesh described as text (name, material, bone, v and t\n"
+    "lines, '#' starting a comment), and writes the model OUT.kmi, its pointers\n"
+    "computed for the base address ADDR (default 0). OUT.kmi's folder must exist.\n"
+    "\n"
+    "  --light X Y Z  bake lighting into the vertex colours, the light\n"
+    "                 travelling along (X, Y, Z) (rigid models only).\n"
+    "  --ambient A    the ambient part of the baked light (default 0.35).\n"
+    "  --diffuse D    the diffuse part of the baked light (default 0.75).\n"
+    "  --target ADDR  base address of the model's pointers (decimal or 0x...).\n"
+    "  -h, --help     this text.\n"
+    "\n"
+    "Exit status:\n"
+    "  0  written (or this text, for --help)\n"
+    "  1  MESH.txt cannot be read or is not a usable mesh, or OUT.kmi\n"
+    "     cannot be written\n"
+    "     (one line on standard error says why)\n"
+    "  2  bad usage (one line on standard error)\n";
+
+int Usage(const std::string& why) {
+  std::fprintf(stderr, "kmic: %s (kmic --help for usage)\n", why.c_str());
+  return ToolIo::kBadUsage;
+}
+
+int Fail(const std::string& why) {
+  std::fprintf(stderr, "kmic: %s\n", why.c_str());
+  return ToolIo::kBadInput;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: kmic <mesh.txt> <out.kmi> [--light x y z] [--ambient a] [--diffuse d] [--target 0xADDR]\n");
-    return 2;
-  }
   Kmic::Options opt;
-  for (int i = 3; i < argc; ++i) {
+  std::vector<std::string> files;
+  for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--light" && i + 3 < argc) {
+    auto number = [&](float* v) { return i + 1 < argc && ToolIo::ParseFloat(argv[++i], v); };
+    if (ToolIo::IsHelp(a)) {
+      std::fputs(kHelp, stdout);
+      return ToolIo::kDone;
+    } else if (a == "--light") {
+      float x, y, z;
+      if (!number(&x) || !number(&y) || !number(&z)) return Usage("--light needs three numbers");
       opt.light = true;
-      opt.lightDir = KyrMath::Vector3(std::strtof(argv[i + 1], nullptr), std::strtof(argv[i + 2], nullptr),
-                                      std::strtof(argv[i + 3], nullptr));
-      i += 3;
-    } else if (a == "--ambient" && i + 1 < argc) {
-      opt.ambient = std::strtof(argv[++i], nullptr);
-    } else if (a == "--diffuse" && i + 1 < argc) {
-      opt.diffuse = std::strtof(argv[++i], nullptr);
-    } else if (a == "--target" && i + 1 < argc) {
-      opt.target = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 0));
+      opt.lightDir = KyrMath::Vector3(x, y, z);
+    } else if (a == "--ambient") {
+      if (!number(&opt.ambient)) return Usage("--ambient needs a number");
+    } else if (a == "--diffuse") {
+      if (!number(&opt.diffuse)) return Usage("--diffuse needs a number");
+    } else if (a == "--target") {
+      if (i + 1 >= argc || !ToolIo::ParseU32(argv[++i], false, &opt.target))
+        return Usage("--target needs an address (decimal or 0x...)");
+    } else if (a.size() > 1 && a[0] == '-') {
+      return Usage("unknown option \"" + a + "\"");
     } else {
-      std::fprintf(stderr, "kmic: unknown option %s\n", a.c_str());
-      return 2;
+      files.push_back(a);
     }
   }
-  std::ifstream in(argv[1]);
-  if (!in) {
-    std::fprintf(stderr, "kmic: cannot read %s\n", argv[1]);
-    return 1;
-  }
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (files.size() != 2) return Usage("give a mesh file and an output file");
+  std::string text, error;
+  if (!ToolIo::ReadText(files[0], &text, &error)) return Fail(error);
   Kmic::Mesh mesh;
-  std::string error;
   std::vector<uint8_t> image;
-  if (!Kmic::ParseMesh(text, &mesh, &error) || !Kmic::Compile(mesh, opt, &image, &error)) {
-    std::fprintf(stderr, "kmic: %s: %s\n", argv[1], error.c_str());
-    return 1;
-  }
-  std::ofstream out(argv[2], std::ios::binary);
-  out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
-  if (!out) {
-    std::fprintf(stderr, "kmic: cannot write %s\n", argv[2]);
-    return 1;
-  }
-  return 0;
+  if (!Kmic::ParseMesh(text, &mesh, &error) || !Kmic::Compile(mesh, opt, &image, &error))
+    return Fail(files[0] + ": " + error);
+  if (!ToolIo::WriteFile(files[1], image, &error)) return Fail(error);
+  return ToolIo::kDone;
 }

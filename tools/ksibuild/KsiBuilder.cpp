@@ -12,9 +12,12 @@ bool Build(const std::vector<std::vector<uint8_t>>& models, uint32_t target, std
   scene->clear();
   for (size_t i = 0; i < models.size(); ++i) {
     std::vector<uint8_t> m = models[i];
-    uint32_t size = 0;
-    if (m.size() >= 4) std::memcpy(&size, m.data(), 4);
-    if (m.size() < KyrEngine::ZModel::cHeaderSize || size != m.size() || (size & 15)) {
+    char why[200];
+    if (!KyrEngine::CheckKmiFileImage(m.data(), m.size(), why, sizeof why)) {
+      *error = "model " + std::to_string(i) + " is not a model: " + why;
+      return false;
+    }
+    if (m.size() & 15) {
       *error = "model " + std::to_string(i) + " is not a model image of a size that is a multiple of 16";
       return false;
     }

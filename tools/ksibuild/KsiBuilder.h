@@ -11,7 +11,8 @@ namespace Ksi {
 // scene is loaded at `target` (so a scene loaded there needs no relocation).
 // Every model keeps its size a multiple of 16, so each next model starts on
 // the qword boundary its packets need. False, with the reason, for an image
-// that is not a model or whose size breaks the rule.
+// that the model loader's checks refuse (CheckKmiFileImage) or whose size
+// breaks the rule.
 bool Build(const std::vector<std::vector<uint8_t>>& models, uint32_t target, std::vector<uint8_t>* scene,
            std::string* error);
 

@@ -1,41 +1,74 @@
 // ksibuild: packs .kmi models into a .ksi scene.
-//   ksibuild <out.ksi> <model.kmi>... [--target 0xADDR]
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "common/KyrEngine/ZModel.h"
 #include "ksibuild/KsiBuilder.h"
+#include "toolio/ToolIo.h"
+
+namespace {
+
+const char kHelp[] =
+    "usage: ksibuild OUT.ksi MODEL.kmi... [--target ADDR]\n"
+    "\n"
+    "Reads the models MODEL.kmi (as kmic writes them), checks each as the game's\n"
+    "model loader does, and writes them back to back as the scene OUT.ksi, each\n"
+    "moved to the address it will have when the scene is loaded at ADDR\n"
+    "(default 0). OUT.ksi's folder must exist.\n"
+    "\n"
+    "  --target ADDR  base address of the scene (decimal or 0x...).\n"
+    "  -h, --help     this text.\n"
+    "\n"
+    "Exit status:\n"
+    "  0  written (or this text, for --help)\n"
+    "  1  a model cannot be read or is not a model, or OUT.ksi cannot be\n"
+    "     written\n"
+    "     (one line on standard error says why)\n"
+    "  2  bad usage (one line on standard error)\n";
+
+int Usage(const std::string& why) {
+  std::fprintf(stderr, "ksibuild: %s (ksibuild --help for usage)\n", why.c_str());
+  return ToolIo::kBadUsage;
+}
+
+int Fail(const std::string& why) {
+  std::fprintf(stderr, "ksibuild: %s\n", why.c_str());
+  return ToolIo::kBadInput;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: ksibuild <out.ksi> <model.kmi>... [--target 0xADDR]\n");
-    return 2;
-  }
   uint32_t target = 0;
-  std::vector<std::vector<uint8_t>> models;
-  for (int i = 2; i < argc; ++i) {
+  std::vector<std::string> files;
+  for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--target" && i + 1 < argc) {
-      target = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 0));
-      continue;
+    if (ToolIo::IsHelp(a)) {
+      std::fputs(kHelp, stdout);
+      return ToolIo::kDone;
+    } else if (a == "--target") {
+      if (i + 1 >= argc || !ToolIo::ParseU32(argv[++i], false, &target))
+        return Usage("--target needs an address (decimal or 0x...)");
+    } else if (a.size() > 1 && a[0] == '-') {
+      return Usage("unknown option \"" + a + "\"");
+    } else {
+      files.push_back(a);
     }
-    std::ifstream in(a, std::ios::binary);
-    if (!in) {
-      std::fprintf(stderr, "ksibuild: cannot read %s\n", a.c_str());
-      return 1;
-    }
-    models.emplace_back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  if (files.size() < 2) return Usage("give the output file and at least one model");
+  std::vector<std::vector<uint8_t>> models;
+  std::string error;
+  for (size_t k = 1; k < files.size(); ++k) {
+    std::vector<uint8_t> image;
+    if (!ToolIo::ReadFile(files[k], &image, &error)) return Fail(error);
+    char why[200];
+    if (!KyrEngine::CheckKmiFileImage(image.data(), image.size(), why, sizeof why))
+      return Fail(files[k] + " is not a model (.kmi): " + why);
+    models.push_back(std::move(image));
   }
   std::vector<uint8_t> scene;
-  std::string error;
-  if (!Ksi::Build(models, target, &scene, &error)) {
-    std::fprintf(stderr, "ksibuild: %s\n", error.c_str());
-    return 1;
-  }
-  std::ofstream out(argv[1], std::ios::binary);
-  out.write(reinterpret_cast<const char*>(scene.data()), static_cast<std::streamsize>(scene.size()));
-  return out ? 0 : 1;
+  if (!Ksi::Build(models, target, &scene, &error)) return Fail(error);
+  if (!ToolIo::WriteFile(files[0], scene, &error)) return Fail(error);
+  return ToolIo::kDone;
 }

@@ -1,44 +1,66 @@
 // mkdisc OUTDIR: builds the sample disc folder from this project's own
 // generated content.
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <system_error>
+#include <vector>
 
 #include "mkdisc/DiscContent.h"
+#include "toolio/ToolIo.h"
 
-namespace fs = std::filesystem;
+namespace {
+
+const char kHelp[] =
+    "usage: mkdisc OUTDIR\n"
+    "\n"
+    "Reads the project's assets (the font atlases in assets/fonts and the UI\n"
+    "sources in assets/ui, built in as " KYR_ASSETS_DIR ") and writes the\n"
+    "sample disc into the folder OUTDIR, creating it (and its parents) when\n"
+    "missing: RIPTYD/GOBS/CFG.GOB, the UI databases and fonts in RIPTYD/HY,\n"
+    "and the folders RIPTYD/SOUND and RIPTYD/MODULES. Files already there are\n"
+    "replaced.\n"
+    "\n"
+    "  -h, --help   this text.\n"
+    "\n"
+    "Exit status:\n"
+    "  0  written (or this text, for --help)\n"
+    "  1  an asset cannot be read or converted, or a folder or file cannot\n"
+    "     be written\n"
+    "     (one line on standard error says why)\n"
+    "  2  bad usage (one line on standard error)\n";
+
+int Usage(const std::string& why) {
+  std::fprintf(stderr, "mkdisc: %s (mkdisc --help for usage)\n", why.c_str());
+  return ToolIo::kBadUsage;
+}
+
+int Fail(const std::string& why) {
+  std::fprintf(stderr, "mkdisc: %s\n", why.c_str());
+  return ToolIo::kBadInput;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: mkdisc OUTDIR\n");
-    return 2;
-  }
-  fs::path out = argv[1];
-  std::error_code ec;
-  for (const char* dir : {"RIPTYD", "RIPTYD/GOBS", "RIPTYD/HY", "RIPTYD/SOUND", "RIPTYD/MODULES"}) {
-    fs::create_directories(out / dir, ec);
-    if (ec) {
-      std::fprintf(stderr, "mkdisc: cannot create %s: %s\n", (out / dir).c_str(), ec.message().c_str());
-      return 1;
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (ToolIo::IsHelp(a)) {
+      std::fputs(kHelp, stdout);
+      return ToolIo::kDone;
     }
+    if (a.size() > 1 && a[0] == '-') return Usage("unknown option \"" + a + "\"");
+    args.push_back(a);
   }
+  if (args.size() != 1 || args[0].empty()) return Usage("give the output folder");
+  const std::string out = args[0];
   std::string error;
+  if (!ToolIo::MakeFolder(out, &error)) return Fail(error);
+  for (const char* dir : {"RIPTYD", "RIPTYD/GOBS", "RIPTYD/HY", "RIPTYD/SOUND", "RIPTYD/MODULES"})
+    if (!ToolIo::MakeFolder(out + "/" + dir, &error)) return Fail(error);
   const std::vector<Mkdisc::DiscFile> files = Mkdisc::StartupFiles(&error);
-  if (!error.empty()) {
-    std::fprintf(stderr, "mkdisc: %s\n", error.c_str());
-    return 1;
-  }
-  for (const Mkdisc::DiscFile& f : files) {
-    const fs::path path = out / f.path;
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(f.bytes.data()), static_cast<std::streamsize>(f.bytes.size()));
-    if (!file) {
-      std::fprintf(stderr, "mkdisc: cannot write %s\n", path.c_str());
-      return 1;
-    }
-  }
+  if (!error.empty()) return Fail(error);
+  for (const Mkdisc::DiscFile& f : files)
+    if (!ToolIo::WriteFile(out + "/" + f.path, f.bytes, &error)) return Fail(error);
   std::printf("mkdisc: sample disc in %s\n", out.c_str());
-  return 0;
+  return ToolIo::kDone;
 }

@@ -8,6 +8,7 @@
 
 #include "ktiwriter/KtiWriter.h"
 #include "platform/host/png/Png.h"
+#include "toolio/ToolIo.h"
 
 namespace {
 
@@ -27,15 +28,18 @@ const char kHelp[] =
     "               of the smaller side), each a 2 x 2 box filter of the last.\n"
     "  --clut C     CLUT format of t8 and t4: ct32 (default) or ct16.\n"
     "  --name NAME  texture name (one input only).\n"
-    "  -o OUT       the file to write.\n"
+    "  -o OUT       the file to write (its folder must exist).\n"
     "  -h, --help   this text.\n"
     "\n"
-    "Exit status: 0 success; 1 bad arguments; 2 an image cannot be converted;\n"
-    "3 a file cannot be read or written.\n";
+    "Exit status:\n"
+    "  0  written (or this text, for --help)\n"
+    "  1  an image cannot be read or converted, or OUT cannot be written\n"
+    "     (one line on standard error says why)\n"
+    "  2  bad usage (one line on standard error)\n";
 
 int Usage(const std::string& why) {
-  std::fprintf(stderr, "png2kti: %s\n(png2kti --help for usage)\n", why.c_str());
-  return 1;
+  std::fprintf(stderr, "png2kti: %s (png2kti --help for usage)\n", why.c_str());
+  return ToolIo::kBadUsage;
 }
 
 bool ParseCount(const char* s, unsigned* out) {
@@ -60,9 +64,9 @@ int main(int argc, char** argv) {
       (void)opt;
       return argv[++i];
     };
-    if (a == "-h" || a == "--help") {
+    if (ToolIo::IsHelp(a)) {
       std::fputs(kHelp, stdout);
-      return 0;
+      return ToolIo::kDone;
     } else if (a == "--format") {
       const char* v = value("--format");
       if (!v || !KtiTool::ParseFormat(v, &psm) || psm == KyrEngine::cTexPSMT8H)
@@ -100,9 +104,14 @@ int main(int argc, char** argv) {
     std::vector<uint8_t> rgba;
     int w = 0, h = 0;
     std::string error;
+    std::vector<uint8_t> file;
+    if (!ToolIo::ReadFile(in, &file, &error)) {  // a folder or a missing file, said plainly
+      std::fprintf(stderr, "png2kti: %s\n", error.c_str());
+      return ToolIo::kBadInput;
+    }
     if (!Host::Png::Read(in, &rgba, &w, &h, &error)) {
-      std::fprintf(stderr, "png2kti: cannot read \"%s\": %s\n", in.c_str(), error.c_str());
-      return 3;
+      std::fprintf(stderr, "png2kti: %s is not a PNG image: %s\n", in.c_str(), error.c_str());
+      return ToolIo::kBadInput;
     }
     image.width = static_cast<uint32_t>(w);
     image.height = static_cast<uint32_t>(h);
@@ -111,13 +120,13 @@ int main(int argc, char** argv) {
     const std::string texName = name.empty() ? std::filesystem::path(in).stem().string() : name;
     if (!writer.AddTexture(texName, psm, image, options, &error)) {
       std::fprintf(stderr, "png2kti: %s: %s\n", in.c_str(), error.c_str());
-      return 2;
+      return ToolIo::kBadInput;
     }
   }
   std::string error;
-  if (!writer.Write(out, &error)) {
+  if (!ToolIo::WriteFile(out, writer.Build(), &error)) {
     std::fprintf(stderr, "png2kti: %s\n", error.c_str());
-    return 3;
+    return ToolIo::kBadInput;
   }
-  return 0;
+  return ToolIo::kDone;
 }

@@ -2,16 +2,17 @@
 
 #include <cstddef>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
 
+#include "common/KyrEngine/Texture/KtiFile.h"
 #include "common/fw/UxMetafile.h"
 #include "common/fw/UxViewTypes.h"
 #include "dbwriter/AdbWriter.h"
 #include "ktiwriter/KtiWriter.h"
 #include "platform/host/png/Png.h"
+#include "toolio/ToolIo.h"
 
 namespace Uic {
 namespace {
@@ -526,9 +527,18 @@ class Compiler {
   }
   std::vector<uint8_t> ReadFile(const Line& l, const std::string& name) {
     const std::string path = name.size() && name[0] == '/' ? name : baseDir_ + "/" + name;
-    std::ifstream f(path, std::ios::binary);
-    if (!f) Fail(l, "cannot read " + path);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!ToolIo::ReadFile(path, &bytes, &error)) Fail(l, error);
+    return bytes;
+  }
+  // A texture file, checked as the texture loader checks one.
+  std::vector<uint8_t> ReadTextureFile(const Line& l, const std::string& name) {
+    std::vector<uint8_t> kti = ReadFile(l, name);
+    char why[200];
+    if (!KyrEngine::CheckKtiFileImage(kti.data(), kti.size(), why, sizeof why))
+      Fail(l, name + " is not a texture file (.kti): " + why);
+    return kti;
   }
 
   size_t Statement(const std::vector<Line>& lines, size_t i) {
@@ -717,7 +727,7 @@ class Compiler {
       width = image.width;
       height = image.height;
     } else if (k.count("kti")) {
-      kti = ReadFile(l, k["kti"].value);
+      kti = ReadTextureFile(l, k["kti"].value);
     }
     if (k.count("type")) {
       auto it = kTypes.find(k["type"].value);
@@ -1063,16 +1073,14 @@ Result Compile(const std::string& source, const std::string& sourceName, const s
 }
 
 Result CompileFile(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) {
+  std::string text, error;
+  if (!ToolIo::ReadText(path, &text, &error)) {
     Result r;
-    r.error = path + ": cannot be read";
+    r.error = error;
     return r;
   }
-  std::ostringstream s;
-  s << f.rdbuf();
   const size_t slash = path.find_last_of('/');
-  return Compile(s.str(), path, slash == std::string::npos ? "." : path.substr(0, slash));
+  return Compile(text, path, slash == std::string::npos ? "." : path.substr(0, slash));
 }
 
 }  // namespace Uic

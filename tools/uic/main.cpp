@@ -1,26 +1,58 @@
 // uic: compiles a UI source file into an asset database (.adb).
-//
-//   uic <source.ui> <out.adb>
 #include <cstdio>
-#include <fstream>
+#include <string>
+#include <vector>
 
+#include "toolio/ToolIo.h"
 #include "uic/UiCompiler.h"
 
+namespace {
+
+const char kHelp[] =
+    "usage: uic SOURCE.ui OUT.adb\n"
+    "\n"
+    "Reads SOURCE.ui, a UI source (strings, fonts, textures, metafiles, view\n"
+    "definitions ...), and the files it names (PNG images, .kti textures,\n"
+    "blobs) relative to its folder, and writes the asset database OUT.adb.\n"
+    "OUT.adb's folder must exist.\n"
+    "\n"
+    "  -h, --help   this text.\n"
+    "\n"
+    "Exit status:\n"
+    "  0  written (or this text, for --help)\n"
+    "  1  SOURCE.ui or a file it names cannot be read or is not what it\n"
+    "     should be, the source has an error (SOURCE:LINE: what), or OUT.adb\n"
+    "     cannot be written\n"
+    "     (one line on standard error says why)\n"
+    "  2  bad usage (one line on standard error)\n";
+
+int Usage(const std::string& why) {
+  std::fprintf(stderr, "uic: %s (uic --help for usage)\n", why.c_str());
+  return ToolIo::kBadUsage;
+}
+
+int Fail(const std::string& why) {
+  std::fprintf(stderr, "uic: %s\n", why.c_str());
+  return ToolIo::kBadInput;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: uic <source.ui> <out.adb>\n");
-    return 2;
+  std::vector<std::string> files;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (ToolIo::IsHelp(a)) {
+      std::fputs(kHelp, stdout);
+      return ToolIo::kDone;
+    }
+    if (a.size() > 1 && a[0] == '-') return Usage("unknown option \"" + a + "\"");
+    files.push_back(a);
   }
-  const Uic::Result r = Uic::CompileFile(argv[1]);
-  if (!r.ok) {
-    std::fprintf(stderr, "uic: %s\n", r.error.c_str());
-    return 1;
-  }
-  std::ofstream out(argv[2], std::ios::binary);
-  out.write(reinterpret_cast<const char*>(r.adb.data()), static_cast<std::streamsize>(r.adb.size()));
-  if (!out) {
-    std::fprintf(stderr, "uic: cannot write %s\n", argv[2]);
-    return 1;
-  }
-  return 0;
+  if (files.size() != 2) return Usage("give a source file and an output file");
+  const Uic::Result r = Uic::CompileFile(files[0]);
+  if (!r.ok) return Fail(r.error);
+  std::string error;
+  if (!ToolIo::WriteFile(files[1], r.adb, &error)) return Fail(error);
+  return ToolIo::kDone;
 }

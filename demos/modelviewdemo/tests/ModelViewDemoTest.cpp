@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,28 @@ TEST(ModelViewDemo, HeadlessPicturesShowATurningModel) {
   EXPECT_GT(hullDiff, 2000u);
   EXPECT_EQ(buoyDiff, 0u);
   EXPECT_EQ(run.err, "");
+}
+
+// In frames 20 and 30 the hull's deck (pale grey, turned from the light: dark
+// grey here) faces away and lies behind the sides. It must not show through
+// along the silhouette (it did, as a row of saw teeth, while the model's depth
+// was resolved ten times more coarsely than its picture).
+TEST(ModelViewDemo, TheHiddenDeckDoesNotShowThroughTheSilhouette) {
+  const TestPaths::DemoRun run = TestPaths::RunDemo("modelviewdemo", "--frames 31 --screenshot 20,30");
+  ASSERT_EQ(run.status, 0) << run.err;
+  for (int frame : {20, 30}) {
+    std::vector<uint8_t> px;
+    int w = 0, h = 0;
+    ASSERT_TRUE(run.Frame(frame, &px, &w, &h));
+    ASSERT_EQ(w, 640);
+    int deck = 0;
+    for (int y = 90; y < 330; ++y)
+      for (int x = 160; x < 480; ++x) {
+        const uint8_t* c = &px[(static_cast<size_t>(y) * 640 + x) * 4];
+        if (c[0] >= 25 && c[0] <= 50 && std::abs(c[0] - c[1]) <= 3 && std::abs(c[1] - c[2]) <= 4) ++deck;
+      }
+    EXPECT_LT(deck, 40) << "deck pixels in frame " << frame;  // a few where the faces meet
+  }
 }
 
 }  // namespace

@@ -74,7 +74,10 @@ uint32_t Word(const void* p) {
 // bytes lie at image[0 .. size).
 class KmiChecker {
  public:
-  KmiChecker(const ZModel* m, uint32_t base) : m_(m), image_(reinterpret_cast<const uint8_t*>(m)), base_(base) {}
+  // With `why`, a failure is written there (the reason alone) instead of
+  // to the diagnostic print.
+  KmiChecker(const ZModel* m, uint32_t base, char* why = nullptr, size_t whyBytes = 0)
+      : m_(m), image_(reinterpret_cast<const uint8_t*>(m)), base_(base), why_(why), whyBytes_(whyBytes) {}
 
   bool Run() const {
     const ZModel& m = *m_;
@@ -133,7 +136,8 @@ class KmiChecker {
   bool Fail(const char* fmt, uint32_t a = 0, uint32_t b = 0) const {
     char text[160];
     std::snprintf(text, sizeof text, fmt, a, b);
-    zprintf("<< err: model \"%.32s\" at 0x%08x: %s\n", m_->name, Host::Mem::ToAddr(m_), text);
+    if (why_) std::snprintf(why_, whyBytes_, "%s", text);
+    else zprintf("<< err: model \"%.32s\" at 0x%08x: %s\n", m_->name, Host::Mem::ToAddr(m_), text);
     return false;
   }
   // The offset in the image of [ptr, ptr + bytes), false when the range is
@@ -164,7 +168,12 @@ class KmiChecker {
     return true;
   }
   bool Note(const char* what) const {
-    zprintf("<< err: (in the %s list)\n", what);
+    if (why_) {
+      const size_t n = std::strlen(why_);
+      if (n < whyBytes_) std::snprintf(why_ + n, whyBytes_ - n, " (in the %s list)", what);
+    } else {
+      zprintf("<< err: (in the %s list)\n", what);
+    }
     return false;
   }
   bool Bones() const {
@@ -198,6 +207,8 @@ class KmiChecker {
   const ZModel* m_;
   const uint8_t* image_;
   uint32_t base_;
+  char* why_;
+  size_t whyBytes_;
 };
 
 }  // namespace
@@ -218,6 +229,22 @@ bool ZModel::Check(uint32_t bufferBytes, bool relocatable) const {
     return false;
   }
   return KmiChecker(this, relocatable ? target : here).Run();
+}
+
+bool CheckKmiFileImage(const uint8_t* image, size_t size, char* why, size_t whyBytes) {
+  auto fail = [&](const char* text) {
+    std::snprintf(why, whyBytes, "%s", text);
+    return false;
+  };
+  if (size < ZModel::cHeaderSize) return fail("too short for a model's header");
+  if (reinterpret_cast<uintptr_t>(image) & 15) return fail("the image is not 16-byte aligned");
+  const auto* m = reinterpret_cast<const ZModel*>(image);
+  if (m->fileSize != size) {
+    char text[96];
+    std::snprintf(text, sizeof text, "its header gives %u bytes, the file has %zu", m->fileSize, size);
+    return fail(text);
+  }
+  return KmiChecker(m, m->target, why, whyBytes).Run();
 }
 
 bool ZModel::Relocate(uint32_t bufferBytes) {

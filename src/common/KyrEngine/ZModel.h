@@ -193,4 +193,11 @@ static_assert(offsetof(ZModel, textureRefList) == 44 && offsetof(ZModel, nContex
               offsetof(ZModel, boundingBox) == 84 && offsetof(ZModel, bones) == 116 &&
               offsetof(ZModel, dynamicPacketRef) == 128 && offsetof(ZModel, appData) == 136);
 
+// The loader's checks (those of Check for a relocatable image) of a model
+// file read whole into host memory anywhere, 16-byte aligned, its pointers
+// relative to the target its header records: for the tools that take model
+// files. The header's size must be the file's. False, with the reason in why
+// (whyBytes long), when the bytes are not a sound model; nothing is printed.
+bool CheckKmiFileImage(const uint8_t* image, size_t size, char* why, size_t whyBytes);
+
 }  // namespace KyrEngine

@@ -27,6 +27,22 @@ Matrix44 CentreAndFlip(const KyrMath::Box3& b) {
 
 bool Positive(float v) { return v > 0.0f && std::isfinite(v); }
 
+// The stretch of the model's depth. The depth buffer holds whole screen-space
+// depth units and the depth test lets the later of two equal depths through;
+// the model is drawn without back-face culling, so at a silhouette a back face
+// within one depth unit of the front one shows through. Left at one unit per
+// model unit while x and y are stretched by s, depth was resolved s times more
+// coarsely than the picture, and back faces came through as saw teeth along
+// the silhouettes. So depth takes the larger of the two stretches, but no more
+// than keeps the whole model (any turn: half its box's diagonal) within a
+// quarter of z of its centre, and never less than one.
+float DepthScale(const KyrMath::Box3& b, const Vector2& s, float z) {
+  float k = std::fmax(s.x, s.y);
+  const float r = 0.5f * (b.mx - b.mn).Mag();
+  if (Positive(r) && k * r > 0.25f * std::fabs(z)) k = 0.25f * std::fabs(z) / r;
+  return k > 1.0f ? k : 1.0f;
+}
+
 }  // namespace
 
 Vector2 UxModelFit_Scale(float boxW, float boxH, float rectW, float rectH) {
@@ -50,7 +66,7 @@ Matrix44 UxModelFit_Matrix(const KyrEngine::ZModel* model, float x0, float y0, f
   d.SetTranslation(Vector3((x0 + x1) * 0.5f, (y0 + y1) * 0.5f, z));
   // A first, then the turn, the stretch and the move to the rectangle (the
   // right-hand factor of a product applies first).
-  return d * Matrix44(Matrix33::ScaleXYZ(Vector3(s.x, s.y, 1.0f))) * Matrix44(Matrix33::RXYZ(rotate)) * a;
+  return d * Matrix44(Matrix33::ScaleXYZ(Vector3(s.x, s.y, DepthScale(b, s, z)))) * Matrix44(Matrix33::RXYZ(rotate)) * a;
 }
 
 void UxModelFit_Draw(KyrEngine::ZModel* model, float x0, float y0, float x1, float y1, float z, Vector3* rotate,

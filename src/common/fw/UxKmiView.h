@@ -33,7 +33,10 @@ void UxKmiView_DrawProc(uxview* view);
 KyrMath::Vector2 UxModelFit_Scale(float boxW, float boxH, float rectW, float rectH);
 
 // The model's draw matrix: fitted to (x0, y0)-(x1, y1) at depth z, turned by
-// the angles `rotate` (radians).
+// the angles `rotate` (radians). Depth is stretched with the picture (by the
+// larger of the two scales, kept within z / 4 of z for the whole model) so
+// that the depth buffer tells the model's surfaces apart as finely as the
+// screen shows them.
 KyrMath::Matrix44 UxModelFit_Matrix(const KyrEngine::ZModel* model, float x0, float y0, float x1, float y1, float z,
                                     const KyrMath::Vector3& rotate);
 

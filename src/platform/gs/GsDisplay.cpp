@@ -12,6 +12,12 @@
 // other buffer line and in field mode each field reads the lines of its own
 // parity, which woven give the same picture. Non-interlaced output counts
 // field lines and every line is shown twice (line-doubled).
+//
+// Merging: where circuit 1 shows, it is mixed (PMODE MMOD, ALP) over the
+// lower layer, which is circuit 2 where circuit 2 shows, circuit 1 itself
+// where circuit 2 is on but its rectangle does not reach (so the pixel is
+// circuit 1 unmixed), and the background colour where circuit 2 is off or
+// SLBG selects the background.
 #include <emmintrin.h>
 
 #include <algorithm>
@@ -166,6 +172,16 @@ void Gs::RenderPicture(uint8_t* out) const {
     if (slbg) a2 = b2 = 0;
     std::fill(l2, l2 + a2, bgc);
     std::fill(l2 + b2, l2 + kPictureWidth, bgc);
+    // Where circuit 2 is on but its rectangle does not reach, circuit 1 is
+    // shown unmixed rather than mixed with the background. Two circuits
+    // reading one buffer a pixel and a line apart (the engine's flicker
+    // filter) leave circuit 1 alone in column 0 and the last line; mixed
+    // with black there, the picture had an edge at half brightness.
+    if (c2.on && !slbg) {
+      const int left = std::min(b1, a2), right = std::max(a1, b2);
+      if (left > a1) std::copy(l1 + a1, l1 + left, l2 + a1);
+      if (right < b1) std::copy(l1 + right, l1 + b1, l2 + right);
+    }
     uint8_t* o = out + static_cast<size_t>(oy) * kPictureWidth * 4;
     int x = 0;
     auto copyLower = [&](int end) {

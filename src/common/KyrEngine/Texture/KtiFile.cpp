@@ -27,8 +27,10 @@ namespace {
 // bytes lie at image[0 .. size).
 class KtiChecker {
  public:
-  KtiChecker(const KtiHeader* h, uint32_t base, uint32_t size)
-      : h_(h), image_(reinterpret_cast<const uint8_t*>(h)), base_(base), size_(size) {}
+  // With `why`, a failure is written there (the reason alone) instead of
+  // to the diagnostic print.
+  KtiChecker(const KtiHeader* h, uint32_t base, uint32_t size, char* why = nullptr, size_t whyBytes = 0)
+      : h_(h), image_(reinterpret_cast<const uint8_t*>(h)), base_(base), size_(size), why_(why), whyBytes_(whyBytes) {}
 
   bool Run() const {
     if (size_ < sizeof(KtiHeader)) return Fail("file of %u bytes is shorter than its header", size_);
@@ -42,10 +44,12 @@ class KtiChecker {
   }
 
  private:
-  bool Fail(const char* fmt, uint32_t a = 0, uint32_t b = 0) const {
+  bool Fail(const char* fmt, uint32_t a = 0, uint32_t b = 0, const char* said = nullptr) const {
     char text[160];
-    std::snprintf(text, sizeof text, fmt, a, b);
-    zprintf("<< err: texture file at 0x%08x: %s\n", Host::Mem::ToAddr(h_), text);
+    if (said) std::snprintf(text, sizeof text, "%s", said);
+    else std::snprintf(text, sizeof text, fmt, a, b);
+    if (why_) std::snprintf(why_, whyBytes_, "%s", text);
+    else zprintf("<< err: texture file at 0x%08x: %s\n", Host::Mem::ToAddr(h_), text);
     return false;
   }
   // Offset in the image of a pointer, or false when [ptr, ptr + bytes) is not
@@ -59,9 +63,9 @@ class KtiChecker {
   bool Table(uint32_t ptr, uint32_t count, const char* what) const {
     uint32_t off;
     if (!Offset(ptr, uint64_t{count} * 4, &off)) {
-      zprintf("<< err: texture file at 0x%08x: %s table of %u entries lies outside its %u bytes\n",
-              Host::Mem::ToAddr(h_), what, count, size_);
-      return false;
+      char text[160];
+      std::snprintf(text, sizeof text, "%s table of %u entries lies outside its %u bytes", what, count, size_);
+      return Fail("%s", 0, 0, text);
     }
     return true;
   }
@@ -109,6 +113,8 @@ class KtiChecker {
   const uint8_t* image_;
   uint32_t base_;
   uint32_t size_;
+  char* why_;
+  size_t whyBytes_;
 };
 
 }  // namespace
@@ -120,6 +126,22 @@ bool KtiHeader::Validate() const {
     return false;
   }
   return KtiChecker(this, here, fileSize).Run();
+}
+
+bool CheckKtiFileImage(const uint8_t* image, size_t size, char* why, size_t whyBytes) {
+  auto fail = [&](const char* text) {
+    std::snprintf(why, whyBytes, "%s", text);
+    return false;
+  };
+  if (size < sizeof(KtiHeader)) return fail("too short for a texture file's header");
+  if (reinterpret_cast<uintptr_t>(image) & 3) return fail("the image is not 4-byte aligned");
+  const auto* h = reinterpret_cast<const KtiHeader*>(image);
+  if (h->fileSize != size) {
+    char text[96];
+    std::snprintf(text, sizeof text, "its header gives %u bytes, the file has %zu", h->fileSize, size);
+    return fail(text);
+  }
+  return KtiChecker(h, h->target, h->fileSize, why, whyBytes).Run();
 }
 
 bool KtiHeader::Relocate(uint32_t bufferBytes) {

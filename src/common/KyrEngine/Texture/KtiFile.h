@@ -11,6 +11,7 @@
 //   each PSClutHeader (16 bytes) with its entries after it
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "common/KyrEngine/Hw/KyrPixelFormat.h"
@@ -117,6 +118,13 @@ struct KtiHeader {
   void ConvertToHigh8(const char* textureName);
 };
 static_assert(sizeof(KtiHeader) == 28);
+
+// The loader's checks (those of Relocate) of a texture file read whole into
+// host memory anywhere, 4-byte aligned, its pointers relative to the target
+// its header records: for the tools that take texture files. The header's
+// size must be the file's. False, with the reason in why (whyBytes long),
+// when the bytes are not a sound texture file; nothing is printed.
+bool CheckKtiFileImage(const uint8_t* image, size_t size, char* why, size_t whyBytes);
 
 // The block tables: blocks from an image's base block through the highest
 // block it touches, indexed [log2 H - 1][log2 W - 3].

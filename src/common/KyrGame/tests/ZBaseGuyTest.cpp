@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 #include "animwriter/Figure.h"
 #include "common/KyrEngine/tests/ModelTestUtil.h"
 #include "common/KyrGame/ZBaseGuy.h"
@@ -165,6 +168,47 @@ TEST(ZBaseGuy, AddGuyPacketsWritesThisFramesMatrices) {
   g.guy->AddGuyPackets(g.rig.rc, d);
   EXPECT_EQ(g.rig.rc->GetConstructionVDC()->GetDmaSize(), n);
   g.rig.EndFrame();
+}
+
+// The demo's figure waves while it walks (the wave clip slerped onto the walk
+// clip, as the pose stack blends them). Wherever the hand comes up level with
+// the head it must be seen clear of the head both from the front and from
+// the side: a hand in line with the head in either view reads as an arm
+// through the head.
+TEST(ZBaseGuy, TheFiguresWavingHandIsSeenClearOfItsHead) {
+  Guy g;
+  const std::vector<AnimTool::ClipFrame> walk = AnimTool::WalkClip(), wave = AnimTool::WaveClip();
+  // Half sizes: the head box 2.4 x 2.4 x 2.7, the forearm about 1 across.
+  const float kClearXY = 1.2f + 0.5f, kClearZ = 1.35f + 0.5f;
+  int level = 0;
+  for (float blend : {0.0f, 0.2f, 0.4f, 0.6f, 0.8f})
+    for (size_t f = 0; f < wave.size(); ++f) {
+      const AnimTool::ClipFrame& a = wave[f];
+      const AnimTool::ClipFrame& b = walk[f % walk.size()];
+      for (int k = 0; k < AnimTool::cFigureBones; ++k) g.pose.m_BoneQuats[k] = Quaternion::Slerp(a.bones[k], b.bones[k], blend);
+      g.pose.m_RootOffset = a.rootOffset * (1.0f - blend) + b.rootOffset * blend;
+      g.guy->BuildSkeletonFromAnimStackElement(g.pose);
+      const KyrMath::Vector4 hand = g.guy->boneMTX[AnimTool::cRightForearm] * KyrMath::Vector4(3.15f, 0, 9.2f, 1);
+      const KyrMath::Vector4 head = g.guy->boneMTX[AnimTool::cHead] * KyrMath::Vector4(0, 0, 16.65f, 1);
+      if (std::fabs(hand.z - head.z) >= kClearZ) continue;
+      ++level;
+      EXPECT_GE(std::fabs(hand.x - head.x), kClearXY) << "seen from the front: blend " << blend << " frame " << f;
+      EXPECT_GE(std::fabs(hand.y - head.y), kClearXY) << "seen from the side: blend " << blend << " frame " << f;
+    }
+  EXPECT_GT(level, 12);  // the wave does bring the hand up to the head
+}
+
+// The figure faces -y at rest; carried round its circle it faces the way it
+// goes (not walking backwards).
+TEST(ZBaseGuy, TheFigureFacesAlongItsPath) {
+  const AnimTool::LinearTrack t = AnimTool::CircleTrack(12.0f, 90);
+  ASSERT_GT(t.keys.size(), 2u);
+  for (size_t k = 0; k < t.keys.size(); ++k) {
+    const AnimTool::SrtKey& now = t.keys[k];
+    const Vector3 travel = (t.keys[(k + 1) % t.keys.size()].T - now.T).Normalized();
+    const Vector3 facing = now.R * Vector3(0, -1, 0);
+    EXPECT_GT(facing * travel, 0.98f) << "key " << k;
+  }
 }
 
 }  // namespace

@@ -108,7 +108,7 @@ TEST_F(KmiView, TheUnturnedBoxFillsTheRectangleExactly) {
   for (int k = 0; k < 8; ++k) {
     const Vector4 p = w * Vector4((k & 1) ? b.mx.x : b.mn.x, (k & 2) ? b.mx.y : b.mn.y, (k & 4) ? b.mx.z : b.mn.z, 1);
     x0 = std::fmin(x0, p.x), x1 = std::fmax(x1, p.x), y0 = std::fmin(y0, p.y), y1 = std::fmax(y1, p.y);
-    EXPECT_NEAR(std::fabs(p.z - 2000.0f), 3.0f, 1e-3f);
+    EXPECT_NEAR(std::fabs(p.z - 2000.0f), 30.0f, 1e-2f);  // depth stretched like the picture, by 10
   }
   EXPECT_NEAR(x0, 100.0f, 1e-3f);
   EXPECT_NEAR(x1, 300.0f, 1e-3f);
@@ -117,6 +117,34 @@ TEST_F(KmiView, TheUnturnedBoxFillsTheRectangleExactly) {
   // Model y up is screen y down: the box's top (largest y) is drawn at the top.
   const Vector4 top = w * Vector4(b.mn.x, b.mx.y, b.mn.z, 1);
   EXPECT_NEAR(top.y, 50.0f, 1e-3f);
+}
+
+// Depth follows the picture's larger stretch, so that the depth buffer tells
+// surfaces apart as finely as the screen shows them, within a quarter of z of
+// the model's centre and never below one depth unit per model unit.
+TEST_F(KmiView, DepthIsStretchedWithThePicture) {
+  uxview* first = Views({Bytes(Kmi(1, 40, 0, 0))});
+  ASSERT_NE(first, nullptr);
+  const KyrEngine::ZModel* m = reinterpret_cast<UxKmiView*>(first)->kmi;
+  ASSERT_NE(m, nullptr);
+  // The box is 20 x 10 x 6 (half diagonal 11.58); unturned, its 6 units of
+  // depth face the viewer.
+  struct Case {
+    float w, h, z, depth;
+  } cases[] = {
+      {200, 100, 2000, 60},     // 10 pixels a unit each way: 10 depth units a unit
+      {200, 400, 2000, 240},    // stretched 10 and 40: the larger
+      {2000, 1000, 2000, 259},  // 100 a unit would reach 1158 from the centre: kept to z / 4 = 500
+      {10, 5, 2000, 6},         // shrunk: still one depth unit a unit
+      {200, 100, 0, 6},         // at depth 0 nothing to keep within: one unit a unit
+  };
+  const KyrMath::Box3& b = m->boundingBox;
+  for (const Case& c : cases) {
+    const KyrMath::Matrix44 w = UxModelFit_Matrix(m, 0, 0, c.w, c.h, c.z, Vector3(0, 0, 0));
+    const Vector4 nearest = w * Vector4(b.mn.x, b.mn.y, b.mn.z, 1), farthest = w * Vector4(b.mn.x, b.mn.y, b.mx.z, 1);
+    EXPECT_NEAR(std::fabs(farthest.z - nearest.z), c.depth, 0.5f) << c.w << " x " << c.h << " at " << c.z;
+    EXPECT_NEAR((farthest.z + nearest.z) / 2, c.z, 1e-2f);
+  }
 }
 
 TEST_F(KmiView, FlatBoxesGetADefinedScale) {

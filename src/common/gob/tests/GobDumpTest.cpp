@@ -99,8 +99,8 @@ TEST(GobDump, ToolRefusesWhatIsNotAnArchive) {
   EXPECT_NE(ReadText(err).find("cut.gob: damaged archive: truncated"), std::string::npos) << ReadText(err);
   EXPECT_EQ(RunTool(Tool() + " " + (dir / "empty.gob").string() + " > " + out + " 2> " + err), 1);
   EXPECT_NE(ReadText(err).find("too short"), std::string::npos);
-  EXPECT_EQ(RunTool(Tool() + " " + (dir / "missing.gob").string() + " > " + out + " 2> " + err), 2);
-  EXPECT_NE(ReadText(err).find("cannot open"), std::string::npos);
+  EXPECT_EQ(RunTool(Tool() + " " + (dir / "missing.gob").string() + " > " + out + " 2> " + err), 1);
+  EXPECT_NE(ReadText(err).find("cannot read"), std::string::npos);
   EXPECT_EQ(RunTool(Tool() + " > " + out + " 2> " + err), 2);
   EXPECT_NE(ReadText(err).find("usage"), std::string::npos);
 }

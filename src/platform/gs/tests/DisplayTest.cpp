@@ -41,7 +41,7 @@ TEST(GsDisplay, OneCircuitShowsTheBufferOneToOne) {
     }
 }
 
-TEST(GsDisplay, TwoCircuitsMergeHalfAndHalfOverTheBackground) {
+TEST(GsDisplay, TwoCircuitsMergeHalfAndHalf) {
   Gs gs;
   Pattern(gs, 0, PSMCT24);
   // The engine's set-up: circuit 2 one line lower and one pixel right.
@@ -56,9 +56,48 @@ TEST(GsDisplay, TwoCircuitsMergeHalfAndHalfOverTheBackground) {
   // Picture (x, y) mixes buffer (x, y) with buffer (x - 1, y + 1).
   EXPECT_NEAR(At(pic, 10, 20)[0], (10 + 9) / 2.0, 1);
   EXPECT_NEAR(At(pic, 10, 20)[1], (20 + 21) / 2.0, 1);
-  // Column 0 and the last line have only circuit 1, mixed with black.
-  EXPECT_NEAR(At(pic, 0, 20)[1], 20 / 2.0, 1);
-  EXPECT_NEAR(At(pic, 10, 447)[0], 10 / 2.0, 1);
+  // Column 0 and the last line have only circuit 1: shown as it is, not
+  // mixed with the black background.
+  EXPECT_EQ(At(pic, 0, 20)[1], 20);
+  EXPECT_EQ(At(pic, 10, 447)[0], 10);
+  EXPECT_EQ(At(pic, 10, 447)[1], 447 & 0xFF);
+}
+
+// An evenly filled frame through the engine's two-circuit set-up (and the
+// ways a program may leave the second circuit short) reads out evenly: no
+// darker first column or last line.
+TEST(GsDisplay, AnEvenlyFilledFrameHasNoDarkerEdge) {
+  struct Case {
+    const char* what;
+    uint32_t dx2, dbx2, dby2, dh2, dw2;
+  } cases[] = {
+      {"one pixel right and one line down", 640, 0, 1, 446, 2559},
+      {"one line down only", 636, 0, 1, 446, 2559},
+      {"one pixel right only", 640, 0, 0, 447, 2559},
+      {"ending two pixels short", 636, 0, 0, 447, 2551},
+  };
+  for (const Case& c : cases) {
+    Gs gs;
+    for (uint32_t y = 0; y < 448; ++y)
+      for (uint32_t x = 0; x < 640; ++x) gs.Memory().WritePixel(PSMCT24, 0, 10, x, y, 0x461F06);
+    gs.WritePriv(R::PMODE, 3 | (1 << 2) | (1 << 5) | (1 << 6) | (0x80 << 8));
+    gs.WritePriv(R::SMODE2, 1);
+    gs.WritePriv(R::DISPFB2, DispFb(0, 10, PSMCT24, c.dbx2, c.dby2));
+    gs.WritePriv(R::DISPLAY2, Display(c.dx2, 50, 3, 0, c.dw2, c.dh2));
+    gs.WritePriv(R::DISPFB1, DispFb(0, 10, PSMCT24));
+    gs.WritePriv(R::DISPLAY1, Display(636, 50, 3, 0, 2559, 447));
+    gs.WritePriv(R::BGCOLOR, 0);
+    const auto pic = gs.Picture();
+    int uneven = 0;
+    for (int y = 0; y < 448; ++y)
+      for (int x = 0; x < 640; ++x) {
+        const uint8_t* p = At(pic, x, y);
+        if (p[0] != 0x06 || p[1] != 0x1F || p[2] != 0x46) {
+          if (uneven++ < 3) ADD_FAILURE() << c.what << ": (" << x << ", " << y << ") is " << int(p[0]) << "," << int(p[1]) << "," << int(p[2]);
+        }
+      }
+    EXPECT_EQ(uneven, 0) << c.what;
+  }
 }
 
 TEST(GsDisplay, MagnificationLineDoublingAndOffMeansBackground) {
@@ -109,10 +148,14 @@ std::vector<uint8_t> ReferencePicture(const Gs& gs) {
   for (int oy = 0; oy < 448; ++oy)
     for (int ox = 0; ox < 640; ++ox) {
       const int raster = interlaced ? 50 + oy : 25 + oy / 2;
-      uint32_t lower = gs.ReadPriv(R::BGCOLOR) & 0xFFFFFF, top, l2;
-      if (!((pmode >> 7) & 1) && read(c[1], raster, ox, &l2)) lower = l2;
+      uint32_t lower = gs.ReadPriv(R::BGCOLOR) & 0xFFFFFF, top = 0, l2;
+      const bool shows1 = read(c[0], raster, ox, &top);
+      if (!((pmode >> 7) & 1) && c[1].on) {
+        if (read(c[1], raster, ox, &l2)) lower = l2;
+        else if (shows1) lower = top;  // circuit 2 short of this pixel: circuit 1 unmixed
+      }
       uint32_t pix = lower;
-      if (read(c[0], raster, ox, &top)) {
+      if (shows1) {
         const uint32_t a = ((pmode >> 5) & 1) ? Bits(pmode, 8, 8) : std::min<uint32_t>((top >> 24) * 2, 255);
         pix = 0;
         for (int ch = 0; ch < 3; ++ch) {

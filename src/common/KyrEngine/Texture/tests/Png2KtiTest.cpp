@@ -34,16 +34,18 @@ TEST_F(TextureFixture, Png2KtiConvertsImagesAndRefusesBadInput) {
 
   EXPECT_EQ(RunTool("--help"), 0);
   EXPECT_EQ(RunTool("--format t4 --mips 1 -o " + d + "a.kti " + d + "exact.png " + d + "many.png"), 0);
-  EXPECT_EQ(RunTool("-o " + d + "b.kti"), 1);                                    // no input
-  EXPECT_EQ(RunTool(d + "exact.png"), 1);                                        // no output
-  EXPECT_EQ(RunTool("--format t2 -o " + d + "b.kti " + d + "exact.png"), 1);
-  EXPECT_EQ(RunTool("--mips 9 -o " + d + "b.kti " + d + "exact.png"), 1);
-  EXPECT_EQ(RunTool("--bogus -o " + d + "b.kti " + d + "exact.png"), 1);
-  EXPECT_EQ(RunTool("--name x -o " + d + "b.kti " + d + "exact.png " + d + "many.png"), 1);
-  EXPECT_EQ(RunTool("-o " + d + "b.kti " + d + "odd.png"), 2);                  // not a power of two
-  EXPECT_EQ(RunTool("--mips 5 -o " + d + "b.kti " + d + "exact.png"), 2);       // more levels than the size allows
-  EXPECT_EQ(RunTool("-o " + d + "b.kti " + d + "missing.png"), 3);
-  EXPECT_EQ(RunTool("-o " + d + "nodir/b.kti " + d + "exact.png"), 3);
+  // Bad usage: 2.
+  EXPECT_EQ(RunTool("-o " + d + "b.kti"), 2);                                    // no input
+  EXPECT_EQ(RunTool(d + "exact.png"), 2);                                        // no output
+  EXPECT_EQ(RunTool("--format t2 -o " + d + "b.kti " + d + "exact.png"), 2);
+  EXPECT_EQ(RunTool("--mips 9 -o " + d + "b.kti " + d + "exact.png"), 2);
+  EXPECT_EQ(RunTool("--bogus -o " + d + "b.kti " + d + "exact.png"), 2);
+  EXPECT_EQ(RunTool("--name x -o " + d + "b.kti " + d + "exact.png " + d + "many.png"), 2);
+  // Input that cannot be converted, read or written: 1.
+  EXPECT_EQ(RunTool("-o " + d + "b.kti " + d + "odd.png"), 1);                  // not a power of two
+  EXPECT_EQ(RunTool("--mips 5 -o " + d + "b.kti " + d + "exact.png"), 1);       // more levels than the size allows
+  EXPECT_EQ(RunTool("-o " + d + "b.kti " + d + "missing.png"), 1);
+  EXPECT_EQ(RunTool("-o " + d + "nodir/b.kti " + d + "exact.png"), 1);
   EXPECT_FALSE(std::filesystem::exists(dir / "b.kti"));
 
   Host::FileIo::SetDataRoot(dir.string());

@@ -1,0 +1,178 @@
+// The tools in tools/, run as a user runs them. Each answers --help with its
+// usage on standard output and exit 0; bad usage gets one line on standard
+// error and exit 2; an input it cannot take (a folder, a file of another
+// kind) gets one line naming it and exit 1, never a crash; and a tool whose
+// output is a folder creates it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/host/png/Png.h"
+#include "support/TestPaths.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ToolRun {
+  int status = -1;  // -1: did not exit normally (a crash)
+  std::string out, err;
+};
+
+std::string ReadText(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+fs::path Tool(const std::string& name) { return TestPaths::BinaryDir() / "tools" / name / name; }
+
+// Runs the tool in `dir` (relative paths in args are taken from there).
+ToolRun RunTool(const fs::path& dir, const std::string& name, const std::string& args) {
+  const std::string cmd = "cd '" + dir.string() + "' && '" + Tool(name).string() + "' " + args + " > '" +
+                          (dir / "stdout.txt").string() + "' 2> '" + (dir / "stderr.txt").string() + "'";
+  const int rc = std::system(cmd.c_str());
+  ToolRun r;
+  r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  r.out = ReadText(dir / "stdout.txt");
+  r.err = ReadText(dir / "stderr.txt");
+  fs::remove(dir / "stdout.txt");
+  fs::remove(dir / "stderr.txt");
+  return r;
+}
+
+bool OneLine(const std::string& s) { return !s.empty() && s.back() == '\n' && s.find('\n') == s.size() - 1; }
+
+const char* const kTools[] = {"gobdump", "kmic", "ksibuild", "animwriter", "mkdisc", "png2kti", "uic",
+#ifdef KYR_HAVE_FONTGEN
+                              "fontgen",
+#endif
+};
+
+const char kFontgenRest[] =
+    " --pixels 10 --first 33 --last 40 --cell-height 10 --descent 2 --space-width 3 --name x --texture-name x"
+    " --kti-file x.kti --png x.png --header x.h --source x.cpp";
+
+// A triangle in kmic's text form.
+const char kMesh[] =
+    "name tri\nmaterial -\n"
+    "v 0 0 0 255 255 255 255 0 0 0 0 1\nv 1 0 0 255 255 255 255 1 0 0 0 1\nv 0 1 0 255 255 255 255 0 1 0 0 1\n"
+    "t 0 1 2\n";
+
+TEST(Tools, HelpSaysWhatEachReadsAndWritesAndItsExitStatus) {
+  const fs::path dir = TestPaths::ScratchDir("tools-help");
+  for (const char* tool : kTools)
+    for (const char* flag : {"--help", "-h"}) {
+      SCOPED_TRACE(std::string(tool) + " " + flag);
+      const ToolRun r = RunTool(dir, tool, flag);
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(r.out.rfind(std::string("usage: ") + tool, 0), 0u) << r.out;
+      for (const char* status : {"\nExit status:\n  0  ", "\n  1  ", "\n  2  bad usage"})
+        EXPECT_NE(r.out.find(status), std::string::npos) << status << " in\n" << r.out;
+      EXPECT_EQ(r.err, "");
+    }
+  // Nothing was made: no folder called "--help".
+  EXPECT_TRUE(fs::is_empty(dir));
+}
+
+TEST(Tools, BadUsageIsOneLineAndExitTwo) {
+  const fs::path dir = TestPaths::ScratchDir("tools-usage");
+  struct Case {
+    const char* tool;
+    std::string args;
+  } cases[] = {
+      {"gobdump", ""}, {"gobdump", "a b"}, {"gobdump", "--bogus x"},
+      {"kmic", ""}, {"kmic", "a.txt"}, {"kmic", "a.txt b.kmi --light 1 2"}, {"kmic", "a.txt b.kmi --ambient much"},
+      {"kmic", "a.txt b.kmi --bogus"}, {"ksibuild", "out.ksi"}, {"ksibuild", "out.ksi a.kmi --target nowhere"},
+      {"animwriter", ""}, {"animwriter", "out 12 34"}, {"animwriter", "out zz"}, {"animwriter", "--bogus"},
+      {"mkdisc", ""}, {"mkdisc", "a b"}, {"mkdisc", "--bogus"}, {"png2kti", "-o out.kti"}, {"png2kti", "a.png"},
+      {"png2kti", "--format t2 -o out.kti a.png"}, {"uic", "a.ui"}, {"uic", "--bogus a.ui b.adb"},
+#ifdef KYR_HAVE_FONTGEN
+      {"fontgen", "--font f.ttf"},
+#endif
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.tool) + " " + c.args);
+    const ToolRun r = RunTool(dir, c.tool, c.args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(OneLine(r.err)) << r.err;
+    EXPECT_EQ(r.err.rfind(std::string(c.tool) + ": ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("--help"), std::string::npos) << r.err;
+  }
+  EXPECT_TRUE(fs::is_empty(dir));
+}
+
+// Inputs a tool cannot take: a folder where a file belongs, a file of
+// another kind, a file where an output folder belongs. One line that names
+// the input and says what is wrong, exit 1, and no output left behind.
+TEST(Tools, AnInputItCannotTakeIsOneLineAndExitOne) {
+  const fs::path dir = TestPaths::ScratchDir("tools-input");
+  fs::create_directory(dir / "folder");
+  std::ofstream(dir / "file") << "not a folder\n";
+  std::ofstream(dir / "mesh.txt") << kMesh;
+  std::ofstream(dir / "bad.txt") << "v 1 2\n";
+  ASSERT_EQ(RunTool(dir, "kmic", "mesh.txt model.kmi").status, 0);
+  const std::vector<uint8_t> rgba(8 * 8 * 4, 200);
+  ASSERT_TRUE(Host::Png::Write((dir / "tex.png").string(), rgba.data(), 8, 8, nullptr));
+  ASSERT_EQ(RunTool(dir, "png2kti", "-o tex.kti tex.png").status, 0);
+  std::ofstream(dir / "kti.ui") << "database 0\ntexture 5 kti=\"model.kmi\" type=8bit depth=8 width=8 height=8\n";
+  std::ofstream(dir / "good.ui") << "database 0\ntexture 5 kti=\"tex.kti\" type=8bit depth=8 width=8 height=8\n";
+
+  struct Case {
+    const char* tool;
+    std::string args, says, output;
+  } cases[] = {
+      {"gobdump", "folder", "cannot read folder: is a directory", ""},
+      {"gobdump", "mesh.txt", "mesh.txt", ""},
+      {"kmic", "folder out.kmi", "cannot read folder: is a directory", "out.kmi"},
+      {"kmic", "bad.txt out.kmi", "bad.txt: line 1", "out.kmi"},
+      {"kmic", "mesh.txt folder", "cannot write folder: is a directory", ""},
+      {"kmic", "mesh.txt nofolder/out.kmi", "cannot write nofolder/out.kmi", "nofolder"},
+      {"ksibuild", "out.ksi folder", "cannot read folder: is a directory", "out.ksi"},
+      {"ksibuild", "out.ksi tex.kti", "tex.kti is not a model (.kmi): ", "out.ksi"},
+      {"ksibuild", "out.ksi model.kmi mesh.txt", "mesh.txt is not a model (.kmi): ", "out.ksi"},
+      {"png2kti", "-o out.kti folder", "cannot read folder: is a directory", "out.kti"},
+      {"png2kti", "-o out.kti mesh.txt", "mesh.txt is not a PNG image", "out.kti"},
+      {"uic", "folder out.adb", "cannot read folder: is a directory", "out.adb"},
+      {"uic", "kti.ui out.adb", "model.kmi is not a texture file (.kti): ", "out.adb"},
+      {"animwriter", "file", "cannot create file: a file of that name is in the way", ""},
+      {"mkdisc", "file", "cannot create file: a file of that name is in the way", ""},
+#ifdef KYR_HAVE_FONTGEN
+      {"fontgen", std::string("--font folder") + kFontgenRest, "cannot read the font folder: is a directory", "x.png"},
+#endif
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.tool) + " " + c.args);
+    const ToolRun r = RunTool(dir, c.tool, c.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(OneLine(r.err)) << r.err;
+    EXPECT_EQ(r.err.rfind(std::string(c.tool) + ": ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    if (!c.output.empty()) {
+      EXPECT_FALSE(fs::exists(dir / c.output)) << c.output;
+    }
+  }
+  // The same inputs of the right kind are taken.
+  EXPECT_EQ(RunTool(dir, "ksibuild", "out.ksi model.kmi").status, 0);
+  EXPECT_EQ(RunTool(dir, "uic", "good.ui out.adb").status, 0);
+}
+
+// Tools whose output is a folder make it, parents and all.
+TEST(Tools, AnOutputFolderIsCreated) {
+  const fs::path dir = TestPaths::ScratchDir("tools-output");
+  const ToolRun anim = RunTool(dir, "animwriter", "a/b/figure");
+  EXPECT_EQ(anim.status, 0) << anim.err;
+  for (const char* f : {"figure.kmi", "walk.ani", "wave.ani", "squat.ani", "circle.lan"})
+    EXPECT_TRUE(fs::is_regular_file(dir / "a/b/figure" / f)) << f;
+  const ToolRun disc = RunTool(dir, "mkdisc", "c/d/disc");
+  EXPECT_EQ(disc.status, 0) << disc.err;
+  EXPECT_TRUE(fs::is_regular_file(dir / "c/d/disc/RIPTYD/GOBS/CFG.GOB"));
+}
+
+}  // namespace

@@ -1,0 +1,103 @@
+#include "toolio/ToolIo.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace ToolIo {
+namespace fs = std::filesystem;
+
+namespace {
+
+// What is wrong with reading path, before opening it: a folder or some other
+// thing that is not a regular file. Empty when it may be a file (missing
+// files are left to the open, whose errno says so).
+std::string NotAFile(const std::string& path) {
+  std::error_code ec;
+  const fs::file_status s = fs::status(path, ec);
+  if (ec) return "";
+  if (fs::is_directory(s)) return "is a directory";
+  if (fs::exists(s) && !fs::is_regular_file(s)) return "is not a regular file";
+  return "";
+}
+
+}  // namespace
+
+bool IsHelp(const std::string& arg) { return arg == "-h" || arg == "--help"; }
+
+bool ReadFile(const std::string& path, std::vector<uint8_t>* bytes, std::string* error) {
+  bytes->clear();
+  if (path.empty()) return (*error = "cannot read an empty file name"), false;
+  if (const std::string why = NotAFile(path); !why.empty()) return (*error = "cannot read " + path + ": " + why), false;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return (*error = "cannot read " + path + ": " + std::strerror(errno)), false;
+  uint8_t chunk[65536];
+  size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes->insert(bytes->end(), chunk, chunk + n);
+  const bool failed = std::ferror(f);
+  const int err = errno;
+  std::fclose(f);
+  if (failed) return (*error = "cannot read " + path + ": " + std::strerror(err)), false;
+  return true;
+}
+
+bool ReadText(const std::string& path, std::string* text, std::string* error) {
+  std::vector<uint8_t> bytes;
+  if (!ReadFile(path, &bytes, error)) return false;
+  text->assign(bytes.begin(), bytes.end());
+  return true;
+}
+
+bool WriteFile(const std::string& path, const void* data, size_t size, std::string* error) {
+  if (path.empty()) return (*error = "cannot write an empty file name"), false;
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) return (*error = "cannot write " + path + ": is a directory"), false;
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return (*error = "cannot write " + path + ": " + std::strerror(errno)), false;
+  const bool wrote = std::fwrite(data, 1, size, f) == size;
+  const int err = errno;
+  if (std::fclose(f) != 0 || !wrote) {
+    std::remove(path.c_str());
+    *error = "cannot write " + path + ": " + std::strerror(wrote ? errno : err);
+    return false;
+  }
+  return true;
+}
+
+bool MakeFolder(const std::string& path, std::string* error) {
+  if (path.empty()) return (*error = "cannot create a folder with an empty name"), false;
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) return true;
+  if (fs::exists(path, ec)) return (*error = "cannot create " + path + ": a file of that name is in the way"), false;
+  fs::create_directories(path, ec);
+  if (ec) return (*error = "cannot create " + path + ": " + ec.message()), false;
+  return true;
+}
+
+bool ParseU32(const std::string& text, bool hex, uint32_t* value) {
+  if (text.empty() || text[0] == '-' || text[0] == '+' || std::isspace(static_cast<unsigned char>(text[0])))
+    return false;
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long long v = std::strtoull(text.c_str(), &end, hex ? 16 : 0);
+  if (errno || *end || end == text.c_str() || v > 0xFFFFFFFFull) return false;
+  *value = static_cast<uint32_t>(v);
+  return true;
+}
+
+bool ParseFloat(const std::string& text, float* value) {
+  if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) return false;
+  char* end = nullptr;
+  errno = 0;
+  const float v = std::strtof(text.c_str(), &end);
+  if (errno || *end || end == text.c_str() || !std::isfinite(v)) return false;
+  *value = v;
+  return true;
+}
+
+}  // namespace ToolIo

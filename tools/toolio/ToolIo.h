@@ -1,0 +1,52 @@
+// Files for the command-line tools in tools/: reading an input whole and
+// writing an output whole, with every failure returned as one line that
+// names the file and says what is wrong ("is a directory", "No such file or
+// directory", ...), never as an exception or a crash. The tools print that
+// line after their own name and exit with the status for bad input.
+//
+// The tools share one convention, which their --help texts state:
+//   exit 0   done (and for -h / --help, which prints the usage on stdout);
+//   exit 1   bad input: a file that cannot be read or written, or whose
+//            contents are not what the tool takes (one line on stderr);
+//   exit 2   bad usage: unknown options, missing or extra arguments, bad
+//            option values (one line on stderr and a pointer to --help).
+// A tool whose output is a folder (mkdisc, animwriter) creates it and its
+// parents; a tool whose output is one named file writes it in a folder that
+// must exist.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ToolIo {
+
+constexpr int kDone = 0;
+constexpr int kBadInput = 1;
+constexpr int kBadUsage = 2;
+
+// True for "-h" and "--help".
+bool IsHelp(const std::string& arg);
+
+// The whole of a regular file. False with "cannot read PATH: WHY".
+bool ReadFile(const std::string& path, std::vector<uint8_t>* bytes, std::string* error);
+bool ReadText(const std::string& path, std::string* text, std::string* error);
+
+// Writes the bytes to path (replacing it); a file left half written is
+// removed. False with "cannot write PATH: WHY".
+bool WriteFile(const std::string& path, const void* data, size_t size, std::string* error);
+inline bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
+  return WriteFile(path, bytes.data(), bytes.size(), error);
+}
+
+// Creates the folder and its parents when missing. False with "cannot
+// create PATH: WHY" (for instance when a file is in the way).
+bool MakeFolder(const std::string& path, std::string* error);
+
+// Parses a whole unsigned number (decimal, or hex with 0x; base 16 when
+// `hex` even without the prefix) that fits 32 bits.
+bool ParseU32(const std::string& text, bool hex, uint32_t* value);
+// Parses a whole finite float.
+bool ParseFloat(const std::string& text, float* value);
+
+}  // namespace ToolIo
