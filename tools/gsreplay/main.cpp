@@ -4,14 +4,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "gsreplay/GifReplay.h"
 #include "platform/gs/Gs.h"
 #include "platform/host/png/Png.h"
+#include "toolio/ToolIo.h"
 
 namespace {
 
@@ -33,12 +33,28 @@ const char kHelp[] =
     "                      alpha bit is set, else 0.\n"
     "PSM is a number (decimal or 0x...) or one of the names PSMCT32, PSMCT24,\n"
     "PSMCT16, PSMCT16S, PSMZ32, PSMZ24, PSMZ16, PSMZ16S.\n"
-    "Default: --frame 0,10,PSMCT32,640,448.\n"
+    "Default: --frame 0,10,PSMCT32,640,448. OUT.png's folder must exist.\n"
+    "Warnings about writes the GS ignores go to standard error.\n"
     "\n"
-    "Exit status: 0 success; 1 bad arguments; 2 truncated or malformed packet\n"
-    "stream (the diagnostic names the tag and byte offset; what was drawn up to\n"
-    "that point is still written to OUT.png); 3 a file could not be read or\n"
-    "written. Warnings about writes the GS ignores go to standard error.\n";
+    "  -h, --help   this text.\n"
+    "\n"
+    "Exit status:\n"
+    "  0  written (or this text, for --help)\n"
+    "  1  IN cannot be read, or OUT.png cannot be written, or IN is a truncated\n"
+    "     or malformed packet stream (one line on standard error names the file,\n"
+    "     and for a bad stream the tag and byte offset; what was drawn up to that\n"
+    "     point is still written to OUT.png)\n"
+    "  2  bad usage (one line on standard error)\n";
+
+int Usage(const std::string& why) {
+  std::fprintf(stderr, "gsreplay: %s (gsreplay --help for usage)\n", why.c_str());
+  return ToolIo::kBadUsage;
+}
+
+int BadInput(const std::string& why) {
+  std::fprintf(stderr, "gsreplay: %s\n", why.c_str());
+  return ToolIo::kBadInput;
+}
 
 bool ParsePsm(const std::string& s, uint32_t* psm) {
   static const struct { const char* name; uint32_t psm; } kNames[] = {
@@ -56,6 +72,15 @@ bool ParsePsm(const std::string& s, uint32_t* psm) {
   if (errno || end == s.c_str() || *end) return false;
   *psm = static_cast<uint32_t>(v);
   return true;
+}
+
+// The storage modes ReadFrameRgba reads out.
+bool IsBufferFormat(uint32_t psm) {
+  switch (psm) {
+    case Host::PSMCT32: case Host::PSMCT24: case Host::PSMCT16: case Host::PSMCT16S:
+    case Host::PSMZ32: case Host::PSMZ24: case Host::PSMZ16: case Host::PSMZ16S: return true;
+    default: return false;
+  }
 }
 
 bool ParseFrame(const std::string& arg, uint32_t* fbp, uint32_t* fbw, uint32_t* psm, int* w, int* h) {
@@ -95,61 +120,42 @@ int main(int argc, char** argv) {
   int w = 640, h = 448;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--help" || a == "-h") {
+    if (ToolIo::IsHelp(a)) {
       std::fputs(kHelp, stdout);
-      return 0;
+      return ToolIo::kDone;
     }
     if (a == "--frame" || a.rfind("--frame=", 0) == 0) {
       std::string v;
       if (a == "--frame") {
-        if (i + 1 >= argc) {
-          std::fprintf(stderr, "gsreplay: --frame needs FBP,FBW,PSM,WIDTH,HEIGHT\n");
-          return 1;
-        }
+        if (i + 1 >= argc) return Usage("--frame needs FBP,FBW,PSM,WIDTH,HEIGHT");
         v = argv[++i];
       } else {
         v = a.substr(8);
       }
-      if (!ParseFrame(v, &fbp, &fbw, &psm, &w, &h)) {
-        std::fprintf(stderr, "gsreplay: bad --frame '%s' (want FBP 0-511, FBW 1-63, PSM, WIDTH and HEIGHT 1-2048)\n",
-                     v.c_str());
-        return 1;
-      }
+      if (!ParseFrame(v, &fbp, &fbw, &psm, &w, &h))
+        return Usage("bad --frame '" + v + "' (want FBP 0-511, FBW 1-63, PSM, WIDTH and HEIGHT 1-2048)");
       continue;
     }
-    if (a.size() > 1 && a[0] == '-') {
-      std::fprintf(stderr, "gsreplay: unknown option '%s' (see --help)\n", a.c_str());
-      return 1;
-    }
+    if (a.size() > 1 && a[0] == '-') return Usage("unknown option '" + a + "'");
     pos.push_back(a);
   }
-  if (pos.size() != 2) {
-    std::fputs(kHelp, stderr);
-    return 1;
+  if (pos.size() != 2) return Usage(pos.size() < 2 ? "needs IN and OUT.png" : "takes only IN and OUT.png");
+  if (!IsBufferFormat(psm)) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%x", psm);
+    return Usage(std::string("PSM ") + hex + " is not a colour or depth buffer format");
   }
-  std::ifstream in(pos[0], std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "gsreplay: cannot open %s: %s\n", pos[0].c_str(), std::strerror(errno));
-    return 3;
-  }
-  const std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    std::fprintf(stderr, "gsreplay: cannot read %s\n", pos[0].c_str());
-    return 3;
-  }
+  std::vector<uint8_t> data;
+  std::string err;
+  if (!ToolIo::ReadFile(pos[0], &data, &err)) return BadInput(err);
+  std::error_code ec;
+  if (std::filesystem::is_directory(pos[1], ec)) return BadInput("cannot write " + pos[1] + ": is a directory");
   Host::Gs gs;
   const Host::GifReplayResult res = Host::ReplayGifPackets(gs, data.data(), data.size());
   for (const std::string& warn : res.warnings) std::fprintf(stderr, "gsreplay: %s: warning: %s\n", pos[0].c_str(), warn.c_str());
-  if (!res.ok) std::fprintf(stderr, "gsreplay: %s: %s\n", pos[0].c_str(), res.error.c_str());
   std::vector<uint8_t> rgba;
-  if (!Host::ReadFrameRgba(gs.Memory(), fbp, fbw, psm, w, h, &rgba)) {
-    std::fprintf(stderr, "gsreplay: PSM 0x%x is not a colour or depth buffer format\n", psm);
-    return 1;
-  }
-  std::string err;
-  if (!Host::Png::Write(pos[1], rgba.data(), w, h, &err)) {
-    std::fprintf(stderr, "gsreplay: %s\n", err.c_str());
-    return 3;
-  }
-  return res.ok ? 0 : 2;
+  Host::ReadFrameRgba(gs.Memory(), fbp, fbw, psm, w, h, &rgba);
+  if (!Host::Png::Write(pos[1], rgba.data(), w, h, &err)) return BadInput(err);
+  if (!res.ok) return BadInput(pos[0] + ": " + res.error);
+  return ToolIo::kDone;
 }

@@ -49,7 +49,7 @@ ToolRun RunTool(const fs::path& dir, const std::string& name, const std::string&
 
 bool OneLine(const std::string& s) { return !s.empty() && s.back() == '\n' && s.find('\n') == s.size() - 1; }
 
-const char* const kTools[] = {"gobdump", "kmic", "ksibuild", "animwriter", "mkdisc", "png2kti", "uic",
+const char* const kTools[] = {"gobdump", "kmic", "ksibuild", "animwriter", "mkdisc", "png2kti", "uic", "gsreplay",
 #ifdef KYR_HAVE_FONTGEN
                               "fontgen",
 #endif
@@ -93,6 +93,8 @@ TEST(Tools, BadUsageIsOneLineAndExitTwo) {
       {"animwriter", ""}, {"animwriter", "out 12 34"}, {"animwriter", "out zz"}, {"animwriter", "--bogus"},
       {"mkdisc", ""}, {"mkdisc", "a b"}, {"mkdisc", "--bogus"}, {"png2kti", "-o out.kti"}, {"png2kti", "a.png"},
       {"png2kti", "--format t2 -o out.kti a.png"}, {"uic", "a.ui"}, {"uic", "--bogus a.ui b.adb"},
+      {"gsreplay", ""}, {"gsreplay", "a.gif"}, {"gsreplay", "a.gif b.png c"}, {"gsreplay", "a.gif b.png --bogus"},
+      {"gsreplay", "a.gif b.png --frame 0,10"}, {"gsreplay", "a.gif b.png --frame 0,10,0x3F,8,8"},
 #ifdef KYR_HAVE_FONTGEN
       {"fontgen", "--font f.ttf"},
 #endif
@@ -117,6 +119,7 @@ TEST(Tools, AnInputItCannotTakeIsOneLineAndExitOne) {
   std::ofstream(dir / "file") << "not a folder\n";
   std::ofstream(dir / "mesh.txt") << kMesh;
   std::ofstream(dir / "bad.txt") << "v 1 2\n";
+  std::ofstream(dir / "empty.gif") << "";
   ASSERT_EQ(RunTool(dir, "kmic", "mesh.txt model.kmi").status, 0);
   const std::vector<uint8_t> rgba(8 * 8 * 4, 200);
   ASSERT_TRUE(Host::Png::Write((dir / "tex.png").string(), rgba.data(), 8, 8, nullptr));
@@ -143,6 +146,11 @@ TEST(Tools, AnInputItCannotTakeIsOneLineAndExitOne) {
       {"uic", "kti.ui out.adb", "model.kmi is not a texture file (.kti): ", "out.adb"},
       {"animwriter", "file", "cannot create file: a file of that name is in the way", ""},
       {"mkdisc", "file", "cannot create file: a file of that name is in the way", ""},
+      {"gsreplay", "folder out.png", "cannot read folder: is a directory", "out.png"},
+      {"gsreplay", "nothing.gif out.png", "cannot read nothing.gif: No such file", "out.png"},
+      {"gsreplay", "file out.png", "file: truncated GIF tag: 13 bytes left at byte 0", ""},
+      {"gsreplay", "empty.gif folder", "cannot write folder: is a directory", ""},
+      {"gsreplay", "empty.gif nofolder/out.png", "cannot write nofolder/out.png", "nofolder"},
 #ifdef KYR_HAVE_FONTGEN
       {"fontgen", std::string("--font folder") + kFontgenRest, "cannot read the font folder: is a directory", "x.png"},
 #endif
@@ -161,6 +169,7 @@ TEST(Tools, AnInputItCannotTakeIsOneLineAndExitOne) {
   // The same inputs of the right kind are taken.
   EXPECT_EQ(RunTool(dir, "ksibuild", "out.ksi model.kmi").status, 0);
   EXPECT_EQ(RunTool(dir, "uic", "good.ui out.adb").status, 0);
+  EXPECT_EQ(RunTool(dir, "gsreplay", "empty.gif out.png").status, 0);
 }
 
 // Tools whose output is a folder make it, parents and all.

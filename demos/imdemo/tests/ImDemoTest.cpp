@@ -94,13 +94,20 @@ TEST(ImDemo, HeadlessPictureShowsLinesSymbolsAndText) {
 }
 
 // An assertion raised at frame 4 shows the assertion screen over the last
-// picture and ends the program with the screen's status.
+// picture, writes its text to standard error and ends the program with the
+// screen's status.
 TEST(ImDemo, AnAssertionShowsTheAssertionScreen) {
   std::string frames;
   for (int f = 0; f < 40; ++f) frames += (f ? "," : "") + std::to_string(f);
   Picture p;
   std::string err;
   EXPECT_EQ(RunDemo("imdemo-assert", "--frames 60 --screenshot " + frames + " ASSERT=4", &p, &err), 3);
+  // Headless, the screen's text is on standard error too, as one line.
+  const size_t at = err.find("assertion failed: frame != assertAt at ");
+  ASSERT_NE(at, std::string::npos) << err;
+  const std::string line = err.substr(at, err.find('\n', at) - at);
+  for (const char* part : {"main.cpp(", "): the demo's assertion (raised by ASSERT=)"})
+    EXPECT_NE(line.find(part), std::string::npos) << line;
   ASSERT_EQ(p.w, 640);
   // The four lines, light from (25, 60) on, 35 apart, over dark shadows.
   for (int line = 0; line < 4; ++line) {

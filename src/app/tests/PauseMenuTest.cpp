@@ -297,14 +297,23 @@ TEST_F(InGameMenus, AComboRaceListsFiveOfSixRacersByTimeAndByScore) {
     const int color = r == 3 ? 7 : 10;
     for (uint16_t id : {5008, 5013, 5018, 5023, 5028, 5039, 5044, 5049, 5054, 5059})
       EXPECT_EQ(Color(id + rr), color) << id + r;
+    // Each column shows what its heading says. A computer racer's row: its
+    // rider's name under NAME and under RIDER; the player's row (fourth):
+    // the player's name, then the player's rider.
     if (r != 3) {
-      EXPECT_NE(Text(5013 + rr), "") << "a computer racer's rider name";
-      EXPECT_EQ(Text(5018 + rr), "");
+      for (uint16_t name : {5013, 5044}) {
+        const std::string rider = Text(name + 5 + rr);
+        EXPECT_TRUE(std::find(std::begin(fe.characterNames), std::end(fe.characterNames), rider) !=
+                    std::end(fe.characterNames))
+            << name + 5 + r << " " << rider;
+        EXPECT_EQ(Text(name + rr), rider) << name + r;
+      }
     }
   }
   EXPECT_EQ(Text(5016), "ANNA");
   EXPECT_EQ(Text(5021), "MARISOL");
   EXPECT_EQ(Text(5047), "ANNA");
+  EXPECT_EQ(Text(5052), "MARISOL");
   EXPECT_EQ(fe.timeRank, 4);
   EXPECT_EQ(fe.scoreRank, 4);
   EXPECT_EQ(gPadMgr._activePad, -1);
@@ -350,7 +359,9 @@ TEST_F(InGameMenus, TwoPlayersInATimeRaceListTwoRowsUnderTheirNames) {
   EXPECT_EQ(Text(5018), "KENJI");
   EXPECT_EQ(Text(5023), "01:32.25");
   EXPECT_EQ(Text(5014), "ANNA");
+  EXPECT_EQ(Text(5019), "JAKE");  // the first player's rider, left as it starts
   EXPECT_EQ(Text(5015), "");
+  EXPECT_EQ(Text(5020), "");
   EXPECT_EQ(Text(5025), "");
   EXPECT_EQ(Color(5009), 7);
   // A time race's place is a finishing place.

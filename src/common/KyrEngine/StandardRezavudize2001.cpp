@@ -41,6 +41,11 @@ void StandardRezavudize2001::SpitLine(float& x, float& y, const char* format, ..
 void StandardRezavudize2001::ZAssertScreenDumpCallback(const char* expression, const char* file, int line,
                                                        const char* text1, const char* text2) {
   if (!rc || !zgc || !scratchVDC) return;
+  // The screen's text also goes to standard error, in one line, for runs
+  // nobody watches (headless) and for the terminal of a windowed one.
+  std::fflush(stdout);
+  std::fprintf(stderr, "assertion failed: %s at %s(%d): %s %s\n", Text(expression), Text(file), line, Text(text1),
+               Text(text2));
   rc->PrepareDirectFrameDraw();
   rc->AddInitialContext(scratchVDC);
   if (DrawMatrixUpload* m = rc->AddDrawMatrixUpload(scratchVDC))

@@ -1,6 +1,6 @@
 // The assertion screen: installed as the assertion callback, it draws the
-// failure over the last picture with a direct frame draw and stops the
-// program for good.
+// failure over the last picture with a direct frame draw, writes it as one
+// line to standard error, and stops the program for good.
 #pragma once
 
 namespace KyrEngine {

@@ -149,8 +149,11 @@ void FillTable(PauseMenuScreen* m, int t, BasePlayer* const* racers, int rows, C
     uxview* value = m->menuItems[base + cValueColumn + r].view;
     uxview* points = m->menuItems[base + cPointsColumn + r].view;
     char text[cUxNumberBufferSize];
+    // Every row shows its racer's rider under RIDER; under NAME a computer
+    // racer goes by its rider's name and a human player by the player's name.
     const char* riderName = fe.ConvertCountryToName(p->playerInfo.name);
     SetText(name, riderName);
+    SetText(rider, riderName);
     if (column == Column::Time) FormatTime(text, p->raceTime);
     else UxTextMgr_FormatNumber(text, p->trickScore);
     SetText(value, text);
@@ -158,7 +161,6 @@ void FillTable(PauseMenuScreen* m, int t, BasePlayer* const* racers, int rows, C
     if (p->IsCpuPlayer()) continue;
     *rank = r + 1;
     SetText(name, p->playerInfo.id == 0 ? fe.playerName : fe.playerName2);
-    SetText(rider, riderName);
     for (uxview* v : {Find(&m->head, static_cast<uint16_t>(cPlaceLabelID[t] + r)), name, rider, value, points})
       SetTextColor(v, cColorHighlight);
   }

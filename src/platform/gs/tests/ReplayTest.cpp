@@ -91,16 +91,16 @@ TEST(GsReplay, ToolWritesThePngAndFailsOnBadInput) {
   int w = 0, h = 0;
   EXPECT_TRUE(Png::Read(out, &px, &w, &h, nullptr));
   EXPECT_EQ(w, 128);
-  // A truncated stream exits with status 2.
+  // A truncated stream and a missing file are bad input: status 1.
   const std::vector<uint8_t> gif = ReadFile(Data("scene_ct16s.gif"));
   {
     std::ofstream cut(dir / "cut.gif", std::ios::binary);
     cut.write(reinterpret_cast<const char*>(gif.data()), static_cast<std::streamsize>(gif.size() - 24));
   }
   const int rc = std::system((tool.string() + " " + (dir / "cut.gif").string() + " " + out + " 2>/dev/null").c_str());
-  EXPECT_EQ(WEXITSTATUS(rc), 2);
+  EXPECT_EQ(WEXITSTATUS(rc), 1);
   const int rc2 = std::system((tool.string() + " " + (dir / "missing.gif").string() + " " + out + " 2>/dev/null").c_str());
-  EXPECT_EQ(WEXITSTATUS(rc2), 3);
+  EXPECT_EQ(WEXITSTATUS(rc2), 1);
 }
 
 }  // namespace

@@ -3,12 +3,10 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <thread>
 #include <vector>
 
 #include "platform/gs/Vsync.h"
@@ -23,6 +21,7 @@ long g_frameLimit = -1;
 std::vector<long> g_screenshots;  // sorted
 std::string g_screenshotDir = ".";
 std::function<void(int)> g_exit;
+int g_haltStatus = -1;  // after Halt: the status the program ends with
 
 const uint8_t* Black() {
   static const std::vector<uint8_t> black = [] {
@@ -40,11 +39,15 @@ const uint8_t* Black() {
   std::exit(status);
 }
 
+// The status of an ordinary end (--frames reached, the window closed): 0,
+// or the halt's status once halted.
+int EndStatus() { return g_haltStatus >= 0 ? g_haltStatus : 0; }
+
 void OnBlank(uint64_t frame, int) {
-  if (g_frameLimit >= 0 && frame >= static_cast<uint64_t>(g_frameLimit)) Exit(0);
-  if (g_presenter && g_presenter->QuitRequested()) Exit(0);
+  if (g_frameLimit >= 0 && frame >= static_cast<uint64_t>(g_frameLimit)) Exit(EndStatus());
+  if (g_presenter && g_presenter->QuitRequested()) Exit(EndStatus());
   PresentFrame(frame);
-  if (g_frameLimit >= 0 && frame + 1 >= static_cast<uint64_t>(g_frameLimit)) Exit(0);
+  if (g_frameLimit >= 0 && frame + 1 >= static_cast<uint64_t>(g_frameLimit)) Exit(EndStatus());
 }
 
 }  // namespace
@@ -66,6 +69,7 @@ void InitWith(std::unique_ptr<Presenter> presenter, long frameLimit, std::vector
   g_screenshots = std::move(screenshots);
   std::sort(g_screenshots.begin(), g_screenshots.end());
   g_screenshotDir = std::move(screenshotDir);
+  g_haltStatus = -1;
   Vsync::SetHook(OnBlank);
 }
 
@@ -88,9 +92,13 @@ void PresentFrame(uint64_t frame) {
 void SetExitHandler(std::function<void(int)> handler) { g_exit = std::move(handler); }
 
 void Halt(int status) {
+  g_haltStatus = status;
   sceGsSyncV(0);
+  // A window stays up, presenting the halted picture at every blank, until
+  // the user closes it or --frames is reached (both end with the halt's
+  // status at the blank).
   if (g_presenter && g_presenter->Interactive()) {
-    while (!g_presenter->QuitRequested()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    while (!g_presenter->QuitRequested()) sceGsSyncV(0);
   }
   Exit(status);
 }

@@ -60,8 +60,9 @@ void PresentFrame(uint64_t frame);
 // std::exit. The handler must not return.
 void SetExitHandler(std::function<void(int status)> handler);
 // Stops the program for good after an assertion screen: presents the current
-// picture at one more vertical blank; a window stays open and drawn until the
-// user closes it; then the program ends with `status`.
+// picture at one more vertical blank; a window stays open and drawn (a blank
+// at a time) until the user closes it or the frame limit is reached; then the
+// program ends with `status`.
 [[noreturn]] void Halt(int status);
 
 // Drops the back end (closing the window, if any) and removes the

@@ -107,4 +107,20 @@ TEST_F(VideoTest, HaltKeepsAnInteractiveBackEndUpUntilTheUserQuits) {
   EXPECT_EQ(presented, (std::vector<uint64_t>{0}));
 }
 
+// With a window nobody closes, --frames still ends a halted program, with
+// the halt's status, after presenting the halted picture up to the limit.
+TEST_F(VideoTest, HaltWithAWindowStillEndsAtTheFrameLimit) {
+  Video::InitWith(std::make_unique<Recorder>(&presented, 1000), 5, {}, ".");
+  sceGsSyncV(0);
+  Video::SetExitHandler([](int status) { throw ExitCalled(status); });
+  int status = -1;
+  try {
+    Video::Halt(3);
+  } catch (const ExitCalled& e) {
+    status = e.status;
+  }
+  EXPECT_EQ(status, 3);
+  EXPECT_EQ(presented, (std::vector<uint64_t>{0, 1, 2, 3, 4}));
+}
+
 }  // namespace
