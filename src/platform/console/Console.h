@@ -24,7 +24,7 @@ struct Options;
 namespace Host::Console {
 
 // False with *error when the window cannot be opened, the screenshot folder
-// cannot be made, the input script is missing or bad, or SDL cannot start
+// or the memory-card folder cannot be made or written into, the input script is missing or bad, or SDL cannot start
 // its controller support.
 bool Start(const Options& options, std::string* error);
 
