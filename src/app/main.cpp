@@ -46,7 +46,7 @@ bool StartHost(int argc, char** argv, int* status) {
   }
   Host::FileIo::SetDataRoot(opt.disc);
   Host::FileIo::SetOutputRoot(Host::DataHome() + "/host");
-  if (!Host::Console::Start(opt, &error)) {
+  if (!Host::Console::OpenMemcard(opt, &error) || !Host::Console::Start(opt, &error)) {
     std::fprintf(stderr, "riptyd: %s\n", error.c_str());
     *status = 2;
     return false;

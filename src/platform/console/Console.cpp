@@ -85,10 +85,12 @@ bool OpenInput(const Options& o, std::string* error) {
 
 }  // namespace
 
+bool OpenMemcard(const Options& options, std::string* error) {
+  return MakeWritableFolder("--memcard", options.memcard, error);
+}
+
 bool Start(const Options& options, std::string* error) {
   ConnectDevices();
-  // The memory card is a folder the game writes later: refuse a bad one now.
-  if (!options.memcard.empty() && !MakeWritableFolder("--memcard", options.memcard, error)) return false;
   if (!OpenVideo(options, error)) return false;
   if (!OpenInput(options, error)) return false;
   Video::SetPictureSource([] {

@@ -47,6 +47,9 @@ TEST_F(ConsoleTest, HeadlessStart) {
   EXPECT_EQ(Clock::Cycles(), 0u);
   EXPECT_TRUE(std::filesystem::is_directory(o.screenshotDir));
   EXPECT_TRUE(std::filesystem::is_empty(o.screenshotDir)) << "the write check leaves nothing behind";
+  o.memcard = (TestPaths::ScratchDir("console_memcard") / "card").string();
+  ASSERT_TRUE(Console::OpenMemcard(o, &error)) << error;
+  EXPECT_TRUE(std::filesystem::is_directory(o.memcard));
   ASSERT_TRUE(Video::GetPresenter());
   EXPECT_FALSE(Video::GetPresenter()->Interactive());
   // Headless without a script: pad 0 plugged in and idle.
@@ -84,7 +87,7 @@ TEST_F(ConsoleTest, StartErrorsNameTheirCause) {
     o.input = c.input;
     o.memcard = c.memcard;
     std::string error;
-    EXPECT_FALSE(Console::Start(o, &error)) << c.message;
+    EXPECT_FALSE(c.memcard.empty() ? Console::Start(o, &error) : Console::OpenMemcard(o, &error)) << c.message;
     EXPECT_NE(error.find(c.message), std::string::npos) << error;
     Video::Shutdown();
   }
