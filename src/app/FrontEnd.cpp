@@ -33,7 +33,7 @@ namespace {
 int g_fePadIndex = 0;
 
 void CheckedFeInit(bool loadFeAdb, const char* label) {
-  if (!g_HyApp->FeInit(loadFeAdb, label)) PhaseFailed("the front end");
+  if (!g_HyApp->FeInit(loadFeAdb, label)) PhaseFailed("the front end", true);
 }
 
 // The state's database current, its screen table and a fresh front-end pool.
@@ -50,7 +50,8 @@ void SelectScreens(int db, const UxScreenInfo* table, uint32_t count) {
 
 void LoadFrontEndFonts() {
   HyApp& a = *g_HyApp;
-  if (a.txManStatic) a.fonts.LoadFrontEndFonts(&a.zfs, a.txManStatic, &a.memStore.gameHeapAllocator);
+  if (a.txManStatic && !a.fonts.LoadFrontEndFonts(&a.zfs, a.txManStatic, &a.memStore.gameHeapAllocator))
+    PhaseFailed("the front end", true);
 }
 
 void InitFrontEnd() {
@@ -100,7 +101,7 @@ void HandleIntroStateInit() {
   HyApp& a = *g_HyApp;
   a.assetDefsTbl[3] = static_cast<UxAssetDef*>(a.memStore.introAdb);
   SelectScreens(3, gIntroScreenObjInfoTable, cIntroScreenMax);
-  if (!a.FeInit(false, "intro")) PhaseFailed("the intro");
+  if (!a.FeInit(false, "intro")) PhaseFailed("the intro", true);
   a.Engine_Initialize();
   a.FeBackgroundLoad(nullptr);
   LoadFrontEndFonts();

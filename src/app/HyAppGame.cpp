@@ -132,11 +132,12 @@ void HyApp::LoadGame() {
   gameLoadFailed = 0;
   InitGamePresData();
   ResetGameObjects();
-  if (!memStore.GameInit("the game")) PhaseFailed("the game load");
+  if (!memStore.GameInit("the game")) PhaseFailed("the game load", true);
   const int32_t used0 = memStore.gameHeap.sizeUsed;
   Engine_Initialize();
   const int32_t usedEngine = memStore.gameHeap.sizeUsed;
-  if (txManStatic) fonts.LoadGameFonts(&zfs, txManStatic, &memStore.gameHeapAllocator);
+  if (txManStatic && !fonts.LoadGameFonts(&zfs, txManStatic, &memStore.gameHeapAllocator))
+    PhaseFailed("the game load", true);
   const int32_t usedFonts = memStore.gameHeap.sizeUsed;
 
   const FeDB& fe = g_HyAppFeDB;

@@ -4,6 +4,7 @@
 // Shutdown, and the return to the launcher.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "app/core/HyApp.h"
@@ -36,13 +37,16 @@ bool StartHost(int argc, char** argv, int* status) {
   if (opt.disc.empty()) opt.disc = KYR_DEFAULT_DISC;
   KyrCore::SetDiagnosticsEnabled(opt.log || KyrCore::DiagnosticsEnabled());
   if (!Host::Disc::Mount(opt.disc)) {
-    std::fprintf(stderr, "riptyd: the disc folder %s does not exist (see --disc)\n", opt.disc.c_str());
+    std::error_code ec;
+    const bool exists = std::filesystem::exists(opt.disc, ec);
+    std::fprintf(stderr, "riptyd: the disc folder %s %s (see --disc)\n", opt.disc.c_str(),
+                 exists ? "is not a folder" : "does not exist");
     *status = 2;
     return false;
   }
   Host::FileIo::SetDataRoot(opt.disc);
   Host::FileIo::SetOutputRoot(Host::DataHome() + "/host");
-  if (!Host::Console::Start(opt, &error)) {
+  if (!Host::Console::OpenMemcard(opt, &error) || !Host::Console::Start(opt, &error)) {
     std::fprintf(stderr, "riptyd: %s\n", error.c_str());
     *status = 2;
     return false;

@@ -1,8 +1,12 @@
 #include "app/core/Fonts.h"
 
+#include <cstdio>
 #include <new>
+#include <string>
 
+#include "app/core/MemStore.h"
 #include "common/KyrCore/ZLog.h"
+#include "common/KyrEngine/Texture/KtiFile.h"
 #include "common/KyrEngine/ZFont.h"
 #include "game/config/Config.h"
 #include "generated/FontMetrics_HYARL.h"
@@ -35,11 +39,32 @@ KyrEngine::ZFont* NewFont(KyrCore::ZAllocator* allocator) {
   return new (fontMem) KyrEngine::ZFont(new (metricsMem) M());
 }
 
-void LoadFont(KyrEngine::ZFont* font, KyrCore::ZFileSystem* zfs, KyrEngine::TextureManager* txMan,
+// Loads a font's texture file; a font the program needs must load, so a file
+// that is missing or damaged is named on standard error with what is wrong.
+bool LoadFont(KyrEngine::ZFont* font, KyrCore::ZFileSystem* zfs, KyrEngine::TextureManager* txMan,
               KyrCore::ZAllocator* allocator) {
-  if (!font) return;
+  if (!font) return true;  // no room for it: reported when it was made
   font->SetFontDir(Config::System::binFolder);
-  font->LoadTexture(zfs, txMan, allocator);
+  if (font->LoadTexture(zfs, txMan, allocator)) return true;
+  const char* folder = Config::System::binFolder;
+  const char* name = font->metrics->KtiFileName();
+  char path[KyrCore::ZFileSystem::kMaxPath];
+  std::snprintf(path, sizeof path, "%s%s", folder, name);
+  const auto device = KyrCore::ZFileSystem::cLogDev_AUTO_FilesRoot;
+  unsigned size = 0, allocSize = 0;
+  std::string fault = "its texture is not in the file";
+  if (!zfs || !zfs->GetSizes(device, path, &size, &allocSize) || size == 0) {
+    fault = "is missing";
+  } else if (unsigned char* block = zfs->ReadFile(device, path, allocator)) {
+    char why[256];
+    if (!KyrEngine::CheckKtiFileImage(block, size, why, sizeof why)) fault = std::string("is damaged: ") + why;
+    allocator->zfree(block);
+  } else {
+    fault = "cannot be read";
+  }
+  std::fprintf(stderr, "riptyd: the font texture %s %s\n", MemStore::Where(folder, name).c_str(), fault.c_str());
+  std::fflush(stderr);
+  return false;
 }
 
 }  // namespace
@@ -70,19 +95,16 @@ void Fonts::SyncFonts() {
   for (uint32_t id = 0; id < cNumUxFonts; ++id) UxFontMgr_SyncFontAsset(static_cast<UxID>(id), EntryFont(id));
 }
 
-void Fonts::LoadFrontEndFonts(KyrCore::ZFileSystem* zfs, KyrEngine::TextureManager* txMan,
+bool Fonts::LoadFrontEndFonts(KyrCore::ZFileSystem* zfs, KyrEngine::TextureManager* txMan,
                               KyrCore::ZAllocator* allocator) {
-  LoadFont(_HYARL, zfs, txMan, allocator);
-  LoadFont(_HYARLBNO, zfs, txMan, allocator);
-  LoadFont(_HYCOMS, zfs, txMan, allocator);
-  LoadFont(_HYARLB, zfs, txMan, allocator);
+  return LoadFont(_HYARL, zfs, txMan, allocator) && LoadFont(_HYARLBNO, zfs, txMan, allocator) &&
+         LoadFont(_HYCOMS, zfs, txMan, allocator) && LoadFont(_HYARLB, zfs, txMan, allocator);
 }
 
-void Fonts::LoadGameFonts(KyrCore::ZFileSystem* zfs, KyrEngine::TextureManager* txMan,
+bool Fonts::LoadGameFonts(KyrCore::ZFileSystem* zfs, KyrEngine::TextureManager* txMan,
                           KyrCore::ZAllocator* allocator) {
-  LoadFont(_HYCOMS, zfs, txMan, allocator);
-  LoadFont(_HYARLBNO, zfs, txMan, allocator);
-  LoadFont(_HYARLB, zfs, txMan, allocator);
+  return LoadFont(_HYCOMS, zfs, txMan, allocator) && LoadFont(_HYARLBNO, zfs, txMan, allocator) &&
+         LoadFont(_HYARLB, zfs, txMan, allocator);
 }
 
 KyrEngine::ZFont* Fonts::InitDebugFont(KyrCore::ZFileSystem* zfs, KyrEngine::TextureManager* txMan,
@@ -90,6 +112,6 @@ KyrEngine::ZFont* Fonts::InitDebugFont(KyrCore::ZFileSystem* zfs, KyrEngine::Tex
   KyrEngine::ZFontMetrics* metrics = KyrEngine::NewDebugFontMetrics(allocator);
   void* mem = metrics ? allocator->zmallocAligned(sizeof(KyrEngine::ZFont), 4) : nullptr;
   _debug = mem ? new (mem) KyrEngine::ZFont(metrics) : nullptr;
-  LoadFont(_debug, zfs, txMan, allocator);
+  if (!LoadFont(_debug, zfs, txMan, allocator)) return nullptr;
   return _debug;
 }

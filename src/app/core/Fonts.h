@@ -39,14 +39,16 @@ class Fonts {
   void InitFontAssets();
   // Binds entries 0-7 to the debug font and 8-19 to the engine fonts.
   void SyncFonts();
+  // Loading a font's texture file stops at the first that is missing or
+  // damaged: false, the file named on standard error with what is wrong.
   // The front end's textures: HYARL, HYARLBNO, HYCOMS, and HYARLB, which
   // entries 14-16 draw with.
-  void LoadFrontEndFonts(KyrCore::ZFileSystem* zfs, KyrEngine::TextureManager* txMan, KyrCore::ZAllocator* allocator);
+  bool LoadFrontEndFonts(KyrCore::ZFileSystem* zfs, KyrEngine::TextureManager* txMan, KyrCore::ZAllocator* allocator);
   // A race's textures: HYCOMS, HYARLBNO, and HYARLB for entries 14-16.
-  void LoadGameFonts(KyrCore::ZFileSystem* zfs, KyrEngine::TextureManager* txMan, KyrCore::ZAllocator* allocator);
+  bool LoadGameFonts(KyrCore::ZFileSystem* zfs, KyrEngine::TextureManager* txMan, KyrCore::ZAllocator* allocator);
   // An engine font on the debug metrics from the allocator, its folder the
   // disc's "\HY\", its texture loaded into the store. Null when the
-  // allocator has no room; a font whose texture did not load draws nothing.
+  // allocator has no room or the texture did not load (named as above).
   KyrEngine::ZFont* InitDebugFont(KyrCore::ZFileSystem* zfs, KyrEngine::TextureManager* txMan,
                                   KyrCore::ZStackAllocator* allocator);
 

@@ -38,8 +38,11 @@ void ExitSampler(int status) {
   std::exit(status);
 }
 
-void PhaseFailed(const char* what) {
-  std::fprintf(stderr, "riptyd: %s cannot begin: see the message above (out of memory or a missing file)\n", what);
+void PhaseFailed(const char* what, bool causeNamed) {
+  if (causeNamed)
+    std::fprintf(stderr, "riptyd: %s cannot begin (see the message above)\n", what);
+  else
+    std::fprintf(stderr, "riptyd: %s cannot begin: see the message above (out of memory or a missing file)\n", what);
   if (g_HyApp) g_HyApp->Shutdown();
   Host::Video::Shutdown();
   ExitSampler(1);
@@ -85,6 +88,7 @@ void HyApp::Engine_Initialize() {
                     : nullptr;
 
   debugFont = txManStatic ? fonts.InitDebugFont(&zfs, txManStatic, &memStore.gameHeapAllocator) : nullptr;
+  if (txManStatic && fonts._debug && !debugFont) PhaseFailed("the engine", true);  // its font texture is named
 
   const uint32_t bufferSize = static_cast<uint32_t>(cfg.worldConfig.drawHeapSize / 32) * 16;
   for (auto& vdc : doubleVDC) vdc = new (heap.zmallocAligned(sizeof(VifDmaConstructor), 4)) VifDmaConstructor();

@@ -160,5 +160,7 @@ float MasterVolumeScale(unsigned int launcherVolume);
 // 0 after a run, 1 when start-up stopped or a phase could not begin.
 [[noreturn]] void ExitSampler(int status);
 // A phase of the program could not begin: says so on standard error, shuts
-// the engine down and ends the process with status 1.
-[[noreturn]] void PhaseFailed(const char* what);
+// the engine down and ends the process with status 1. causeNamed: a message
+// on standard error already says what is wrong (a file named with its
+// fault); otherwise the likely causes are given.
+[[noreturn]] void PhaseFailed(const char* what, bool causeNamed = false);

@@ -1,9 +1,13 @@
 #include "app/core/MemStore.h"
 
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "common/fw/UxAssetMgr.h"
+#include "common/gob/Gob.h"
 #include "game/config/Debug.h"
+#include "platform/cdvd/Cdvd.h"
 
 using KyrCore::ZFileSystem;
 using KyrCore::zprintf;
@@ -54,17 +58,59 @@ MemStore::MemStore()
 void MemStore::SetFileSystem(ZFileSystem* fs) { gStoreFileSystem = fs; }
 ZFileSystem* MemStore::GetFileSystem() { return gStoreFileSystem; }
 
+std::string MemStore::Where(const char* folder, const char* name) {
+  char path[ZFileSystem::kMaxPath] = "";
+  char devPath[ZFileSystem::kMaxPath] = "";
+  if (!Join(path, folder, name) || !gStoreFileSystem) return std::string(folder ? folder : "") + (name ? name : "");
+  gStoreFileSystem->GetFileSpec(ZFileSystem::cLogDev_AUTO_FilesRoot, path, devPath);
+  std::string where = path;
+  std::string dev = devPath;
+  if (dev.empty()) return where;
+  where += " (" + dev;
+  // A disc file: its host file, or where it would be under the disc folder.
+  static const std::string kCd = "cdrom0:";
+  if (dev.compare(0, kCd.size(), kCd) == 0 && Host::Disc::IsMounted()) {
+    std::string discPath = dev.substr(kCd.size());
+    if (auto semi = discPath.find(';'); semi != std::string::npos) discPath.resize(semi);
+    std::string host;
+    if (const Host::Disc::Entry* e = Host::Disc::Find(discPath)) {
+      host = e->hostPath;
+    } else {
+      // The console path is upper case: keep the case the program asked for.
+      const std::string asked = path;
+      if (discPath.size() >= asked.size()) discPath.replace(discPath.size() - asked.size(), asked.size(), asked);
+      host = Host::Disc::Folder();
+      for (char c : discPath) host += c == '\\' ? '/' : c;
+    }
+    where += ", on the host " + host;
+  }
+  return where + ")";
+}
+
 void* MemStore::ReadRequired(const char* what, const char* folder, const char* name,
                              KyrCore::ZAllocator& allocator) {
   void* data = ReadFile(folder, name, allocator);
   if (data) return data;
   debugBigWarning("failed opening %s:  file = %s\\%s", what, folder, name);
+  std::fprintf(stderr, "riptyd: cannot read the required file %s\n", Where(folder, name).c_str());
+  std::fflush(stderr);
+  return nullptr;
+}
+
+void* MemStore::ReadArchive(const char* what, const char* folder, const char* name, KyrCore::ZAllocator& allocator) {
+  void* data = ReadRequired(what, folder, name, allocator);
+  if (!data) return nullptr;
   char path[ZFileSystem::kMaxPath] = "";
-  char devPath[ZFileSystem::kMaxPath] = "";
-  if (Join(path, folder, name) && gStoreFileSystem)
-    gStoreFileSystem->GetFileSpec(ZFileSystem::cLogDev_AUTO_FilesRoot, path, devPath);
-  std::fprintf(stderr, "riptyd: cannot read the required file %s%s%s%s\n", folder ? folder : "", name ? name : "",
-               devPath[0] ? " at " : "", devPath);
+  unsigned int bytes = 0, allocSize = 0;
+  const bool sized = Join(path, folder, name) && gStoreFileSystem &&
+                     gStoreFileSystem->GetSizes(ZFileSystem::cLogDev_AUTO_FilesRoot, path, &bytes, &allocSize);
+  char why[256] = "its size cannot be read";
+  if (sized && Gobs::Gob::Validate(data, bytes, "", why, sizeof why)) return data;
+  // Validate's "<fileName>: damaged archive: <fault>", here with no name.
+  const char* fault = std::strstr(why, "damaged archive: ");
+  fault = fault ? fault + std::strlen("damaged archive: ") : why;
+  zprintf("<< err: archive %s is damaged: %s\n", path, fault);
+  std::fprintf(stderr, "riptyd: the archive %s is damaged: %s\n", Where(folder, name).c_str(), fault);
   std::fflush(stderr);
   return nullptr;
 }
@@ -78,7 +124,7 @@ void* MemStore::ReadDatabase(const char* what, const char* name, KyrCore::ZAlloc
   const bool sized = Join(path, folder, name) && gStoreFileSystem &&
                      gStoreFileSystem->GetSizes(ZFileSystem::cLogDev_AUTO_FilesRoot, path, &bytes, &allocSize);
   if (sized && UxAssetMgr_ValidateAssetDef(static_cast<const UxAssetDef*>(data), bytes)) return data;
-  std::fprintf(stderr, "riptyd: the UI database %s%s is damaged (--log names the fault)\n", folder, name);
+  std::fprintf(stderr, "riptyd: the UI database %s is damaged (--log names the fault)\n", Where(folder, name).c_str());
   std::fflush(stderr);
   return nullptr;
 }
@@ -97,7 +143,7 @@ bool MemStore::AppInit() {
     return false;
   }
 
-  configGob = ReadRequired("configGob", Config::System::gobFolder, Config::FileNames::configGob, appHeapAllocator);
+  configGob = ReadArchive("configGob", Config::System::gobFolder, Config::FileNames::configGob, appHeapAllocator);
   if (!configGob) return false;
   if (Config::readConfigFromGob) {
     if (!ConfigParse(configGob, &config)) {
@@ -131,9 +177,17 @@ bool MemStore::AppInit() {
   return true;
 }
 
+bool MemStore::EnterPhase(const char* label) {
+  if (SetState(cGameInit, label)) return true;
+  std::fprintf(stderr, "riptyd: no room for the game heap (%s): the memory partition is too small\n",
+               label ? label : "");
+  std::fflush(stderr);
+  return false;
+}
+
 bool MemStore::FeInit(bool loadFeAdb, const char* label) {
   if (config.systemConfig.logAppFlow) debugAppFlow("enter MemStore::FeInit");
-  if (!SetState(cGameInit, label)) return false;
+  if (!EnterPhase(label)) return false;
   if (loadFeAdb) {
     feAdb = ReadDatabase("feAdb", config.fileNames.feAdb, gameHeapAllocator, true);
     if (!feAdb) return false;
@@ -143,7 +197,7 @@ bool MemStore::FeInit(bool loadFeAdb, const char* label) {
 
 bool MemStore::GameInit(const char* label) {
   if (config.systemConfig.logAppFlow) debugAppFlow("enter MemStore::GameInit");
-  return SetState(cGameInit, label);
+  return EnterPhase(label);
 }
 
 bool MemStore::MoviePlayerInit() {

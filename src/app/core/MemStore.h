@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "app/core/MemPartition.h"
 #include "common/KyrCore/Allocators.h"
@@ -24,7 +25,8 @@ class MemStore : public MemPartition {
   bool AppInit();
   // Phase changes. Each empties and zero-fills the game heap; false when the
   // game heap has no room (the partition is then unchanged) or, for FeInit
-  // with loadFeAdb, when the front-end database cannot be read.
+  // with loadFeAdb, when the front-end database cannot be read or is
+  // damaged; either is said on standard error.
   bool FeInit(bool loadFeAdb, const char* label);
   bool GameInit(const char* label);
   bool MoviePlayerInit();
@@ -51,6 +53,15 @@ class MemStore : public MemPartition {
   // which must hold them all. A size below 1 is refused.
   static bool ReadFile(const char* path, int ignored, int size, void* dest);
   static bool GetFileSizes(const char* path, unsigned int* bytes, unsigned int* allocSize);
+  // How messages name the file folder + name: its path below the files root,
+  // the device path it is read from and, for a disc file, the host file (or
+  // where it would be under the disc folder when it is missing).
+  static std::string Where(const char* folder, const char* name);
+
+  // The one way archives are read: whole, then checked (Gobs::Gob::Validate)
+  // before anything uses them. A missing or damaged archive is reported on
+  // standard error with what is wrong and where the file is; null.
+  void* ReadArchive(const char* what, const char* folder, const char* name, KyrCore::ZAllocator& allocator);
 
   Config config;
   KyrCore::ZfHeapAllocator aiHeapAllocator;
@@ -74,6 +85,8 @@ class MemStore : public MemPartition {
   int32_t reportCount;
 
  private:
+  // SetState(cGameInit), saying on standard error when there is no room.
+  bool EnterPhase(const char* label);
   // A file start-up cannot do without: a failed read is reported and named.
   void* ReadRequired(const char* what, const char* folder, const char* name, KyrCore::ZAllocator& allocator);
   // A UI asset database, read whole and checked against its file's size; a

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -449,6 +450,65 @@ TEST(Program, AMissingConfigurationArchiveIsNamedAndFailsTheRun) {
   const std::string out = RunProgram("--frames 300 --disc " + disc.string(), &status);
   EXPECT_NE(status, 0);
   EXPECT_NE(out.find("CFG.GOB"), std::string::npos) << out;
+}
+
+// Damaged copies of the sample disc: each run stops with a non-zero status
+// and a line on standard error that names the file (its console path and
+// its host file) and says what is wrong.
+TEST(Program, AMissingOrDamagedRequiredFileIsNamedAndFailsTheRun) {
+  namespace fs = std::filesystem;
+  auto cut = [](const fs::path& f, uintmax_t size) { fs::resize_file(f, size); };
+  auto half = [&](const fs::path& f) { cut(f, fs::file_size(f) / 2); };
+  const struct {
+    const char* name;
+    const char* file;  // below RIPTYD/
+    std::function<void(const fs::path&)> damage;
+    std::string message;  // the start of the line, before the file's host path
+    const char* fault;    // what the line says is wrong
+  } cases[] = {
+      {"archive missing", "GOBS/CFG.GOB", [](const fs::path& f) { fs::remove(f); },
+       "riptyd: cannot read the required file \\GOBS\\CFG.GOB (cdrom0:\\RIPTYD\\GOBS\\CFG.GOB;1, on the host ", "cannot read"},
+      {"archive cut to half", "GOBS/CFG.GOB", half, "riptyd: the archive \\GOBS\\CFG.GOB (cdrom0:", "is damaged: "},
+      {"archive emptied", "GOBS/CFG.GOB", [&](const fs::path& f) { cut(f, 0); },
+       "riptyd: the archive \\GOBS\\CFG.GOB (cdrom0:", "is damaged: "},
+      {"archive with 8 bytes changed", "GOBS/CFG.GOB",
+       [](const fs::path& f) {
+         std::fstream s(f, std::ios::in | std::ios::out | std::ios::binary);
+         s.seekp(136);  // the root node's and the link table's offsets
+         s.write("\xff\x7f\x01\x00\xee\xee\xee\x0e", 8);
+       },
+       "riptyd: the archive \\GOBS\\CFG.GOB (cdrom0:", "is damaged: "},
+      {"font texture cut to half", "HY/HYCOMS.kti", half, "riptyd: the font texture \\HY\\HYCOMS.kti (cdrom0:",
+       "is damaged: "},
+      {"debug font texture missing", "HY/font.kti", [](const fs::path& f) { fs::remove(f); },
+       "riptyd: the font texture \\HY\\font.kti (cdrom0:", "is missing"},
+      {"front-end database cut to half", "HY/feass.adb", half, "riptyd: the UI database \\HY\\feass.adb (cdrom0:",
+       "is damaged"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path disc = TestPaths::ScratchDir("riptyd-damaged-disc");
+    fs::copy(KYR_SAMPLE_DISC, disc, fs::copy_options::recursive);
+    const fs::path file = disc / "RIPTYD" / c.file;
+    c.damage(file);
+    const TestPaths::DemoRun run =
+        TestPaths::RunProgram(KYR_RIPTYD, "--frames 300 --disc " + disc.string(), "riptyd-damaged");
+    EXPECT_NE(run.status, 0) << run.err;
+    const size_t at = run.err.find(c.message);
+    ASSERT_NE(at, std::string::npos) << run.err;
+    const std::string line = run.err.substr(at, run.err.find('\n', at) - at);
+    EXPECT_NE(line.find(file.string()), std::string::npos) << "the host file: " << line;
+    EXPECT_NE(line.find(c.fault), std::string::npos) << line;
+    EXPECT_EQ(run.err.find("out of memory or a missing file"), std::string::npos) << run.err;
+  }
+}
+
+TEST(Program, ADiscThatIsAFileIsNotAFolder) {
+  const auto file = TestPaths::ScratchDir("riptyd-disc-file") / "disc";
+  std::ofstream(file) << "x";
+  const TestPaths::DemoRun run = TestPaths::RunProgram(KYR_RIPTYD, "--frames 1 --disc " + file.string(), "riptyd-file");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "riptyd: the disc folder " + file.string() + " is not a folder (see --disc)\n");
 }
 
 TEST(Program, TheSameInputGivesTheSameFrames) {

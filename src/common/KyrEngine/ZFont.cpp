@@ -75,7 +75,7 @@ bool ZFont::LoadTexture(KyrCore::ZFileSystem* fs, TextureManager* store, KyrCore
   }
   auto* file = reinterpret_cast<KtiHeader*>(block);
   if (!file->Relocate(size)) {
-    zprintf("<< err: font file \"%s\" is not a sound texture file\n", path);
+    zprintf("<< err: font file \"%s\" is damaged (the check above says how)\n", path);
     allocator->zfree(block);
     return false;
   }

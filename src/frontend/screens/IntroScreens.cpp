@@ -87,9 +87,10 @@ void PlayIntroMovies() {
     if (a.MoviePlayerInit()) gGameLinks.playMovie(cDeveloperMoviePath, 90, 30);
   }
   a.WarmBootZEngine();
-  if (!a.FeInit(false, "intro movie")) PhaseFailed("the front end after the intro");
+  if (!a.FeInit(false, "intro movie")) PhaseFailed("the front end after the intro", true);
   a.Engine_Initialize();
   a.FeBackgroundLoad(nullptr);
-  if (a.txManStatic) a.fonts.LoadFrontEndFonts(&a.zfs, a.txManStatic, &a.memStore.gameHeapAllocator);
+  if (a.txManStatic && !a.fonts.LoadFrontEndFonts(&a.zfs, a.txManStatic, &a.memStore.gameHeapAllocator))
+    PhaseFailed("the front end after the intro", true);
   CreateFrontEndTextureManager(6);
 }

@@ -1,6 +1,9 @@
 #include "platform/console/Console.h"
 
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -19,15 +22,33 @@
 namespace Host::Console {
 namespace {
 
-bool OpenVideo(const Options& o, std::string* error) {
-  if (!o.screenshots.empty()) {
-    std::error_code ec;
-    std::filesystem::create_directories(o.screenshotDir, ec);
-    if (!std::filesystem::is_directory(o.screenshotDir)) {
-      *error = "--screenshot-dir: cannot make the folder " + o.screenshotDir;
-      return false;
-    }
+// Makes the folder an option names (when it is not there yet) and checks
+// that a file can be written into it; false with the reason in *error.
+bool MakeWritableFolder(const char* option, const std::string& dir, std::string* error) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (fs::exists(dir, ec) && !fs::is_directory(dir, ec)) {
+    *error = std::string(option) + ": " + dir + " is not a folder";
+    return false;
   }
+  fs::create_directories(dir, ec);
+  if (!fs::is_directory(dir, ec)) {
+    *error = std::string(option) + ": cannot make the folder " + dir + (ec ? ": " + ec.message() : "");
+    return false;
+  }
+  const fs::path probe = fs::path(dir) / ".riptyd-write-check";
+  std::FILE* f = std::fopen(probe.c_str(), "wb");
+  if (!f) {
+    *error = std::string(option) + ": cannot write into the folder " + dir + ": " + std::strerror(errno);
+    return false;
+  }
+  std::fclose(f);
+  fs::remove(probe, ec);
+  return true;
+}
+
+bool OpenVideo(const Options& o, std::string* error) {
+  if (!o.screenshots.empty() && !MakeWritableFolder("--screenshot-dir", o.screenshotDir, error)) return false;
   std::unique_ptr<Video::Presenter> presenter;
   if (o.headless) {
     Clock::SetMode(Clock::Mode::Virtual);
@@ -63,6 +84,10 @@ bool OpenInput(const Options& o, std::string* error) {
 }
 
 }  // namespace
+
+bool OpenMemcard(const Options& options, std::string* error) {
+  return MakeWritableFolder("--memcard", options.memcard, error);
+}
 
 bool Start(const Options& options, std::string* error) {
   ConnectDevices();

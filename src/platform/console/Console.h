@@ -24,8 +24,12 @@ struct Options;
 namespace Host::Console {
 
 // False with *error when the window cannot be opened, the screenshot folder
-// cannot be made, the input script is missing or bad, or SDL cannot start
-// its controller support.
+// cannot be made or written into, the input script is missing or bad, or SDL
+// cannot start its controller support.
 bool Start(const Options& options, std::string* error);
+// The memory card's folder (--memcard), for the programs that save: made
+// when it is not there and checked to take files, so that a bad one is
+// refused at start, before the card exists. False with *error.
+bool OpenMemcard(const Options& options, std::string* error);
 
 }  // namespace Host::Console

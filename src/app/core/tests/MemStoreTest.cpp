@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 
 #include "app/core/MemStore.h"
 #include "dbwriter/AdbWriter.h"
+#include "gobwriter/GobWriter.h"
 #include "common/KyrCore/ZFileSystem.h"
 #include "platform/cdvd/Cdvd.h"
 #include "platform/mem/Memory.h"
@@ -28,12 +30,23 @@ const std::map<std::string, size_t> kDiscFiles = {
     {"HY/nar.sdb", 1},         {"HY/pp.sdb", 640},       {"GOBS/BIG.GOB", 100000},
 };
 
-// The UI databases begin with an empty database, which the store checks.
+bool EndsWith(const std::string& s, const char* tail) {
+  const size_t n = std::strlen(tail);
+  return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
+}
+
+// The UI databases begin with an empty database and the archives with a
+// small archive, which the store checks.
 std::string Contents(const std::string& name, size_t size) {
   std::string s;
-  if (name.size() > 4 && name.compare(name.size() - 4, 4, ".adb") == 0) {
+  if (EndsWith(name, ".adb")) {
     const std::vector<uint8_t> db = AdbWriter::Write(0, {});
     s.assign(db.begin(), db.end());
+  } else if (EndsWith(name, ".GOB")) {
+    GobWriter::Builder b;
+    b.Root().Int("laps", 3);
+    const std::vector<uint8_t> gob = b.Write();
+    s.assign(gob.begin(), gob.end());
   }
   while (s.size() < size) s += name + "|";
   s.resize(size);
@@ -160,9 +173,8 @@ TEST_F(Store, MissingFiles) {
   testing::internal::CaptureStderr();
   EXPECT_FALSE(store->FeInit(true, "fe"));
   std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("riptyd: cannot read the required file \\HY\\feass.adb at cdrom0:\\RIPTYD\\HY\\FEASS.ADB;1"),
-            std::string::npos)
-      << err;
+  EXPECT_EQ(err, "riptyd: cannot read the required file \\HY\\feass.adb (cdrom0:\\RIPTYD\\HY\\FEASS.ADB;1, on the host " +
+                     Host::Disc::Folder() + "/RIPTYD/HY/feass.adb)\n");
   EXPECT_TRUE(store->FeInit(false, "intro"));
 
   // Without its database the intro still starts.
@@ -171,6 +183,28 @@ TEST_F(Store, MissingFiles) {
   ASSERT_TRUE(store->AppInit());
   EXPECT_EQ(store->introAdb, nullptr);
   EXPECT_EQ(store->presHeap.sizeUsed, 0);
+}
+
+TEST_F(Store, ADamagedArchiveStopsStartUpNamingTheFileAndTheFault) {
+  MountDisc();
+  const auto cfg = std::filesystem::path(Host::Disc::Folder()) / "RIPTYD" / "GOBS" / "CFG.GOB";
+  const std::string whole = Contents("GOBS/CFG.GOB", kDiscFiles.at("GOBS/CFG.GOB"));
+  const std::string cases[] = {whole.substr(0, 100), std::string(3000, '\0'), "GOB"};
+  for (const std::string& damaged : cases) {
+    std::ofstream(cfg, std::ios::binary | std::ios::trunc) << damaged;
+    ASSERT_TRUE(Host::Disc::Mount(Host::Disc::Folder()));
+    store = std::make_unique<MemStore>();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(store->AppInit());
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.rfind("riptyd: the archive \\GOBS\\CFG.GOB (cdrom0:\\RIPTYD\\GOBS\\CFG.GOB;1, on the host " +
+                            cfg.string() + ") is damaged: ",
+                        0),
+              0u)
+        << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(store->configGob, nullptr);
+  }
 }
 
 TEST_F(Store, FileOperations) {

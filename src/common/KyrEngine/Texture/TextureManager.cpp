@@ -343,7 +343,7 @@ int TextureManager::LoadTextureFile(const char* textureFileName, KyrCore::ZAlloc
       LoadTextureFile(file, textureClass, notify, highEight);
       ok = 1;
     } else {
-      zprintf("<< err: texture file \"%s\" is not a sound texture file\n", textureFileName);
+      zprintf("<< err: texture file \"%s\" is damaged (the check above says how)\n", textureFileName);
     }
   }
   allocator->zfree(block);

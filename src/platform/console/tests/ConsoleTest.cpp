@@ -1,6 +1,7 @@
 // Start-up from the command line, headless (no display needed): the devices
 // connected, virtual time, the screenshot folder made, the input chosen; and
-// the start-up errors.
+// the start-up errors (folders the program would write into later are
+// checked now).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -45,6 +46,10 @@ TEST_F(ConsoleTest, HeadlessStart) {
   EXPECT_EQ(Clock::GetMode(), Clock::Mode::Virtual);
   EXPECT_EQ(Clock::Cycles(), 0u);
   EXPECT_TRUE(std::filesystem::is_directory(o.screenshotDir));
+  EXPECT_TRUE(std::filesystem::is_empty(o.screenshotDir)) << "the write check leaves nothing behind";
+  o.memcard = (TestPaths::ScratchDir("console_memcard") / "card").string();
+  ASSERT_TRUE(Console::OpenMemcard(o, &error)) << error;
+  EXPECT_TRUE(std::filesystem::is_directory(o.memcard));
   ASSERT_TRUE(Video::GetPresenter());
   EXPECT_FALSE(Video::GetPresenter()->Interactive());
   // Headless without a script: pad 0 plugged in and idle.
@@ -58,12 +63,19 @@ TEST_F(ConsoleTest, StartErrorsNameTheirCause) {
   auto scratch = TestPaths::ScratchDir("console_start_errors");
   std::ofstream(scratch / "f") << "x";
   std::ofstream(scratch / "bad.txt") << "0 0 Jump\n";
+  const std::string file = (scratch / "f").string();
   struct Case {
-    std::string screenshotDir, input, message;
+    std::string screenshotDir, input, memcard, message;
   } cases[] = {
-      {(scratch / "f").string(), "", "--screenshot-dir"},
-      {"", (scratch / "missing.txt").string(), "cannot open"},
-      {"", (scratch / "bad.txt").string(), "bad.txt:1: unknown button: Jump"},
+      {file, "", "", "--screenshot-dir: " + file + " is not a folder"},
+      {file + "/sub", "", "", "--screenshot-dir: cannot make the folder " + file + "/sub"},
+      // a folder that exists but takes no files (even for the superuser)
+      {"/proc", "", "", "--screenshot-dir: cannot write into the folder /proc"},
+      {"", (scratch / "missing.txt").string(), "", "cannot open"},
+      {"", (scratch / "bad.txt").string(), "", "bad.txt:1: unknown button: Jump"},
+      {"", "", file, "--memcard: " + file + " is not a folder"},
+      {"", "", file + "/card", "--memcard: cannot make the folder " + file + "/card"},
+      {"", "", "/proc", "--memcard: cannot write into the folder /proc"},
   };
   for (const Case& c : cases) {
     Options o;
@@ -73,8 +85,9 @@ TEST_F(ConsoleTest, StartErrorsNameTheirCause) {
       o.screenshotDir = c.screenshotDir;
     }
     o.input = c.input;
+    o.memcard = c.memcard;
     std::string error;
-    EXPECT_FALSE(Console::Start(o, &error)) << c.message;
+    EXPECT_FALSE(c.memcard.empty() ? Console::Start(o, &error) : Console::OpenMemcard(o, &error)) << c.message;
     EXPECT_NE(error.find(c.message), std::string::npos) << error;
     Video::Shutdown();
   }

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace Host {
 namespace {
@@ -103,6 +104,14 @@ bool ParseOptions(int argc, char** argv, Options* out, std::string* error) {
     }
     if (a == "--disc" || a == "--memcard" || a == "--screenshot-dir" || a == "--input") {
       if (value.empty()) { *error = a + " needs a non-empty value"; return false; }
+    }
+  }
+  // A picture after the last frame would never be written.
+  for (long f : o.screenshots) {
+    if (o.frames >= 0 && f >= o.frames) {
+      *error = "--screenshot " + std::to_string(f) + ": the run ends before that frame (--frames " +
+               std::to_string(o.frames) + " shows frames 0 to " + std::to_string(o.frames - 1) + ")";
+      return false;
     }
   }
   *out = std::move(o);

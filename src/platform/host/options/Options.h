@@ -24,7 +24,7 @@ struct Options {
 };
 
 // Parses argv. Returns false and sets *error for an unknown option, a missing
-// or bad value.
+// or bad value, or a screenshot of a frame after the last one --frames runs.
 bool ParseOptions(int argc, char** argv, Options* out, std::string* error);
 // The --help text.
 std::string OptionsHelp(const char* program);

@@ -35,6 +35,8 @@ TEST(Options, BadOptionsAreErrors) {
   const std::vector<std::vector<const char*>> bad = {
       {"--frames"}, {"--frames", "x"}, {"--frames", "-1"}, {"--screenshot", "1,,2"}, {"--scale", "0"},
       {"--bogus"},  {"--headless=1"},  {"--disc="},        {"stray"},
+      // a picture the run never reaches: --frames 10 shows frames 0 to 9
+      {"--screenshot", "50", "--frames", "10"}, {"--frames", "10", "--screenshot", "3,10"},
   };
   for (const auto& args : bad) {
     Host::Options o;
@@ -42,6 +44,11 @@ TEST(Options, BadOptionsAreErrors) {
     EXPECT_FALSE(Parse(args, &o, &err)) << args[0];
     EXPECT_FALSE(err.empty());
   }
+  Host::Options o;
+  std::string err;
+  EXPECT_TRUE(Parse({"--frames", "10", "--screenshot", "0,9"}, &o, &err)) << err;
+  EXPECT_FALSE(Parse({"--screenshot", "50", "--frames", "10"}, &o, &err));
+  EXPECT_EQ(err, "--screenshot 50: the run ends before that frame (--frames 10 shows frames 0 to 9)");
 }
 
 }  // namespace
