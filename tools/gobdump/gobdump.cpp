@@ -31,10 +31,7 @@ const char* BaseName(const char* path) {
   return slash ? slash + 1 : path;
 }
 
-int Usage(const std::string& why) {
-  std::fprintf(stderr, "gobdump: %s (gobdump --help for usage)\n", why.c_str());
-  return ToolIo::kBadUsage;
-}
+int Usage(const std::string& why) { return ToolIo::Usage("gobdump", why); }
 
 }  // namespace
 

@@ -46,10 +46,7 @@ const char kHelp[] =
     "     point is still written to OUT.png)\n"
     "  2  bad usage (one line on standard error)\n";
 
-int Usage(const std::string& why) {
-  std::fprintf(stderr, "gsreplay: %s (gsreplay --help for usage)\n", why.c_str());
-  return ToolIo::kBadUsage;
-}
+int Usage(const std::string& why) { return ToolIo::Usage("gsreplay", why); }
 
 int BadInput(const std::string& why) {
   std::fprintf(stderr, "gsreplay: %s\n", why.c_str());

@@ -29,15 +29,9 @@ const char kHelp[] =
     "     (one line on standard error says why)\n"
     "  2  bad usage (one line on standard error)\n";
 
-int Usage(const std::string& why) {
-  std::fprintf(stderr, "kmic: %s (kmic --help for usage)\n", why.c_str());
-  return ToolIo::kBadUsage;
-}
+int Usage(const std::string& why) { return ToolIo::Usage("kmic", why); }
 
-int Fail(const std::string& why) {
-  std::fprintf(stderr, "kmic: %s\n", why.c_str());
-  return ToolIo::kBadInput;
-}
+int Fail(const std::string& why) { return ToolIo::Fail("kmic", why); }
 
 }  // namespace
 

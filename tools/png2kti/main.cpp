@@ -37,10 +37,7 @@ const char kHelp[] =
     "     (one line on standard error says why)\n"
     "  2  bad usage (one line on standard error)\n";
 
-int Usage(const std::string& why) {
-  std::fprintf(stderr, "png2kti: %s (png2kti --help for usage)\n", why.c_str());
-  return ToolIo::kBadUsage;
-}
+int Usage(const std::string& why) { return ToolIo::Usage("png2kti", why); }
 
 bool ParseCount(const char* s, unsigned* out) {
   char* end = nullptr;

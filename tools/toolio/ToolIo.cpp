@@ -30,6 +30,16 @@ std::string NotAFile(const std::string& path) {
 
 bool IsHelp(const std::string& arg) { return arg == "-h" || arg == "--help"; }
 
+int Usage(const char* tool, const std::string& why) {
+  std::fprintf(stderr, "%s: %s (%s --help for usage)\n", tool, why.c_str(), tool);
+  return kBadUsage;
+}
+
+int Fail(const char* tool, const std::string& why) {
+  std::fprintf(stderr, "%s: %s\n", tool, why.c_str());
+  return kBadInput;
+}
+
 bool ReadFile(const std::string& path, std::vector<uint8_t>* bytes, std::string* error) {
   bytes->clear();
   if (path.empty()) return (*error = "cannot read an empty file name"), false;

@@ -28,6 +28,11 @@ constexpr int kBadUsage = 2;
 // True for "-h" and "--help".
 bool IsHelp(const std::string& arg);
 
+// One line on standard error, "TOOL: WHY" (for bad usage followed by a
+// pointer to TOOL --help), and the exit status it stands for.
+int Usage(const char* tool, const std::string& why);
+int Fail(const char* tool, const std::string& why);
+
 // The whole of a regular file. False with "cannot read PATH: WHY".
 bool ReadFile(const std::string& path, std::vector<uint8_t>* bytes, std::string* error);
 bool ReadText(const std::string& path, std::string* text, std::string* error);
