@@ -43,14 +43,17 @@ void Gs::Reset() {
   queued_ = 0;
   std::memset(clut_, 0, sizeof clut_);
   cbp0_ = cbp1_ = 0;
-  ++clutGen_;
   xfer_ = Transfer{};
   readBack_.clear();
   readPos_ = 0;
   priv_[GsReg::PMODE / 16] = 0;
   texCache_->Clear();
+  clutId_ = texCache_->ClutId(clut_);
   drawDirty_ = true;
 }
+
+size_t Gs::TextureCacheEntries() const { return texCache_->Entries(); }
+uint64_t Gs::TextureDecodes() const { return texCache_->Decodes(); }
 
 void Gs::ResetPath() {
   xfer_ = Transfer{};
@@ -226,7 +229,7 @@ void Gs::ClutLoad(uint64_t tex0) {
       clut_[(csa * 16 + i) & 511] = static_cast<uint16_t>(value);
     }
   }
-  ++clutGen_;
+  clutId_ = texCache_->ClutId(clut_);
 }
 
 void Gs::Kick(uint64_t v, bool xyzf, bool draw) {
@@ -380,7 +383,7 @@ void Gs::PrepareDraw() {
     const uint32_t cpsm = Bits(tex0, 51, 4);
     const uint32_t csa = Bits(tex0, 56, 5);
     const uint64_t texa = regs_[TEXA];
-    const uint32_t clutGen = IsIndexed(psm) ? clutGen_ : 0;
+    const uint32_t clutId = IsIndexed(psm) ? clutId_ : 0;
 
     uint32_t tbp[7], tbw[7];
     tbp[0] = Bits(tex0, 0, 14);
@@ -419,7 +422,7 @@ void Gs::PrepareDraw() {
     for (int l = 0; l < levels; ++l) {
       const uint32_t lw = tw > static_cast<uint32_t>(l) ? tw - l : 0;
       const uint32_t lh = th > static_cast<uint32_t>(l) ? th - l : 0;
-      d.levels[l] = texCache_->Get(*mem_, clut_, clutGen, tbp[l], tbw[l], psm, lw, lh, texa, cpsm, csa);
+      d.levels[l] = texCache_->Get(*mem_, clut_, clutId, tbp[l], tbw[l], psm, lw, lh, texa, cpsm, csa);
     }
     d.levelCount = levels;
     // Choose the filter once when it cannot vary per pixel.

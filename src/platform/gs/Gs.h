@@ -83,6 +83,9 @@ class Gs final : public GsPort {
     uint64_t pixels = 0;  // pixels that reached the pixel pipeline
   };
   const Stats& GetStats() const { return stats_; }
+  // Decoded textures held, and textures decoded so far.
+  size_t TextureCacheEntries() const;
+  uint64_t TextureDecodes() const;
 
  private:
   struct Transfer {
@@ -120,7 +123,7 @@ class Gs final : public GsPort {
   // CLUT.
   uint16_t clut_[512] = {};
   uint32_t cbp0_ = 0, cbp1_ = 0;
-  uint32_t clutGen_ = 1;
+  uint32_t clutId_ = 0;  // the texture cache's name for clut_'s contents
 
   Transfer xfer_;
   std::vector<uint8_t> readBack_;

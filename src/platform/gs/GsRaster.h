@@ -20,10 +20,10 @@ struct GsTexLevel {
 };
 
 struct GsTexKey {
-  uint32_t tbp, tbw, psm, tw, th, texa, cpsm, csa, clutGen;
+  uint32_t tbp, tbw, psm, tw, th, texa, cpsm, csa, clutId;
   bool operator==(const GsTexKey& o) const {
     return tbp == o.tbp && tbw == o.tbw && psm == o.psm && tw == o.tw && th == o.th && texa == o.texa &&
-           cpsm == o.cpsm && csa == o.csa && clutGen == o.clutGen;
+           cpsm == o.cpsm && csa == o.csa && clutId == o.clutId;
   }
 };
 
@@ -35,7 +35,7 @@ struct GsTexKeyHash {
     h = h * 1000003u ^ (k.tw | k.th << 8);
     h = h * 1000003u ^ k.texa;
     h = h * 1000003u ^ (k.cpsm | k.csa << 8);
-    h = h * 1000003u ^ k.clutGen;
+    h = h * 1000003u ^ k.clutId;
     return static_cast<size_t>(h ^ (h >> 29));
   }
 };
@@ -44,11 +44,17 @@ struct GsTexKeyHash {
 // from are written again.
 class GsTextureCache {
  public:
-  // clut: the CLUT buffer; texa: the TEXA register value.
-  GsTexLevel Get(const GsMemory& mem, const uint16_t* clut, uint32_t clutGen, uint32_t tbp, uint32_t tbw,
+  // clut: the CLUT buffer; clutId: ClutId() of its contents; texa: the TEXA
+  // register value.
+  GsTexLevel Get(const GsMemory& mem, const uint16_t* clut, uint32_t clutId, uint32_t tbp, uint32_t tbw,
                  uint32_t psm, uint32_t tw, uint32_t th, uint64_t texa, uint32_t cpsm, uint32_t csa);
+  // A number that names the CLUT buffer's contents: equal contents get the
+  // same number, so a CLUT loaded again finds the textures decoded with it.
+  uint32_t ClutId(const uint16_t* clut);
   void Clear();
   size_t Entries() const { return map_.size(); }
+  // Textures decoded since construction (new entries and re-decodes).
+  uint64_t Decodes() const { return decodes_; }
 
  private:
   struct Entry {
@@ -61,9 +67,18 @@ class GsTextureCache {
   void Decode(const GsMemory& mem, const uint16_t* clut, Entry& e, uint64_t texa);
   bool Valid(const GsMemory& mem, const Entry& e) const;
 
+  struct Clut {
+    uint16_t halves[512];
+    uint32_t id;
+  };
+
   std::unordered_map<GsTexKey, Entry, GsTexKeyHash> map_;
   std::list<GsTexKey> lru_;
   size_t bytes_ = 0;
+  uint64_t decodes_ = 0;
+  // CLUT contents seen so far, by a hash of their bytes.
+  std::unordered_multimap<uint64_t, Clut> cluts_;
+  uint32_t nextClutId_ = 1;
 };
 
 enum GsPrimType { kPoint = 0, kLine = 1, kLineStrip = 2, kTriangle = 3, kTriStrip = 4, kTriFan = 5, kSprite = 6 };

@@ -9,6 +9,9 @@ namespace Host {
 namespace {
 
 constexpr size_t kCacheBytes = size_t{192} << 20;
+// Distinct CLUTs remembered; past this the table starts again (new numbers,
+// so textures keyed on the old ones are only reached through the LRU).
+constexpr size_t kMaxCluts = 4096;
 
 struct Texa {
   uint32_t ta0, ta1;
@@ -36,6 +39,22 @@ void GsTextureCache::Clear() {
   bytes_ = 0;
 }
 
+uint32_t GsTextureCache::ClutId(const uint16_t* clut) {
+  uint64_t h = 0xCBF29CE484222325ull;
+  uint64_t w[128];
+  std::memcpy(w, clut, sizeof w);
+  for (uint64_t v : w) h = (h ^ v) * 0x100000001B3ull ^ (h >> 31);
+  auto [first, last] = cluts_.equal_range(h);
+  for (auto it = first; it != last; ++it)
+    if (std::memcmp(it->second.halves, clut, sizeof it->second.halves) == 0) return it->second.id;
+  if (cluts_.size() >= kMaxCluts) cluts_.clear();
+  Clut c;
+  std::memcpy(c.halves, clut, sizeof c.halves);
+  c.id = nextClutId_++;
+  cluts_.emplace(h, c);
+  return c.id;
+}
+
 bool GsTextureCache::Valid(const GsMemory& mem, const Entry& e) const {
   if (mem.Generation() == e.gen) return true;
   for (uint16_t p : e.pages)
@@ -43,13 +62,13 @@ bool GsTextureCache::Valid(const GsMemory& mem, const Entry& e) const {
   return true;
 }
 
-GsTexLevel GsTextureCache::Get(const GsMemory& mem, const uint16_t* clut, uint32_t clutGen, uint32_t tbp,
+GsTexLevel GsTextureCache::Get(const GsMemory& mem, const uint16_t* clut, uint32_t clutId, uint32_t tbp,
                                uint32_t tbw, uint32_t psm, uint32_t tw, uint32_t th, uint64_t texa,
                                uint32_t cpsm, uint32_t csa) {
   const bool indexed = psm == PSMT8 || psm == PSMT4 || psm == PSMT8H || psm == PSMT4HL || psm == PSMT4HH;
   const bool usesTexa = !(psm == PSMCT32 || psm == PSMZ32) && !(indexed && (cpsm == PSMCT32 || cpsm == PSMCT24));
   GsTexKey key{tbp, tbw, psm, tw, th, usesTexa ? static_cast<uint32_t>((texa & 0xFFFF) | ((texa >> 16) & 0xFF0000)) : 0,
-               indexed ? cpsm : 0, indexed ? csa : 0, indexed ? clutGen : 0};
+               indexed ? cpsm : 0, indexed ? csa : 0, indexed ? clutId : 0};
   auto it = map_.find(key);
   if (it != map_.end()) {
     Entry& e = it->second;
@@ -90,6 +109,7 @@ GsTexLevel GsTextureCache::Get(const GsMemory& mem, const uint16_t* clut, uint32
 void GsTextureCache::Decode(const GsMemory& mem, const uint16_t* clut, Entry& e, uint64_t texaReg) {
   const GsTexKey& k = e.key;
   e.gen = mem.Generation();
+  ++decodes_;
   const uint32_t w = 1u << k.tw, h = 1u << k.th;
   const Texa ta{Bits(texaReg, 0, 8), Bits(texaReg, 32, 8), Bits(texaReg, 15, 1) != 0};
   const uint32_t* words = mem.Words();

@@ -127,6 +127,43 @@ TEST(GsClut, Csm1EightBitOrderAndTexelColours) {
   EXPECT_EQ(Px(gs, 1, 0), 0x80000011u);
 }
 
+// Two CLUTs loaded in turn for one T8 texture: each CLUT's contents find the
+// texture decoded with them, and new contents at the same address decode anew.
+TEST(GsClut, AlternatingClutsReuseTheirDecodedTextures) {
+  Gs gs;
+  SetupGs(gs);
+  for (uint32_t i = 0; i < 256; ++i) {
+    const uint32_t j = (i & ~0x18u) | ((i & 8) << 1) | ((i & 16) >> 1);
+    gs.Memory().WritePixel(PSMCT32, 100, 1, j & 15, j >> 4, 0x80000000u | i);
+    gs.Memory().WritePixel(PSMCT32, 104, 1, j & 15, j >> 4, 0x80000000u | (i << 8));
+  }
+  gs.Memory().WritePixel(PSMT8, 200, 2, 0, 0, 9);
+  gs.Memory().WritePixel(PSMT8, 200, 2, 1, 0, 17);
+  auto draw = [&](uint32_t cbp) {
+    gs.WriteRegister(R::TEX0_1, Tex0V(200, 2, PSMT8, 1, 0, true, 1, cbp, PSMCT32, 0, 0, 1));
+    gs.WriteRegister(R::PRIM, PrimV(6, false, true, false, false, true));
+    gs.WriteRegister(R::RGBAQ, RgbaV(128, 128, 128, 128));
+    gs.WriteRegister(R::UV, UvV(0, 0));
+    gs.WriteRegister(R::XYZ2, XyzV(0, 0));
+    gs.WriteRegister(R::UV, UvV(2, 1));
+    gs.WriteRegister(R::XYZ2, XyzV(2, 1));
+  };
+  const uint64_t decodes0 = gs.TextureDecodes();
+  for (int round = 0; round < 5; ++round) {
+    draw(100);
+    EXPECT_EQ(Px(gs, 1, 0), 0x80000011u) << round;
+    draw(104);
+    EXPECT_EQ(Px(gs, 1, 0), 0x80001100u) << round;
+  }
+  EXPECT_EQ(gs.TextureCacheEntries(), 2u);
+  EXPECT_EQ(gs.TextureDecodes() - decodes0, 2u);
+  gs.Memory().WritePixel(PSMCT32, 100, 1, 9, 0, 0x80000077u);  // entry 17
+  draw(100);
+  EXPECT_EQ(Px(gs, 1, 0), 0x80000077u);
+  EXPECT_EQ(Px(gs, 0, 0), 0x80000009u);
+  EXPECT_EQ(gs.TextureDecodes() - decodes0, 3u);
+}
+
 TEST(GsClut, FourBitCsaCld4AndCsm2) {
   Gs gs;
   // Two 16-entry CT16 CLUTs side by side in an 8 x 2 strip each.
