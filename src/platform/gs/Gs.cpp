@@ -355,6 +355,10 @@ void Gs::PrepareDraw() {
   d.scy1 = Bits(sc, 48, 11);
 
   d.levelCount = 0;
+  // Cleared for every draw, so an untextured draw does not keep the last
+  // textured draw's per-pixel filter choice (and its reference spans).
+  d.perPixelLod = false;
+  d.fixedLevel = 0;
   if (d.tme) {
     const uint64_t tex0 = regs_[TEX0_1 + c];
     const uint64_t tex1 = regs_[TEX1_1 + c];
@@ -426,8 +430,6 @@ void Gs::PrepareDraw() {
     }
     d.levelCount = levels;
     // Choose the filter once when it cannot vary per pixel.
-    d.perPixelLod = false;
-    d.fixedLevel = 0;
     if (d.lcm) {
       const float lod = d.k;
       if (lod <= 0.0f) {

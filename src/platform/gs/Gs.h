@@ -81,6 +81,7 @@ class Gs final : public GsPort {
   struct Stats {
     uint64_t primitives = 0;
     uint64_t pixels = 0;  // pixels that reached the pixel pipeline
+    uint64_t fastPixels = 0;  // of those, drawn by the vectorised spans
   };
   const Stats& GetStats() const { return stats_; }
   // Decoded textures held, and textures decoded so far.

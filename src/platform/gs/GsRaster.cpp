@@ -390,7 +390,10 @@ int DrawRows(GsDraw& d, int y0, int y1, int64_t pixels, Row&& row) {
       for (int y = a; y <= b; ++y) (*x.row)(x.draws[part], part, y);
     }
   }, &ctx);
-  for (int i = 0; i < threads; ++i) d.stats->pixels += ctx.stats[i].pixels;
+  for (int i = 0; i < threads; ++i) {
+    d.stats->pixels += ctx.stats[i].pixels;
+    d.stats->fastPixels += ctx.stats[i].fastPixels;
+  }
   return threads;
 }
 

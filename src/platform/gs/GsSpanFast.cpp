@@ -205,6 +205,7 @@ void FastSpan(const GsDraw& d, int y, int x0, int x1, GsSpanAttr a, const GsSpan
   const uint32_t ztst = d.ztst;
   if (ztst == 0) return;  // NEVER
   d.stats->pixels += static_cast<uint64_t>(x1 - x0);
+  d.stats->fastPixels += static_cast<uint64_t>(x1 - x0);
 
   GsMemory& mem = *d.mem;
   uint32_t* const W = mem.Words();

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "GsTestUtil.h"
+#include "platform/gs/GsRaster.h"
 
 using namespace GsTest;
 
@@ -382,6 +383,13 @@ TEST(GsRaster, MipLevelsByConstantAndPerPixelLod) {
   }
   EXPECT_EQ(Px(gs, 11, 1), 0x80000002u);
   EXPECT_EQ(Px(gs, 21, 1), 0x80000001u);
+  // An untextured draw after the per-pixel one takes the vectorised spans.
+  const uint64_t fast0 = gs.GetStats().fastPixels;
+  gs.WriteRegister(R::PRIM, PrimV(6));
+  gs.WriteRegister(R::RGBAQ, RgbaV(1, 2, 3, 4));
+  Sprite(gs, 32, 32, 40, 40);
+  EXPECT_EQ(Px(gs, 33, 33), 0x04030201u);
+  if (!GsReferenceSpans()) EXPECT_EQ(gs.GetStats().fastPixels - fast0, 64u);
 }
 
 TEST(GsRaster, ContextTwoAndPrmode) {
