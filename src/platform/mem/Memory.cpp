@@ -28,8 +28,11 @@ bool g_initialised = false;
   std::_Exit(70);
 }
 
-bool MapAt(int fd, uint32_t addr, uint32_t size) {
+// populate: fault the whole range in now, in one go, rather than page by
+// page on first touch.
+bool MapAt(int fd, uint32_t addr, uint32_t size, bool populate = false) {
   int flags = MAP_FIXED_NOREPLACE | (fd >= 0 ? MAP_SHARED : (MAP_PRIVATE | MAP_ANONYMOUS));
+  if (populate) flags |= MAP_POPULATE;
   void* p = mmap(reinterpret_cast<void*>(uintptr_t{addr}), size, PROT_READ | PROT_WRITE, flags, fd, 0);
   if (p == MAP_FAILED || p != reinterpret_cast<void*>(uintptr_t{addr})) {
     if (p != MAP_FAILED) munmap(p, size);
@@ -38,8 +41,8 @@ bool MapAt(int fd, uint32_t addr, uint32_t size) {
   return true;
 }
 
-void MapAt(int fd, uint32_t addr, uint32_t size, const char* what) {
-  if (!MapAt(fd, addr, size)) Fail(what, addr, size);
+void MapAt(int fd, uint32_t addr, uint32_t size, const char* what, bool populate = false) {
+  if (!MapAt(fd, addr, size, populate)) Fail(what, addr, size);
 }
 
 // The kernel places the C library's heap (brk) at a random address up to 1 GiB
@@ -69,7 +72,10 @@ void Init() {
   int fd = memfd_create("console-main-memory", MFD_CLOEXEC);
   if (fd < 0) Fail("main memory (memfd)", kMainBase, kMainSize);
   if (ftruncate(fd, kMainSize) != 0) Fail("main memory (size)", kMainBase, kMainSize);
-  MapAt(fd, kMainBase, kMainSize, "main memory");
+  // The program touches nearly all of main memory before its first picture;
+  // populating the cached view allocates the shared pages in one call, which
+  // is far cheaper than a fault for each of them.
+  MapAt(fd, kMainBase, kMainSize, "main memory", true);
   MapAt(fd, kMainBase | kUncachedBit, kMainSize, "uncached main memory");
   MapAt(fd, kMainBase | kUncachedAccelBits, kMainSize, "uncached-accelerated main memory");
   close(fd);
