@@ -1,5 +1,6 @@
 #include "support/DemoRun.h"
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -22,6 +23,15 @@ bool DemoRun::Frame(int n, std::vector<uint8_t>* rgba, int* width, int* height) 
   char file[32];
   std::snprintf(file, sizeof file, "frame-%06d.png", n);
   return Host::Png::Read((dir / file).string(), rgba, width, height, nullptr);
+}
+
+void ExpectPixels(const std::vector<uint8_t>& rgba, int width, const std::vector<PixelProbe>& probes) {
+  for (const PixelProbe& p : probes) {
+    const uint8_t* c = &rgba[(static_cast<size_t>(p.y) * width + p.x) * 4];
+    EXPECT_NEAR(c[0], p.r, 6) << p.what;
+    EXPECT_NEAR(c[1], p.g, 6) << p.what;
+    EXPECT_NEAR(c[2], p.b, 6) << p.what;
+  }
 }
 
 DemoRun RunDemo(const std::string& name, const std::string& args, const std::string& scratchName) {

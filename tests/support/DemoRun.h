@@ -17,6 +17,15 @@ struct DemoRun {
   bool Frame(int n, std::vector<uint8_t>* rgba, int* width, int* height) const;
 };
 
+// A pixel a picture test expects: its place and colour, each channel within 6.
+struct PixelProbe {
+  const char* what;
+  int x, y;
+  int r, g, b;
+};
+// Checks every probe against an RGBA picture `width` pixels wide.
+void ExpectPixels(const std::vector<uint8_t>& rgba, int width, const std::vector<PixelProbe>& probes);
+
 // Runs demos/NAME/NAME of the build tree with --headless, --screenshot-dir
 // set to a fresh folder and the given arguments.
 DemoRun RunDemo(const std::string& name, const std::string& args, const std::string& scratchName = "");

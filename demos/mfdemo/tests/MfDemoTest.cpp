@@ -21,11 +21,7 @@ TEST(MetafileDemo, HeadlessPictureShowsTheMetafiles) {
   ASSERT_EQ(w, 640);
   ASSERT_EQ(h, 448);
   auto at = [&](int x, int y) { return &px[(static_cast<size_t>(y) * w + x) * 4]; };
-  struct Probe {
-    const char* what;
-    int x, y;
-    int r, g, b;
-  } probes[] = {
+  const std::vector<TestPaths::PixelProbe> probes = {
       {"background", 5, 5, 40, 40, 48},
       {"a view partly above the screen draws its visible part", 90, 10, 255, 128, 0},
       {"gradient, red top-left", 42, 42, 250, 3, 1},
@@ -40,12 +36,7 @@ TEST(MetafileDemo, HeadlessPictureShowsTheMetafiles) {
       {"selected-state square at alpha 70 of 128", 540, 320, 157, 18, 161},
       {"the deselected record is not drawn in the selected view", 540, 250, 40, 40, 48},
   };
-  for (const Probe& p : probes) {
-    const uint8_t* c = at(p.x, p.y);
-    EXPECT_NEAR(c[0], p.r, 6) << p.what;
-    EXPECT_NEAR(c[1], p.g, 6) << p.what;
-    EXPECT_NEAR(c[2], p.b, 6) << p.what;
-  }
+  TestPaths::ExpectPixels(px, w, probes);
   EXPECT_GT(at(240, 50)[1], at(240, 46)[1] + 40) << "the line along y 50";
   EXPECT_GT(at(482, 42)[0], 60) << "the cycling quad's red corner has risen from black";
   EXPECT_EQ(run.err, "");

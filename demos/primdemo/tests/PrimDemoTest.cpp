@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/png/Png.h"
 #include "support/DemoRun.h"
 #include "support/TestPaths.h"
 
@@ -23,11 +22,7 @@ TEST(PrimDemo, HeadlessPictureShowsThePrimitives) {
   ASSERT_TRUE(run.Frame(7, &px, &w, &h));
   ASSERT_EQ(w, 640);
   ASSERT_EQ(h, 448);
-  struct Probe {
-    const char* what;
-    int x, y;
-    int r, g, b;
-  } probes[] = {
+  const std::vector<TestPaths::PixelProbe> probes = {
       {"background", 5, 5, 24, 28, 44},
       {"flat quad", 85, 70, 230, 40, 40},
       {"Gouraud quad, red corner", 172, 22, 245, 2, 6},
@@ -43,12 +38,7 @@ TEST(PrimDemo, HeadlessPictureShowsThePrimitives) {
       {"last sprite, tinted", 603, 419, 120, 112, 32},
       {"between sprites", 38, 270, 24, 28, 44},
   };
-  for (const Probe& p : probes) {
-    const uint8_t* c = &px[(static_cast<size_t>(p.y) * w + p.x) * 4];
-    EXPECT_NEAR(c[0], p.r, 6) << p.what;
-    EXPECT_NEAR(c[1], p.g, 6) << p.what;
-    EXPECT_NEAR(c[2], p.b, 6) << p.what;
-  }
+  TestPaths::ExpectPixels(px, w, probes);
   EXPECT_EQ(run.err, "");
 }
 

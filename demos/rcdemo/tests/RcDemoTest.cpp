@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/png/Png.h"
 #include "support/DemoRun.h"
 #include "support/TestPaths.h"
 

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/png/Png.h"
 #include "support/DemoRun.h"
 #include "support/TestPaths.h"
 
@@ -24,11 +23,7 @@ TEST(UiDemo, HeadlessPictureShowsTheViews) {
   ASSERT_TRUE(run.Frame(29, &px, &w, &h));
   ASSERT_EQ(w, 640);
   ASSERT_EQ(h, 448);
-  struct Probe {
-    const char* what;
-    int x, y;
-    int r, g, b;
-  } probes[] = {
+  const std::vector<TestPaths::PixelProbe> probes = {
       {"background", 5, 5, 40, 40, 48},
       {"flat view", 140, 100, 230, 40, 40},
       {"gradient view arrived, red corner", 302, 42, 246, 2, 5},
@@ -39,12 +34,7 @@ TEST(UiDemo, HeadlessPictureShowsTheViews) {
       {"texture view, blue cell", 100, 225, 32, 64, 192},
       {"flat view at half alpha after the translucency command", 400, 300, 40, 120, 54},
   };
-  for (const Probe& p : probes) {
-    const uint8_t* c = &px[(static_cast<size_t>(p.y) * w + p.x) * 4];
-    EXPECT_NEAR(c[0], p.r, 6) << p.what;
-    EXPECT_NEAR(c[1], p.g, 6) << p.what;
-    EXPECT_NEAR(c[2], p.b, 6) << p.what;
-  }
+  TestPaths::ExpectPixels(px, w, probes);
   // The line: lit along y 400, dark just above it.
   EXPECT_GT(px[(400 * static_cast<size_t>(w) + 300) * 4], 100);
   EXPECT_NEAR(px[(396 * static_cast<size_t>(w) + 300) * 4], 40, 6);

@@ -25,13 +25,11 @@
 #include "platform/cdvd/Cdvd.h"
 #include "platform/console/devices/Devices.h"
 #include "platform/gs/Vsync.h"
-#include "platform/host/png/Png.h"
 #include "platform/host/scriptinput/ScriptInput.h"
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/Sif.h"
 #include "platform/pad/PadSource.h"
 #include "support/DemoRun.h"
-#include "support/TestPaths.h"
 #include "AppFixture.h"
 
 namespace {
