@@ -12,6 +12,7 @@
 #include "platform/host/headless/Headless.h"
 #include "platform/host/png/Png.h"
 #include "platform/host/video/Video.h"
+#include "platform/host/video/tests/VideoTestKit.h"
 #include "platform/kernel/Clock.h"
 #include "support/TestPaths.h"
 
@@ -37,25 +38,7 @@ std::vector<uint8_t> TestPicture() {
   return px;
 }
 
-// Exits through an exception so that tests can see them.
-struct ExitCalled : std::runtime_error {
-  int status;
-  explicit ExitCalled(int s) : std::runtime_error("exit"), status(s) {}
-};
-
-class HeadlessTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    Clock::SetMode(Clock::Mode::Virtual);
-    Clock::Set(0);
-    Vsync::Reset();
-  }
-  void TearDown() override {
-    Video::Shutdown();
-    Video::SetExitHandler(nullptr);
-    Video::SetPictureSource(nullptr);
-  }
-};
+class HeadlessTest : public VideoTestKit::Fixture {};
 
 TEST_F(HeadlessTest, ChecksumsScreenshotsAndFrameLimit) {
   auto dir = TestPaths::ScratchDir("video_headless");
@@ -63,7 +46,7 @@ TEST_F(HeadlessTest, ChecksumsScreenshotsAndFrameLimit) {
   std::FILE* out = std::tmpfile();
   ASSERT_TRUE(out);
   Video::InitWith(std::make_unique<Video::HeadlessPresenter>(out), 4, {1, 3}, dir.string());
-  Video::SetExitHandler([](int status) { throw ExitCalled(status); });
+  VideoTestKit::ThrowOnExit();
   bool black = true;
   Video::SetPictureSource([&] {
     Video::PictureView v;
@@ -77,7 +60,7 @@ TEST_F(HeadlessTest, ChecksumsScreenshotsAndFrameLimit) {
   try {
     sceGsSyncV(0);  // frame 3, the last of four
     FAIL() << "no exit after --frames";
-  } catch (const ExitCalled& e) {
+  } catch (const VideoTestKit::ExitCalled& e) {
     EXPECT_EQ(e.status, 0);
   }
 

@@ -7,18 +7,13 @@
 
 #include "platform/gs/Vsync.h"
 #include "platform/host/video/Video.h"
+#include "platform/host/video/tests/VideoTestKit.h"
 #include "platform/kernel/Clock.h"
 #include "support/TestPaths.h"
 
 using namespace Host;
 
 namespace {
-
-// Exits through an exception so that tests can see them.
-struct ExitCalled : std::runtime_error {
-  int status;
-  explicit ExitCalled(int s) : std::runtime_error("exit"), status(s) {}
-};
 
 // Records the frames it is given. An interactive one (a stand-in for the
 // window) reports a quit request at its `quitAt`-th poll.
@@ -38,23 +33,14 @@ class Recorder final : public Video::Presenter {
   int quitAt_;
 };
 
-class VideoTest : public ::testing::Test {
+class VideoTest : public VideoTestKit::Fixture {
  protected:
-  void SetUp() override {
-    Clock::SetMode(Clock::Mode::Virtual);
-    Clock::Set(0);
-    Vsync::Reset();
-  }
-  void TearDown() override {
-    Video::Shutdown();
-    Video::SetExitHandler(nullptr);
-  }
   // Runs vertical blanks until the output ends the program; its status.
   static int RunToExit(int maxBlanks) {
-    Video::SetExitHandler([](int status) { throw ExitCalled(status); });
+    VideoTestKit::ThrowOnExit();
     try {
       for (int i = 0; i < maxBlanks; ++i) sceGsSyncV(0);
-    } catch (const ExitCalled& e) {
+    } catch (const VideoTestKit::ExitCalled& e) {
       return e.status;
     }
     return -1;
@@ -83,10 +69,10 @@ TEST_F(VideoTest, FailedScreenshotEndsWithStatusOne) {
 
 TEST_F(VideoTest, HaltPresentsOnceMoreAndEnds) {
   Video::InitWith(std::make_unique<Recorder>(&presented), -1, {}, ".");
-  Video::SetExitHandler([](int status) { throw ExitCalled(status); });
+  VideoTestKit::ThrowOnExit();
   try {
     Video::Halt(3);
-  } catch (const ExitCalled& e) {
+  } catch (const VideoTestKit::ExitCalled& e) {
     EXPECT_EQ(e.status, 3);
   }
   EXPECT_EQ(Vsync::Frame(), 1u);
@@ -97,10 +83,10 @@ TEST_F(VideoTest, HaltKeepsAnInteractiveBackEndUpUntilTheUserQuits) {
   auto recorder = std::make_unique<Recorder>(&presented, 3);
   Recorder* r = recorder.get();
   Video::InitWith(std::move(recorder), -1, {}, ".");
-  Video::SetExitHandler([](int status) { throw ExitCalled(status); });
+  VideoTestKit::ThrowOnExit();
   try {
     Video::Halt(3);
-  } catch (const ExitCalled& e) {
+  } catch (const VideoTestKit::ExitCalled& e) {
     EXPECT_EQ(e.status, 3);  // the halt's status, not the quit's 0
   }
   EXPECT_EQ(r->polls, 3);  // at the blank, then while waiting
@@ -112,11 +98,11 @@ TEST_F(VideoTest, HaltKeepsAnInteractiveBackEndUpUntilTheUserQuits) {
 TEST_F(VideoTest, HaltWithAWindowStillEndsAtTheFrameLimit) {
   Video::InitWith(std::make_unique<Recorder>(&presented, 1000), 5, {}, ".");
   sceGsSyncV(0);
-  Video::SetExitHandler([](int status) { throw ExitCalled(status); });
+  VideoTestKit::ThrowOnExit();
   int status = -1;
   try {
     Video::Halt(3);
-  } catch (const ExitCalled& e) {
+  } catch (const VideoTestKit::ExitCalled& e) {
     status = e.status;
   }
   EXPECT_EQ(status, 3);
