@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "common/KyrEngine/RenderContext.h"
-#include "common/Ondel/HwAABB_Clip.h"
+#include "common/Ondel/OndelVU0/HwAABB_Clip.h"
 
 namespace KyrEngine {
 

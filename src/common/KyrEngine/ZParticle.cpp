@@ -11,7 +11,7 @@
 #include "common/KyrEngine/RenderContext.h"
 #include "common/KyrEngine/Texture/TextureManager.h"
 #include "common/KyrEngine/VifDmaConstructor.h"
-#include "common/Ondel/HwAABB_Clip.h"
+#include "common/Ondel/OndelVU0/HwAABB_Clip.h"
 #include "platform/mem/Memory.h"
 
 using KyrMath::Box3;

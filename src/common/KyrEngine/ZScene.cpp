@@ -11,7 +11,7 @@
 #include "common/KyrEngine/OrderTable.h"
 #include "common/KyrEngine/RenderContext.h"
 #include "common/KyrEngine/ZModel.h"
-#include "common/Ondel/HwAABB_Clip.h"
+#include "common/Ondel/OndelVU0/HwAABB_Clip.h"
 
 namespace KyrEngine {
 

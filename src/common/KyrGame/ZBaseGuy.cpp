@@ -10,7 +10,7 @@
 #include "common/KyrEngine/PacketTemplates.h"
 #include "common/KyrEngine/RenderContext.h"
 #include "common/KyrEngine/ZModel.h"
-#include "common/Ondel/HwAABB_Clip.h"
+#include "common/Ondel/OndelVU0/HwAABB_Clip.h"
 
 using KyrMath::Box3;
 using KyrMath::Matrix33;

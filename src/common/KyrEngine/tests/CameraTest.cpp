@@ -5,8 +5,8 @@
 
 #include "common/KyrEngine/Camera.h"
 #include "common/KyrEngine/RenderContext.h"
-#include "common/Ondel/OndelVU0_MicroCode.h"
-#include "common/Ondel/VU0_MPG_Manager.h"
+#include "common/Ondel/OndelVU0/OndelVU0_MicroCode.h"
+#include "common/Ondel/OndelVU0/VU0_MPG_Manager.h"
 #include "platform/diag/Diag.h"
 #include "platform/dma/Dma.h"
 #include "platform/vu/Vu.h"

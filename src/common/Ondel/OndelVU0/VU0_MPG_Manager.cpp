@@ -1,4 +1,4 @@
-#include "common/Ondel/VU0_MPG_Manager.h"
+#include "common/Ondel/OndelVU0/VU0_MPG_Manager.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "common/Ondel/OndelVU0_MicroCode.h"
+#include "common/Ondel/OndelVU0/OndelVU0_MicroCode.h"
 
 #include <cstring>
 

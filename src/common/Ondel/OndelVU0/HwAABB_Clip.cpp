@@ -1,10 +1,10 @@
-#include "common/Ondel/HwAABB_Clip.h"
+#include "common/Ondel/OndelVU0/HwAABB_Clip.h"
 
 #include <cstring>
 
 #include "common/Math/La.h"
 #include "common/Math/Matrix.h"
-#include "common/Ondel/OndelVU0_MicroCode.h"
+#include "common/Ondel/OndelVU0/OndelVU0_MicroCode.h"
 #include "platform/vu/Vu.h"
 
 namespace KyrEngine {

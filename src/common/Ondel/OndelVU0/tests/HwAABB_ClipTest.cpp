@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "common/Math/Matrix.h"
-#include "common/Ondel/HwAABB_Clip.h"
-#include "common/Ondel/OndelVU0_MicroCode.h"
-#include "common/Ondel/VU0_MPG_Manager.h"
+#include "common/Ondel/OndelVU0/HwAABB_Clip.h"
+#include "common/Ondel/OndelVU0/OndelVU0_MicroCode.h"
+#include "common/Ondel/OndelVU0/VU0_MPG_Manager.h"
 #include "platform/diag/Diag.h"
 #include "platform/dma/Dma.h"
 #include "platform/dma/HwRegs.h"
