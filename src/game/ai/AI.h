@@ -1,0 +1,15 @@
+// The CPU racer AI: the one header the rest of the program includes.
+//
+// The framework (pools, events, units, scripts, log) drives every computer
+// racer: the race loader builds the pools once per race (`ZAI::aiHeapsInit`),
+// the race's script trees step once per 1/30 s tick through `ZAI::Unit::run`,
+// and all diagnostics go through the shared `ZAI::Log::none`, silent unless
+// the game installs an output. See each header for what it owns and how it
+// fails.
+#pragma once
+
+#include "game/ai/AIHeaps.h"
+#include "game/ai/Event.h"
+#include "game/ai/Log.h"
+#include "game/ai/Script.h"
+#include "game/ai/Unit.h"
