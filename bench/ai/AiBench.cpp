@@ -25,11 +25,12 @@ class Ticker : public ZAI::Unit {
 struct Pools {
   KyrCore::StackHeap heap;
   KyrCore::ZStackAllocator alloc;
+  int bytes = 0;
   Pools() {
     heap.SetHeap(Host::Mem::MainMemory() + 0x400000, 8 << 20);
     alloc.Init(&heap);
     ZAI::AIHeapParams params = ZAI::kLoaderHeapParams;
-    ZAI::aiHeapsInit(alloc, params);
+    bytes = ZAI::aiHeapsInit(alloc, params);
   }
 };
 
@@ -73,6 +74,8 @@ void BM_ScriptTreeTick(benchmark::State& state) {
     ++g_tick;
   }
   state.SetItemsProcessed(g_tick);
+  state.counters["heapBytes"] = pools.bytes;
+  state.counters["unitElement"] = ZAI::kLoaderHeapParams.maxSizeUnit;
   state.counters["ticksPerTree"] = trees ? static_cast<double>(g_tick) / static_cast<double>(trees) : 0.0;
 }
 BENCHMARK(BM_ScriptTreeTick);
