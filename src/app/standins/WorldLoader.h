@@ -8,6 +8,7 @@
 
 #include "app/core/GameChoices.h"
 #include "common/Math/La.h"
+#include "game/ai/AI.h"
 
 class HyWorld;
 class HyRace;
@@ -16,10 +17,6 @@ class MemStore;
 struct PlayerInfo {
   char name[32];
   int32_t height, weight, strength, trickAbility, aggressiveness, intelligence, revenge, id;
-};
-
-struct CraftInfo {
-  char name[32];
 };
 
 // One racer of a load.

@@ -9,6 +9,10 @@
 #pragma once
 
 #include "game/ai/AIHeaps.h"
+#include "game/ai/Accelerator.h"
+#include "game/ai/AiParams.h"
+#include "game/ai/CraftInterfaces.h"
+#include "game/ai/Personality.h"
 #include "game/ai/Event.h"
 #include "game/ai/Log.h"
 #include "game/ai/Script.h"
