@@ -1,6 +1,7 @@
 // The AI framework's per-tick cost: one racer-sized script tree of the four
 // bracket kinds (ordered spray, spray, choice, procedure; 20 named slots)
-// stepped once per iteration, as the race steps every racer each 1/30 s.
+// stepped once per iteration, as the race steps every racer each 1/30 s; and
+// one accelerator step of a racer pacing a moving target.
 #include <benchmark/benchmark.h>
 
 #include "common/KyrCore/Allocators.h"
@@ -79,6 +80,30 @@ void BM_ScriptTreeTick(benchmark::State& state) {
   state.counters["ticksPerTree"] = trees ? static_cast<double>(g_tick) / static_cast<double>(trees) : 0.0;
 }
 BENCHMARK(BM_ScriptTreeTick);
+
+// A racer 40 units behind a target running at 20 catches it up, synchronises
+// and follows; the chase starts again once it has docked.
+void BM_Accelerate(benchmark::State& state) {
+  constexpr float kDt = 1.0f / 30.0f;
+  ZAI::Accelerator acc(0.0f, 10.0f);
+  acc.reset();
+  acc.target.x = 40.0f;
+  acc.target.v = 20.0f;
+  acc.target.maxTime = 3.0f;
+  int64_t chases = 0;
+  for (auto _ : state) {
+    bool docked = acc.accelerate(kDt);
+    acc.target.x += acc.target.v * kDt;
+    if (docked) {
+      acc.target.x = acc.s.x + 40.0f;
+      ++chases;
+    }
+    benchmark::DoNotOptimize(acc.state);
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.counters["chases"] = static_cast<double>(chases);
+}
+BENCHMARK(BM_Accelerate);
 
 }  // namespace
 
