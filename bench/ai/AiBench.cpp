@@ -94,8 +94,9 @@ void BM_Accelerate(benchmark::State& state) {
   for (auto _ : state) {
     bool docked = acc.accelerate(kDt);
     acc.target.x += acc.target.v * kDt;
-    if (docked) {
-      acc.target.x = acc.s.x + 40.0f;
+    if (docked) {  // start again near 0, where floats keep their precision
+      acc.state.x = 0.0f;
+      acc.target.x = 40.0f;
       ++chases;
     }
     benchmark::DoNotOptimize(acc.state);
