@@ -13,34 +13,7 @@ namespace {
 constexpr int kPoolAlign = 16;
 constexpr int kPoolHeader = 12;  // the fixed-element pool's header before each element
 
-// Room in a root script's private heap for its name table: the table's base
-// word and one record per slot (value, link, a name of up to 31 characters and
-// its zero, rounded to the record alignment), plus the alignment of the heap's
-// start.
-constexpr int kNameRecordRoom = (static_cast<int>(sizeof(int)) + 2 + Script::kMaxActionText + 1 + 3) / 4 * 4;
-constexpr int kMaxLnScript = 20;
-constexpr int kNameTableRoom = 4 + kMaxLnScript * kNameRecordRoom + 4;
-
-// The largest class the unit pool holds.
-constexpr int kLargestPooledUnit = static_cast<int>(sizeof(Script));
-constexpr int kUnitElement = (kLargestPooledUnit + kNameTableRoom + kPoolAlign - 1) / kPoolAlign * kPoolAlign;
-
-// A racer's tree is 17 units; six computer racers, and room to spare.
-constexpr int kMaxUnits = 128;
-static_assert(kMaxUnits >= 6 * 17);
-static_assert(kUnitElement >= kLargestPooledUnit + kNameTableRoom);
-
 }  // namespace
-
-const AIHeapParams kLoaderHeapParams = {
-    120,           // maxNumberScripts
-    kMaxLnScript,  // maxLnScript
-    kMaxUnits,     // maxNumberUnits
-    kUnitElement,  // maxSizeUnit
-    10,            // maxEventCount
-    100,           // maxNumberBroadcasters
-    1000,          // maxNumberLinks
-};
 
 int initAlignedPool(KyrCore::ZfHeapAllocator& pool, KyrCore::ZAllocator& parent, int elementLn, int number) {
   if (number <= 0 || elementLn < 0) return 0;

@@ -12,6 +12,7 @@
 
 #include "common/KyrCore/Allocators.h"
 #include "game/ai/Event.h"
+#include "game/ai/Script.h"
 
 namespace ZAI {
 
@@ -25,10 +26,38 @@ struct AIHeapParams {
   int maxNumberLinks;
 };
 
-// The sizes the race loader passes (`kLoaderHeapParams`, defined in
-// AIHeaps.cpp): the unit size is the largest pooled class plus the name-table
-// room of a root script, checked at compile time.
-extern const AIHeapParams kLoaderHeapParams;
+// Room in a root script's private heap for its name table: the table's base
+// word, one record per slot (value, link, a name of up to 31 characters and
+// its zero, rounded to the record alignment) and the alignment of the heap's
+// start.
+inline constexpr int kLoaderMaxLnScript = 20;
+inline constexpr int kNameTableRoom =
+    4 + kLoaderMaxLnScript * ((static_cast<int>(sizeof(int)) + 2 + Script::kMaxActionText + 1 + 3) / 4 * 4) + 4;
+
+// The largest class the unit pool holds. A unit class larger than a script
+// raises this (`static_assert(FitsUnitPool<MyUnit>())` beside it).
+inline constexpr int kLargestPooledUnit = static_cast<int>(sizeof(Script));
+
+// The sizes the race loader passes: 120 scripts, 20 slots a script, units
+// enough for six computer racers' trees of 17, a unit element of the largest
+// pooled class plus its name-table room (16-byte multiple), 10 event ids, 100
+// broadcasters, 1000 links.
+inline constexpr AIHeapParams kLoaderHeapParams = {
+    120,
+    kLoaderMaxLnScript,
+    128,
+    (kLargestPooledUnit + kNameTableRoom + 15) / 16 * 16,
+    10,
+    100,
+    1000,
+};
+static_assert(kLoaderHeapParams.maxNumberUnits >= 6 * 17);
+
+template <typename T>
+constexpr bool FitsUnitPool() {
+  return static_cast<int>(sizeof(T)) + kNameTableRoom <= kLoaderHeapParams.maxSizeUnit;
+}
+static_assert(FitsUnitPool<Script>());
 
 class AIHeapMgr {
  public:
