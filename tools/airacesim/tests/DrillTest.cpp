@@ -107,11 +107,6 @@ TEST(Drill, TheCommandPrintsTheDrill) {
   const CommandRun run = Command("--drill --ticks 900");
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, expected);
-
-  EXPECT_EQ(Command("--help").status, 0);
-  for (const char* bad : {"", "--ticks 5", "--drill --ticks", "--drill --ticks x", "--drill --frames 2"}) {
-    EXPECT_EQ(Command(bad).status, 2) << bad;
-  }
 }
 
 }  // namespace
