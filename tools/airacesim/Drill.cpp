@@ -21,6 +21,7 @@ constexpr float kRabbitSpeed = 0.95f;    // of the racer's cruising speed
 constexpr float kRabbitDistance = 500.0f;
 constexpr int kTimerTicks = 240;         // the timer casts eSlow after 8 s
 constexpr int kSlowPercent = 60;         // eSlow's payload: the rabbit's new speed
+constexpr int kMinHeapSize = 2 << 20;    // the loader's pools take about 0.6 MiB
 
 struct RacerSetup {
   const char* personality;
@@ -213,6 +214,10 @@ uint32_t Crc32(const void* data, size_t size) {
 }
 
 bool RunDrill(const DrillOptions& options, std::string* output, std::string* error) {
+  if (!options.heap || options.heapSize < kMinHeapSize) {
+    *error = Format("the AI pools need a block of at least %d bytes", kMinHeapSize);
+    return false;
+  }
   std::string text;
   KyrCore::StackHeap heap;
   heap.SetHeap(options.heap, options.heapSize);
@@ -257,7 +262,7 @@ bool RunDrill(const DrillOptions& options, std::string* output, std::string* err
   ZAI::Unit::setLog(drillLog);
 
   struct Seen {
-    bool air = false, sinking = false, collided = false;
+    bool air = false, collided = false;
   };
   std::vector<Seen> seen(racers.size());
   for (int tick = 0; tick < options.ticks; ++tick) {

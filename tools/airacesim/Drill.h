@@ -10,8 +10,9 @@
 // the same options always give the same output.
 //
 // The AI pools are built with the loader's sizes in a block of console main
-// memory the caller names. RunDrill fails (false, with the reason) only when
-// the pools or a tree cannot be built.
+// memory the caller names (at least 2 MiB). RunDrill fails (false, with the
+// reason) only when that block is missing or too small, or the pools or a
+// tree cannot be built.
 #pragma once
 
 #include <cstdint>

@@ -76,6 +76,18 @@ TEST(Drill, RunsTheThreeTreesToTheirEndTheSameWayTwice) {
   EXPECT_EQ(Count(lines, "USAMedium: trick failed"), 1);
 }
 
+TEST(Drill, RefusesAMissingOrSmallBlock) {
+  std::string text, error;
+  AiraceSim::DrillOptions none = Options(10);
+  none.heap = nullptr;
+  EXPECT_FALSE(AiraceSim::RunDrill(none, &text, &error));
+  EXPECT_NE(error.find("at least"), std::string::npos) << error;
+  AiraceSim::DrillOptions small = Options(10);
+  small.heapSize = 4096;
+  EXPECT_FALSE(AiraceSim::RunDrill(small, &text, &error));
+  EXPECT_TRUE(text.empty());
+}
+
 TEST(Drill, ShortRunsAreAPrefixOfTheirEvents) {
   std::string shortRun, error;
   ASSERT_TRUE(AiraceSim::RunDrill(Options(60), &shortRun, &error)) << error;
