@@ -50,6 +50,7 @@ ToolRun RunTool(const fs::path& dir, const std::string& name, const std::string&
 bool OneLine(const std::string& s) { return !s.empty() && s.back() == '\n' && s.find('\n') == s.size() - 1; }
 
 const char* const kTools[] = {"gobdump", "kmic", "ksibuild", "animwriter", "mkdisc", "png2kti", "uic", "gsreplay",
+                              "airacesim",
 #ifdef KYR_HAVE_FONTGEN
                               "fontgen",
 #endif
@@ -95,6 +96,7 @@ TEST(Tools, BadUsageIsOneLineAndExitTwo) {
       {"png2kti", "--format t2 -o out.kti a.png"}, {"uic", "a.ui"}, {"uic", "--bogus a.ui b.adb"},
       {"gsreplay", ""}, {"gsreplay", "a.gif"}, {"gsreplay", "a.gif b.png c"}, {"gsreplay", "a.gif b.png --bogus"},
       {"gsreplay", "a.gif b.png --frame 0,10"}, {"gsreplay", "a.gif b.png --frame 0,10,0x3F,8,8"},
+      {"airacesim", ""}, {"airacesim", "--ticks 5"}, {"airacesim", "--drill --ticks"}, {"airacesim", "--drill --ticks x"},
 #ifdef KYR_HAVE_FONTGEN
       {"fontgen", "--font f.ttf"},
 #endif

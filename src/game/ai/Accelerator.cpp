@@ -65,7 +65,10 @@ bool Accelerator::accelerateVelocity(float dt) {
   if (std::fabs(d) < params.epsilonV) {
     st.throttle = 0.0f;
   } else {
-    const float needed = target.maxTime > 0.0f ? std::fabs(d / target.maxTime) : params.maxA;
+    float needed = target.maxTime > 0.0f ? std::fabs(d / target.maxTime) : params.maxA;
+    // Never more than reaches the speed in this step: a full step that passes
+    // it by more than epsilonV would swing round it for ever.
+    if (dt > 0.0f) needed = std::min(needed, std::fabs(d) / dt);
     st.throttle = std::min(needed, params.maxA) / params.maxA;
   }
   integrate(dt, d >= 0.0f ? 1.0f : -1.0f, target.v);

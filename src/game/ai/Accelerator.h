@@ -90,6 +90,8 @@ class Accelerator {
   // One step toward the target; true when at its position and contact speed.
   bool accelerate(float dt);
   // One step toward the speed target.v; true when already within epsilonV.
+  // The step never asks for more than reaches target.v, so the speed settles
+  // on it even when maxA x dt exceeds twice epsilonV.
   bool accelerateVelocity(float dt);
   // Applies the current throttle in direction dir; targetV snaps the speed
   // when within epsilonV (kNoTargetV: no snapping). Returns true.

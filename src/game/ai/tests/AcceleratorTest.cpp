@@ -125,6 +125,24 @@ TEST(Accelerator, VelocityTargetUsesTheTimeLimitAndSnaps) {
   EXPECT_EQ(a.s.throttle, 0.0f);
 }
 
+TEST(Accelerator, VelocityTargetSettlesWhenAFullStepWouldOvershoot) {
+  // maxA x dt (0.25, and 0.576 here) is more than twice epsilonV: a full step
+  // from 0.13 or 0.31 would swing past 0 by more than epsilonV every time.
+  for (float maxA : {7.5f, 17.28f}) {
+    for (float v0 : {0.13f, 0.313192f, -0.262808f, 5.0f}) {
+      Accelerator a(0.0f, v0);
+      a.params.maxA = maxA;
+      a.reset();
+      a.target.vOnly = true;
+      a.target.v = 0.0f;
+      int steps = 0;
+      while (!a.accelerate(kDt) && steps < 60) ++steps;
+      EXPECT_LT(steps, 60) << maxA << " " << v0;
+      EXPECT_EQ(a.s.v, 0.0f);
+    }
+  }
+}
+
 TEST(Accelerator, ResetRestoresTheStartAndCopiesKeepTheirOwnState) {
   Accelerator a(5.0f, 2.0f, 7);
   a.reset();
