@@ -46,9 +46,12 @@ void MapAt(int fd, uint32_t addr, uint32_t size, const char* what, bool populate
 }
 
 // The kernel places the C library's heap (brk) at a random address up to 1 GiB
-// above the program, which can fall inside the console ranges. When it does,
-// the program runs itself again with that randomisation off, so the heap
-// starts right after the program image.
+// above the program, which can fall inside the console ranges (about one start
+// in three). The ranges are mapped before the C library first grows its heap
+// (see MapEarly below), so the heap then finds them taken and the allocator
+// goes elsewhere. Should a heap be there already, the program runs itself
+// again with that randomisation off, so the heap starts right after the
+// program image.
 void ReexecIfTaken(char** argv) {
   uint32_t ranges[][2] = {{kMainBase, kMainSize}, {kMainBase | kUncachedBit, kMainSize},
                           {kMainBase | kUncachedAccelBits, kMainSize}, {kScratchBase, kScratchSize}};
@@ -85,13 +88,16 @@ void Init() {
 
 bool IsInitialised() { return g_initialised; }
 
-// Mapped before main() so that nothing else can take the addresses first. The
-// C library passes the program's arguments to initialisers, which the re-run
+// Mapped before anything else runs: the program's pre-initialisers run
+// before the shared libraries' initialisers, whose allocations would place
+// the C library's heap, and before every constructor that could take the
+// addresses. The C library passes the program's arguments, which a re-run
 // needs.
-__attribute__((constructor(101))) static void InitEarly(int, char** argv, char**) {
+static void MapEarly(int, char** argv, char**) {
   ReexecIfTaken(argv);
   Init();
 }
+__attribute__((section(".preinit_array"), used)) void (*const g_mapEarly)(int, char**, char**) = MapEarly;
 
 uint32_t StaticImageStart() { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&__executable_start)); }
 uint32_t StaticImageEnd() { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&_end)); }
