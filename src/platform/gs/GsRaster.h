@@ -152,7 +152,7 @@ GsSpanFn GsPickFastSpan(const GsDraw& d, int tex);
 void GsUseReferenceSpans(bool on);
 bool GsReferenceSpans();
 
-// Worker threads for large primitives. The count is min(hardware threads, 4)
+// Worker threads for large primitives. The count is 1 (no workers)
 // unless the environment variable KYR_GS_THREADS sets it (1: no threads);
 // GsSetThreads overrides both (0: back to the default). Primitives that cover
 // fewer than minPixels pixels are drawn on one thread.
