@@ -125,8 +125,10 @@ struct GsDraw {
   int fixedLevel = 0;
   bool fixedBilinear = false;
   bool perPixelLod = false;
-  // The vectorised pixel pipeline can draw this state (see GsPrepareFast).
+  // The vectorised pixel pipeline can draw this state (see GsPrepareFast);
+  // fastState: it could if the level of detail were not chosen per pixel.
   bool fastSpans = false;
+  bool fastState = false;
   // Rows never share memory words: they may be drawn by different threads.
   bool rowsApart = false;
 };

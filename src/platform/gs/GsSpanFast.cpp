@@ -75,10 +75,11 @@ void GsPrepareFast(GsDraw& d) {
   }
   d.rowsApart = apart && d.scx1 < static_cast<int>(d.fbw) * 64;
 #if defined(__SSE4_1__)
-  d.fastSpans = Is32(d.fpsm) && !d.dthe && !d.perPixelLod && apart;
+  d.fastState = Is32(d.fpsm) && !d.dthe && apart;
 #else
-  d.fastSpans = false;
+  d.fastState = false;
 #endif
+  d.fastSpans = d.fastState && !d.perPixelLod;
 }
 
 #if !defined(__SSE4_1__)
