@@ -1,5 +1,6 @@
 // The vectorised pixel pipeline: the same arithmetic as the per-pixel spans
-// in GsRaster.cpp, four horizontally adjacent pixels at a time.
+// in GsRaster.cpp, four horizontally adjacent pixels at a time (and the
+// choice of the eight-wide form in GsSpanFastAvx2.cpp where the CPU has AVX2).
 //
 // A span is walked in quads aligned on x % 4 == 0; lanes outside the span are
 // masked off. In the 32-bit frame and depth arrangements the four pixels of an
@@ -34,6 +35,21 @@ std::atomic<bool> gReference{false};
 
 void GsUseReferenceSpans(bool on) { gReference.store(on, std::memory_order_relaxed); }
 bool GsReferenceSpans() { return gReference.load(std::memory_order_relaxed); }
+
+namespace {
+bool CpuHasAvx2() {
+#if defined(__x86_64__)
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+#else
+  return false;
+#endif
+}
+std::atomic<bool> gWideAllowed{true};
+}  // namespace
+
+void GsUseWideSpans(bool on) { gWideAllowed.store(on, std::memory_order_relaxed); }
+bool GsWideSpans() { return gWideAllowed.load(std::memory_order_relaxed) && CpuHasAvx2(); }
 
 namespace {
 
@@ -596,7 +612,10 @@ GsSpanFn PickTex(const GsDraw& d, int tex) {
 
 GsSpanFn GsPickFastSpan(const GsDraw& d, int tex) {
   if (!d.fastSpans || d.perPixelLod) return nullptr;
-  return IsCommon(d) ? PickTex<true>(d, tex) : PickTex<false>(d, tex);
+  const bool common = IsCommon(d);
+  if (GsWideSpans())
+    if (const GsSpanFn f = GsPickFastSpan8(d, tex, common)) return f;
+  return common ? PickTex<true>(d, tex) : PickTex<false>(d, tex);
 }
 
 #endif

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <tuple>
 
 #include "GsTestUtil.h"
 #include "platform/gs/GsRaster.h"
@@ -86,11 +87,19 @@ struct Threads {
   ~Threads() { GsSetThreads(0); }
 };
 
-// One thread, and three threads sharing every primitive's rows.
-class GsVectorSpans : public ::testing::TestWithParam<int> {};
+struct Wide {
+  explicit Wide(bool on) { GsUseWideSpans(on); }
+  ~Wide() { GsUseWideSpans(true); }
+};
+
+// One thread, and three threads sharing every primitive's rows; the
+// four-wide spans and the eight-wide ones (where the CPU has them).
+class GsVectorSpans : public ::testing::TestWithParam<std::tuple<int, bool>> {};
 
 TEST_P(GsVectorSpans, RandomStatesMatchThePerPixelReferenceBitForBit) {
-  const int threads = GetParam();
+  const auto [threads, wide] = GetParam();
+  Wide width(wide);
+  if (wide && !GsWideSpans()) GTEST_SKIP() << "no AVX2 on this CPU";
   std::mt19937 rng(20240611 + threads);
   std::vector<uint32_t> tex(64 * 64), fill(64 * 64 * 2);
   for (int scene = 0; scene < 400; ++scene) {
@@ -120,7 +129,11 @@ TEST_P(GsVectorSpans, RandomStatesMatchThePerPixelReferenceBitForBit) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Threads, GsVectorSpans, ::testing::Values(1, 3));
+INSTANTIATE_TEST_SUITE_P(ThreadsAndWidths, GsVectorSpans,
+                         ::testing::Combine(::testing::Values(1, 3), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<int, bool>>& p) {
+                           return std::to_string(std::get<0>(p.param)) + (std::get<1>(p.param) ? "Wide" : "Narrow");
+                         });
 
 // With the level of detail chosen per pixel (LCM = 0, three levels), a
 // triangle whose pixels all take one filter and level is drawn by the
