@@ -66,9 +66,11 @@ void Env(Gs& gs) {
 
 enum Kind { kFlat, kGouraud, kTexBlend, kSprite, kTexSprite };
 
-// threads: 0 for the GS's own count (KYR_GS_THREADS or one).
-void Fill(benchmark::State& state, Kind kind, int threads = 0) {
+// threads: 0 for the GS's own count (KYR_GS_THREADS or one). narrow: the
+// four-wide spans even where the eight-wide ones could run.
+void Fill(benchmark::State& state, Kind kind, int threads = 0, bool narrow = false) {
   GsSetThreads(threads);
+  GsUseWideSpans(!narrow);
   Gs gs;
   Env(gs);
   const uint64_t prim = kind == kSprite || kind == kTexSprite ? 6 : 4;
@@ -100,6 +102,7 @@ void Fill(benchmark::State& state, Kind kind, int threads = 0) {
   state.counters["pixels"] = benchmark::Counter(static_cast<double>(gs.GetStats().pixels - pixelsBefore),
                                                 benchmark::Counter::kIsRate);
   GsSetThreads(0);
+  GsUseWideSpans(true);
 }
 
 void BM_FillFlatTriangles(benchmark::State& s) { Fill(s, kFlat); }
@@ -112,6 +115,14 @@ BENCHMARK(BM_FillGouraudTriangles)->Unit(benchmark::kMillisecond)->UseRealTime()
 BENCHMARK(BM_FillTexturedBilinearBlendedTriangles)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FillFlatSprites)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FillTexturedBlendedSprites)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same on the four-wide (SSE4.1) spans, where AVX2 would be chosen.
+void BM_FillFlatTriangles4Wide(benchmark::State& s) { Fill(s, kFlat, 0, true); }
+void BM_FillTexturedBilinearBlendedTriangles4Wide(benchmark::State& s) { Fill(s, kTexBlend, 0, true); }
+void BM_FillTexturedBlendedSprites4Wide(benchmark::State& s) { Fill(s, kTexSprite, 0, true); }
+BENCHMARK(BM_FillFlatTriangles4Wide)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FillTexturedBilinearBlendedTriangles4Wide)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FillTexturedBlendedSprites4Wide)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_FillTexturedBilinearBlendedTrianglesThreads(benchmark::State& s) {
   Fill(s, kTexBlend, static_cast<int>(s.range(0)));

@@ -148,6 +148,7 @@ inline V AlphaLanes(V lo, V hi) {
                                          _mm_castsi128_ps(_mm_srli_epi64(hi, 48)), _MM_SHUFFLE(2, 0, 2, 0)));
 }
 constexpr int kAlphaLanes = 0x88;  // 16-bit lanes 3 and 7
+constexpr int kPrefetchAhead = 64;  // pixels
 
 // Texture coordinate wrapping of one axis, the same as Wrap() per lane.
 struct AxisWrap {
@@ -348,6 +349,15 @@ void FastSpan(const GsDraw& d, int y, int x0, int x1, GsSpanAttr a, const GsSpan
       if (skip <= 2) stq = _mm_add_ps(stq, dstq);
       p3 = stq;
       stq = _mm_add_ps(stq, dstq);
+    }
+    // The frame and depth columns a few quads ahead: the swizzled order
+    // hides them from the hardware's prefetch.
+    if (qx + kPrefetchAhead < x1) {
+      _mm_prefetch(reinterpret_cast<const char*>(W + fr.At(static_cast<uint32_t>(qx + kPrefetchAhead))), _MM_HINT_T0);
+      if (zany) {
+        const uint32_t zp = zr.At(static_cast<uint32_t>(qx + kPrefetchAhead));
+        _mm_prefetch(z16 ? reinterpret_cast<const char*>(H + zp) : reinterpret_cast<const char*>(W + zp), _MM_HINT_T0);
+      }
     }
     do {
       const V xs = _mm_add_epi32(Set1(qx), lane);

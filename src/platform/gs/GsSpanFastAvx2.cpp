@@ -72,6 +72,7 @@ inline V AlphaLanes(V lo, V hi) {
                                                _mm256_castsi256_ps(_mm256_srli_epi64(hi, 48)), _MM_SHUFFLE(2, 0, 2, 0)));
 }
 constexpr int kAlphaLanes = 0x88;
+constexpr int kPrefetchAhead = 64;  // pixels
 
 struct AxisWrap {
   uint32_t mode;
@@ -253,6 +254,15 @@ void FastSpan8(const GsDraw& d, int y, int x0, int x1, GsSpanAttr a, const GsSpa
         p[j] = stq;
       }
       stq = _mm_add_ps(stq, dstq);
+    }
+    // The frame and depth columns a few groups ahead: the swizzled order
+    // hides them from the hardware's prefetch.
+    if (qx + kPrefetchAhead < x1) {
+      _mm_prefetch(reinterpret_cast<const char*>(W + fr.At(static_cast<uint32_t>(qx + kPrefetchAhead))), _MM_HINT_T0);
+      if (zany) {
+        const uint32_t zp = zr.At(static_cast<uint32_t>(qx + kPrefetchAhead));
+        _mm_prefetch(z16 ? reinterpret_cast<const char*>(Hw + zp) : reinterpret_cast<const char*>(W + zp), _MM_HINT_T0);
+      }
     }
     do {
       const V xs = _mm256_add_epi32(Set1(qx), lane);
