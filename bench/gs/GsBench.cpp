@@ -3,9 +3,12 @@
 // Fill-rate cases draw full-screen work (Mpixels/s in the "pixels" rate):
 // flat and Gouraud triangles, bilinear textured and blended triangles (the
 // engine's model state: CT24 frame, Z16S depth test GEQUAL), and sprites.
-// The set-up case draws many small triangles (triangles/s). Everything runs
-// on one thread except the cases named ...Threads, which share each
-// primitive's rows among that many threads.
+// The set-up case draws many small triangles (triangles/s). The cases run
+// on the GS's thread count: one, or KYR_GS_THREADS (e.g. KYR_GS_THREADS=4
+// gs_bench); the cases named ...Threads/N share each primitive's rows among N
+// threads whatever it says. Fill cases report wall time. MemoryCopyScreen
+// copies a 640 x 448 32-bit screen with memcpy: the speed of plain memory
+// traffic on the same bytes, for reference.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -63,8 +66,11 @@ void Env(Gs& gs) {
 
 enum Kind { kFlat, kGouraud, kTexBlend, kSprite, kTexSprite };
 
-void Fill(benchmark::State& state, Kind kind, int threads = 1) {
+// threads: 0 for the GS's own count (KYR_GS_THREADS or one). narrow: the
+// four-wide spans even where the eight-wide ones could run.
+void Fill(benchmark::State& state, Kind kind, int threads = 0, bool narrow = false) {
   GsSetThreads(threads);
+  GsUseWideSpans(!narrow);
   Gs gs;
   Env(gs);
   const uint64_t prim = kind == kSprite || kind == kTexSprite ? 6 : 4;
@@ -95,7 +101,8 @@ void Fill(benchmark::State& state, Kind kind, int threads = 1) {
   // Pixels that reached the pixel pipeline (one screen per iteration).
   state.counters["pixels"] = benchmark::Counter(static_cast<double>(gs.GetStats().pixels - pixelsBefore),
                                                 benchmark::Counter::kIsRate);
-  GsSetThreads(1);
+  GsSetThreads(0);
+  GsUseWideSpans(true);
 }
 
 void BM_FillFlatTriangles(benchmark::State& s) { Fill(s, kFlat); }
@@ -103,20 +110,48 @@ void BM_FillGouraudTriangles(benchmark::State& s) { Fill(s, kGouraud); }
 void BM_FillTexturedBilinearBlendedTriangles(benchmark::State& s) { Fill(s, kTexBlend); }
 void BM_FillFlatSprites(benchmark::State& s) { Fill(s, kSprite); }
 void BM_FillTexturedBlendedSprites(benchmark::State& s) { Fill(s, kTexSprite); }
-BENCHMARK(BM_FillFlatTriangles)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FillGouraudTriangles)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FillTexturedBilinearBlendedTriangles)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FillFlatSprites)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FillTexturedBlendedSprites)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillFlatTriangles)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FillGouraudTriangles)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FillTexturedBilinearBlendedTriangles)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FillFlatSprites)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FillTexturedBlendedSprites)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same on the four-wide (SSE4.1) spans, where AVX2 would be chosen.
+void BM_FillFlatTriangles4Wide(benchmark::State& s) { Fill(s, kFlat, 0, true); }
+void BM_FillTexturedBilinearBlendedTriangles4Wide(benchmark::State& s) { Fill(s, kTexBlend, 0, true); }
+void BM_FillTexturedBlendedSprites4Wide(benchmark::State& s) { Fill(s, kTexSprite, 0, true); }
+BENCHMARK(BM_FillFlatTriangles4Wide)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FillTexturedBilinearBlendedTriangles4Wide)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FillTexturedBlendedSprites4Wide)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_FillTexturedBilinearBlendedTrianglesThreads(benchmark::State& s) {
   Fill(s, kTexBlend, static_cast<int>(s.range(0)));
 }
-BENCHMARK(BM_FillTexturedBilinearBlendedTrianglesThreads)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FillTexturedBilinearBlendedTrianglesThreads)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// A full 32-bit screen copied with memcpy ("pixels": screens x 640 x 448).
+void BM_MemoryCopyScreen(benchmark::State& state) {
+  const size_t bytes = size_t{640} * 448 * 4;
+  std::vector<uint8_t> from(bytes, 1), to(bytes, 0);
+  for (auto _ : state) {
+    std::memcpy(to.data(), from.data(), bytes);
+    benchmark::DoNotOptimize(to.data());
+    benchmark::ClobberMemory();
+  }
+  state.counters["pixels"] = benchmark::Counter(static_cast<double>(state.iterations()) * 640 * 448,
+                                                benchmark::Counter::kIsRate);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+}
+BENCHMARK(BM_MemoryCopyScreen)->Unit(benchmark::kMillisecond);
 
 // Small textured Gouraud triangles in strips (about 32 pixels each).
 void BM_TriangleSetup(benchmark::State& state) {
-  GsSetThreads(1);
+  GsSetThreads(0);
   Gs gs;
   Env(gs);
   gs.WriteRegister(R::PRIM, 4 | (1 << 3) | (1 << 4) | (1 << 6));

@@ -17,6 +17,7 @@
 #include "platform/host/video/Video.h"
 #include "platform/host/window/Window.h"
 #include "platform/kernel/Clock.h"
+#include "platform/mem/Memory.h"
 #include "platform/pad/PadSource.h"
 
 namespace Host::Console {
@@ -90,6 +91,8 @@ bool OpenMemcard(const Options& options, std::string* error) {
 }
 
 bool Start(const Options& options, std::string* error) {
+  // The program's data partitions cover nearly all of main memory.
+  Mem::Populate();
   ConnectDevices();
   if (!OpenVideo(options, error)) return false;
   if (!OpenInput(options, error)) return false;

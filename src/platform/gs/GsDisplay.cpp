@@ -19,9 +19,11 @@
 // circuit 1 unmixed), and the background colour where circuit 2 is off or
 // SLBG selects the background.
 #include <emmintrin.h>
+#include <xmmintrin.h>
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "platform/gs/Gs.h"
 #include "platform/gs/GsRaster.h"
@@ -58,58 +60,113 @@ Circuit Decode(bool enabled, uint64_t dispfb, uint64_t display) {
 constexpr int kOriginVck = 636;
 constexpr int kVckPerPixel = 4;
 
-// Reads one picture line of a circuit into line[] (RGBA, alpha as stored
-// with 0x80 for 24-bit) and returns the picture pixels it shows, [*x0, *x1).
-void ReadLine(const GsMemory& mem, const Circuit& c, int rasterLine, uint32_t* line, int* x0, int* x1) {
+// Buffer rows already read during one picture, in display order (RGBA, alpha
+// as stored, 0x80 for 24-bit). The engine's two circuits read one buffer a
+// line apart, so each row is read once instead of once per circuit.
+class RowCache {
+ public:
+  static constexpr int kSlots = 4;
+  // The decoded pixels [bx0, bx1) of buffer row `by` (32-bit formats, bx1 <=
+  // 2048): pointer to pixel bx0.
+  const uint32_t* Row(const GsMemory& mem, uint32_t psm, uint32_t fbp, uint32_t fbw, uint32_t by, uint32_t bx0,
+                      uint32_t bx1) {
+    for (Slot& s : slots_)
+      if (s.used && s.psm == psm && s.fbp == fbp && s.fbw == fbw && s.by == by && s.bx0 <= bx0 && s.bx1 >= bx1)
+        return s.px + (bx0 - s.bx0);
+    // A miss reads the row together with its neighbour (by ^ 1): the two
+    // share every column, so each memory line the read fetches is used whole
+    // (the second circuit of the engine's flicker filter reads it next).
+    Slot& s = Fill(psm, fbp, fbw, by, bx0, bx1);
+    Slot& n = Fill(psm, fbp, fbw, by ^ 1, bx0, bx1);
+    Read(mem, s, n);
+    return s.px;
+  }
+
+ private:
+  struct Slot {
+    bool used = false;
+    uint32_t psm = 0, fbp = 0, fbw = 0, by = 0, bx0 = 0, bx1 = 0;
+    alignas(16) uint32_t px[2048 + 4];
+  };
+  Slot& Fill(uint32_t psm, uint32_t fbp, uint32_t fbw, uint32_t by, uint32_t bx0, uint32_t bx1) {
+    Slot& s = slots_[next_];
+    next_ = (next_ + 1) % kSlots;
+    s.used = true;
+    s.psm = psm;
+    s.fbp = fbp;
+    s.fbw = fbw;
+    s.by = by;
+    s.bx0 = bx0;
+    s.bx1 = bx1;
+    return s;
+  }
+  // Two rows of the same range, a column quad (words +0, +1, +4, +5) at a
+  // time.
+  static void Read(const GsMemory& mem, Slot& a, Slot& b) {
+    const RowAddr ra = MakeRow(a.psm, a.fbp, a.fbw, a.by), rb = MakeRow(b.psm, b.fbp, b.fbw, b.by);
+    const uint32_t* W = mem.Words();
+    const V mask = _mm_set1_epi32(a.psm == PSMCT24 ? 0x00FFFFFF : -1);
+    const V alpha = _mm_set1_epi32(a.psm == PSMCT24 ? static_cast<int>(0x80000000u) : 0);
+    auto quad = [&](const RowAddr& r, uint32_t q) {
+      const uint32_t* p = W + r.At(q);
+      const V v = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const V*>(p)),
+                                     _mm_loadl_epi64(reinterpret_cast<const V*>(p + 4)));
+      return _mm_or_si128(_mm_and_si128(v, mask), alpha);
+    };
+    const uint32_t bx0 = a.bx0, bx1 = a.bx1;
+    alignas(16) uint32_t head[4];
+    for (uint32_t q = bx0 & ~3u; q < bx1; q += 4) {
+      // The columns a few blocks ahead, which the swizzled order hides from
+      // the hardware's prefetch.
+      if (q + 128 < bx1) _mm_prefetch(reinterpret_cast<const char*>(W + ra.At(q + 128)), _MM_HINT_T0);
+      const V pa = quad(ra, q), pb = quad(rb, q);
+      if (q < bx0) {
+        _mm_store_si128(reinterpret_cast<V*>(head), pa);
+        for (uint32_t k = bx0 - q; k < 4; ++k) a.px[q + k - bx0] = head[k];
+        _mm_store_si128(reinterpret_cast<V*>(head), pb);
+        for (uint32_t k = bx0 - q; k < 4; ++k) b.px[q + k - bx0] = head[k];
+      } else {
+        // px has 4 spare words at the end.
+        _mm_storeu_si128(reinterpret_cast<V*>(a.px + (q - bx0)), pa);
+        _mm_storeu_si128(reinterpret_cast<V*>(b.px + (q - bx0)), pb);
+      }
+    }
+  }
+
+  Slot slots_[kSlots];
+  int next_ = 0;
+};
+
+// One picture line of a circuit: returns the picture pixels it shows,
+// [*x0, *x1), and a pointer to pixel *x0 (RGBA, alpha as stored with 0x80 for
+// 24-bit), either into the row cache or into scratch[].
+const uint32_t* ReadLine(const GsMemory& mem, const Circuit& c, int rasterLine, RowCache& rows, uint32_t* scratch,
+                         int* x0, int* x1) {
   *x0 = *x1 = 0;
-  if (!c.on) return;
+  if (!c.on) return scratch;
   const int r = rasterLine - c.dy;
-  if (r < 0 || r >= c.dh) return;
+  if (r < 0 || r >= c.dh) return scratch;
   // Picture pixels whose VCK lies in [0, DW).
   int first = 0;
   while (first < Gs::kPictureWidth && kOriginVck + first * kVckPerPixel - c.dx < 0) ++first;
   int last = Gs::kPictureWidth;
   while (last > first && kOriginVck + (last - 1) * kVckPerPixel - c.dx >= c.dw) --last;
-  if (first >= last) return;
+  if (first >= last) return scratch;
   *x0 = first;
   *x1 = last;
   const uint32_t by = c.dby + static_cast<uint32_t>(r / c.magv);
-  const RowAddr row = MakeRow(c.psm, c.fbp, c.fbw, by);
-  const uint32_t* W = mem.Words();
-  const uint16_t* H = reinterpret_cast<const uint16_t*>(W);
   const int vck0 = kOriginVck + first * kVckPerPixel - c.dx;
   const uint32_t bx0 = c.dbx + static_cast<uint32_t>(vck0 / c.magh);
   const int lastVck = kOriginVck + (last - 1) * kVckPerPixel - c.dx;
   const uint32_t bx1 = c.dbx + static_cast<uint32_t>(lastVck / c.magh) + 1;  // buffer pixels [bx0, bx1)
   const bool is32 = c.psm == PSMCT32 || c.psm == PSMCT24;
-  uint32_t* out = line + first;
-  const int n = last - first;
-  if (is32 && bx1 <= 2048 && c.magh == kVckPerPixel && vck0 % c.magh == 0) {
-    // One buffer pixel per picture pixel: read the row a column quad
-    // (words +0, +1, +4, +5) at a time.
-    const V mask = _mm_set1_epi32(c.psm == PSMCT24 ? 0x00FFFFFF : -1);
-    const V alpha = _mm_set1_epi32(c.psm == PSMCT24 ? static_cast<int>(0x80000000u) : 0);
-    alignas(16) uint32_t quad[4];
-    uint32_t bx = bx0;
-    int i = 0;
-    while (i < n) {
-      const uint32_t q = bx & ~3u;
-      const uint32_t* p = W + row.At(q);
-      const V v = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const V*>(p)),
-                                     _mm_loadl_epi64(reinterpret_cast<const V*>(p + 4)));
-      const V px = _mm_or_si128(_mm_and_si128(v, mask), alpha);
-      if (bx == q && i + 4 <= n) {
-        _mm_storeu_si128(reinterpret_cast<V*>(out + i), px);
-        i += 4;
-        bx += 4;
-      } else {
-        _mm_store_si128(reinterpret_cast<V*>(quad), px);
-        for (uint32_t k = bx - q; k < 4 && i < n; ++k, ++i, ++bx) out[i] = quad[k];
-      }
-    }
-    return;
-  }
+  if (is32 && bx1 <= 2048 && c.magh == kVckPerPixel && vck0 % c.magh == 0)
+    return rows.Row(mem, c.psm, c.fbp, c.fbw, by, bx0, bx1);  // one buffer pixel per picture pixel
   // Any magnification: step the VCK a picture pixel at a time.
+  const RowAddr row = MakeRow(c.psm, c.fbp, c.fbw, by);
+  const uint32_t* W = mem.Words();
+  const uint16_t* H = reinterpret_cast<const uint16_t*>(W);
+  const int n = last - first;
   int rem = vck0 % c.magh;
   uint32_t bx = bx0;
   for (int i = 0; i < n; ++i) {
@@ -118,13 +175,14 @@ void ReadLine(const GsMemory& mem, const Circuit& c, int rasterLine, uint32_t* l
     if (c.psm == PSMCT32) p = W[a];
     else if (c.psm == PSMCT24) p = (W[a] & 0xFFFFFF) | 0x80000000u;
     else p = GsExpand16(H[a]);
-    out[i] = p;
+    scratch[i] = p;
     rem += kVckPerPixel;
     while (rem >= c.magh) {
       rem -= c.magh;
       ++bx;
     }
   }
+  return scratch;
 }
 
 // (t * a + l * (255 - a) + 127) / 255 per colour channel, four pixels at a
@@ -162,16 +220,34 @@ void Gs::RenderPicture(uint8_t* out) const {
   const uint64_t bg = ReadPriv(GsReg::BGCOLOR);
   const uint32_t bgc = static_cast<uint32_t>(bg & 0xFFFFFF);
 
-  alignas(16) uint32_t l1[kPictureWidth], l2[kPictureWidth];
+  // Per picture: the rows read so far and the circuits' scratch lines (kept
+  // off the stack: the cache is large).
+  struct Work {
+    RowCache rows;
+    alignas(16) uint32_t s1[kPictureWidth], s2[kPictureWidth], low[kPictureWidth];
+  };
+  const std::unique_ptr<Work> work(new Work);
+  uint32_t* const low = work->low;
+  int lastRaster = -1;
   for (int oy = 0; oy < kPictureHeight; ++oy) {
     const int raster = interlaced ? 50 + oy : 25 + oy / 2;
+    uint8_t* o = out + static_cast<size_t>(oy) * kPictureWidth * 4;
+    if (raster == lastRaster) {  // a line-doubled line: the same as the one above
+      std::memcpy(o, o - kPictureWidth * 4, kPictureWidth * 4);
+      continue;
+    }
+    lastRaster = raster;
     int a1, b1, a2, b2;
-    ReadLine(*mem_, c1, raster, l1, &a1, &b1);
-    ReadLine(*mem_, c2, raster, l2, &a2, &b2);
-    // The lower layer: read circuit 2 or the background colour.
+    // The lower layer: read circuit 2 or the background colour. (Circuit 2
+    // first: its line is copied before circuit 1's read may reuse the cache
+    // slot it lies in.)
+    const uint32_t* l2 = ReadLine(*mem_, c2, raster, work->rows, work->s2, &a2, &b2);
     if (slbg) a2 = b2 = 0;
-    std::fill(l2, l2 + a2, bgc);
-    std::fill(l2 + b2, l2 + kPictureWidth, bgc);
+    std::fill(low, low + a2, bgc);
+    std::copy(l2, l2 + (b2 - a2), low + a2);
+    std::fill(low + b2, low + kPictureWidth, bgc);
+    // top[x - a1] is circuit 1's pixel x.
+    const uint32_t* top = ReadLine(*mem_, c1, raster, work->rows, work->s1, &a1, &b1);
     // Where circuit 2 is on but its rectangle does not reach, circuit 1 is
     // shown unmixed rather than mixed with the background. Two circuits
     // reading one buffer a pixel and a line apart (the engine's flicker
@@ -179,28 +255,27 @@ void Gs::RenderPicture(uint8_t* out) const {
     // with black there, the picture had an edge at half brightness.
     if (c2.on && !slbg) {
       const int left = std::min(b1, a2), right = std::max(a1, b2);
-      if (left > a1) std::copy(l1 + a1, l1 + left, l2 + a1);
-      if (right < b1) std::copy(l1 + right, l1 + b1, l2 + right);
+      if (left > a1) std::copy(top, top + (left - a1), low + a1);
+      if (right < b1) std::copy(top + (right - a1), top + (b1 - a1), low + right);
     }
-    uint8_t* o = out + static_cast<size_t>(oy) * kPictureWidth * 4;
     int x = 0;
     auto copyLower = [&](int end) {
       for (; x < end; ++x) {
-        const uint32_t p = l2[x] | 0xFF000000u;
+        const uint32_t p = low[x] | 0xFF000000u;
         std::memcpy(o + x * 4, &p, 4);
       }
     };
     copyLower(a1);
     for (; x + 4 <= b1; x += 4) {
-      const V top = _mm_loadu_si128(reinterpret_cast<const V*>(l1 + x));
-      const V lower = _mm_loadu_si128(reinterpret_cast<const V*>(l2 + x));
-      _mm_storeu_si128(reinterpret_cast<V*>(o + x * 4), Merge4(top, lower, mmod, alp));
+      const V t = _mm_loadu_si128(reinterpret_cast<const V*>(top + (x - a1)));
+      const V lower = _mm_loadu_si128(reinterpret_cast<const V*>(low + x));
+      _mm_storeu_si128(reinterpret_cast<V*>(o + x * 4), Merge4(t, lower, mmod, alp));
     }
     if (x < b1) {
       alignas(16) uint32_t t[4] = {}, l[4] = {}, m[4];
       const int n = b1 - x;
-      std::memcpy(t, l1 + x, n * 4u);
-      std::memcpy(l, l2 + x, n * 4u);
+      std::memcpy(t, top + (x - a1), n * 4u);
+      std::memcpy(l, low + x, n * 4u);
       _mm_store_si128(reinterpret_cast<V*>(m),
                       Merge4(_mm_load_si128(reinterpret_cast<const V*>(t)), _mm_load_si128(reinterpret_cast<const V*>(l)),
                              mmod, alp));

@@ -459,13 +459,110 @@ void Pixel(GsDraw& d, int x, int y, const VA& va) {
   MarkDrawn(d, x, y, x, y);
 }
 
+// The filter and level SampleLod takes at a level of detail; false where it
+// blends two levels.
+bool LodChoice(const GsDraw& d, float lod, int* level, bool* bilinear) {
+  if (lod <= 0.0f) {
+    *level = 0;
+    *bilinear = d.mmag;
+    return true;
+  }
+  const int maxLevel = d.levelCount - 1;
+  switch (d.mmin) {
+    case 0: case 1:
+      *level = 0;
+      *bilinear = d.mmin == 1;
+      return true;
+    case 2: case 4:
+      *level = std::min(static_cast<int>(lod + 0.5f), maxLevel);
+      *bilinear = d.mmin == 4;
+      return true;
+    default:
+      if (std::min(static_cast<int>(lod), maxLevel) < maxLevel) return false;
+      *level = maxLevel;
+      *bilinear = d.mmin == 5;
+      return true;
+  }
+}
+
+// With the level of detail chosen per pixel (LCM = 0): whether every pixel
+// of a primitive whose vertices have these q takes the same filter and level,
+// and which. q is linear across the primitive, so |q| and the level of detail
+// lie between their values at the vertices when q keeps its sign; the ends
+// are widened to allow for the rounding of q stepped along the spans, and
+// the choice is one where both ends make the same (the choices follow each
+// other in order as the level of detail grows, none comes back).
+bool UniformLod(const GsDraw& d, float q0, float q1, float q2, int* level, bool* bilinear) {
+  const bool positive = q0 > 0.0f && q1 > 0.0f && q2 > 0.0f, negative = q0 < 0.0f && q1 < 0.0f && q2 < 0.0f;
+  if (!positive && !negative) return false;  // q reaches 0, or is not a number
+  float lo = std::min({std::fabs(q0), std::fabs(q1), std::fabs(q2)});
+  float hi = std::max({std::fabs(q0), std::fabs(q1), std::fabs(q2)});
+  if (!std::isfinite(hi)) return false;
+  const float slack = hi * (1.0f / 1024.0f);
+  lo -= slack;
+  hi += slack;
+  if (!(lo > 0.0f)) return false;
+  const float scale = static_cast<float>(1 << d.lshift);
+  const float lodLow = -FastLog2(hi) * scale + d.k, lodHigh = -FastLog2(lo) * scale + d.k;
+  int l0, l1;
+  bool b0, b1;
+  if (!LodChoice(d, lodLow, &l0, &b0) || !LodChoice(d, lodHigh, &l1, &b1) || l0 != l1 || b0 != b1) return false;
+  *level = l0;
+  *bilinear = b0;
+  return true;
+}
+
+// For one primitive: when every pixel takes the same filter and level, the
+// drawing state says so (and the vectorised spans draw it, where the state
+// allows them) instead of the level of detail being worked out per pixel.
+// Restored at the end of the primitive. The forced reference spans keep the
+// per-pixel choice: they are what the choice is checked against.
+class UniformLodScope {
+ public:
+  UniformLodScope(GsDraw& d, float q0, float q1, float q2) : d_(d) {
+    if (!d.perPixelLod || !d.tme || GsReferenceSpans()) return;
+    int level;
+    bool bilinear;
+    if (!UniformLod(d, q0, q1, q2, &level, &bilinear)) return;
+    changed_ = true;
+    level_ = d.fixedLevel;
+    bilinear_ = d.fixedBilinear;
+    fast_ = d.fastSpans;
+    d.perPixelLod = false;
+    d.fixedLevel = level;
+    d.fixedBilinear = bilinear;
+    d.fastSpans = d.fastState;
+  }
+  ~UniformLodScope() {
+    if (!changed_) return;
+    d_.perPixelLod = true;
+    d_.fixedLevel = level_;
+    d_.fixedBilinear = bilinear_;
+    d_.fastSpans = fast_;
+  }
+  UniformLodScope(const UniformLodScope&) = delete;
+  UniformLodScope& operator=(const UniformLodScope&) = delete;
+
+ private:
+  GsDraw& d_;
+  bool changed_ = false;
+  int level_ = 0;
+  bool bilinear_ = false, fast_ = false;
+};
+
+// q of a vertex as the spans see it: 1 where the texture is addressed by UV.
+float SpanQ(const GsDraw& d, const GsVertex& v) { return d.tme && !d.fst ? v.q : 1.0f; }
+
 }  // namespace
 
 void GsDrawPoint(GsDraw& d, const GsVertex& v) {
+  const float q = SpanQ(d, v);
+  UniformLodScope lod(d, q, q, q);
   Pixel(d, (v.x + 8) >> 4, (v.y + 8) >> 4, Values(d, v, v));
 }
 
 void GsDrawLine(GsDraw& d, const GsVertex& p0, const GsVertex& p1) {
+  UniformLodScope lod(d, SpanQ(d, p0), SpanQ(d, p1), SpanQ(d, p1));
   // Flat lines take the colour of the last vertex.
   VA a = Values(d, p0, d.iip ? p0 : p1), b = Values(d, p1, p1);
   const int64_t dx = p1.x - p0.x, dy = p1.y - p0.y;
@@ -518,6 +615,8 @@ void GsDrawSprite(GsDraw& d, const GsVertex& v0, const GsVertex& v1) {
     dy.v = static_cast<int32_t>(std::clamp(dvy, -2.0e9, 2.0e9));
     a.v = static_cast<int32_t>(std::clamp(vstart, -2.0e9, 2.0e9));
   }
+  // Sprites are drawn with UV coordinates (q = 1).
+  UniformLodScope lod(d, 1.0f, 1.0f, 1.0f);
   const SpanFn fn = PickSpan(d, d.tme ? 1 : 0);
   DrawRows(d, ys, ye, static_cast<int64_t>(xe - xs + 1) * (ye - ys + 1), [&](GsDraw& dd, int, int y) {
     Attr ay = a;
@@ -579,6 +678,7 @@ void GsDrawTriangle(GsDraw& d, const GsVertex& v0, const GsVertex& v1, const GsV
     const int64_t num = static_cast<int64_t>(p->x) * den + (Y - p->y) * (q->x - p->x);
     return CeilDiv(num, den * 16);
   };
+  UniformLodScope lod(d, SpanQ(d, v0), SpanQ(d, v1), SpanQ(d, v2));
   const SpanFn fn = PickSpan(d, TexMode(d));
   int minXs[kGsMaxThreads], maxXs[kGsMaxThreads];
   std::fill(minXs, minXs + kGsMaxThreads, 1 << 30);

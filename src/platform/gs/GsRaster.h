@@ -125,8 +125,10 @@ struct GsDraw {
   int fixedLevel = 0;
   bool fixedBilinear = false;
   bool perPixelLod = false;
-  // The vectorised pixel pipeline can draw this state (see GsPrepareFast).
+  // The vectorised pixel pipeline can draw this state (see GsPrepareFast);
+  // fastState: it could if the level of detail were not chosen per pixel.
   bool fastSpans = false;
+  bool fastState = false;
   // Rows never share memory words: they may be drawn by different threads.
   bool rowsApart = false;
 };
@@ -151,8 +153,17 @@ GsSpanFn GsPickFastSpan(const GsDraw& d, int tex);
 // match bit for bit); for tests.
 void GsUseReferenceSpans(bool on);
 bool GsReferenceSpans();
+// The vectorised spans come in two widths: eight pixels at a time where the
+// CPU has AVX2 (the default there), else four (SSE4.1). GsUseWideSpans(false)
+// forces the four-wide form, true goes back to the default; for tests and
+// benchmarks. GsWideSpans: whether the eight-wide form is in use.
+void GsUseWideSpans(bool on);
+bool GsWideSpans();
+// The eight-wide span for the state (common: the engine's usual state, see
+// GsSpanFast.cpp), or nullptr where AVX2 code is not built.
+GsSpanFn GsPickFastSpan8(const GsDraw& d, int tex, bool common);
 
-// Worker threads for large primitives. The count is min(hardware threads, 4)
+// Worker threads for large primitives. The count is 1 (no workers)
 // unless the environment variable KYR_GS_THREADS sets it (1: no threads);
 // GsSetThreads overrides both (0: back to the default). Primitives that cover
 // fewer than minPixels pixels are drawn on one thread.

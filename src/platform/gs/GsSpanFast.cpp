@@ -1,5 +1,6 @@
 // The vectorised pixel pipeline: the same arithmetic as the per-pixel spans
-// in GsRaster.cpp, four horizontally adjacent pixels at a time.
+// in GsRaster.cpp, four horizontally adjacent pixels at a time (and the
+// choice of the eight-wide form in GsSpanFastAvx2.cpp where the CPU has AVX2).
 //
 // A span is walked in quads aligned on x % 4 == 0; lanes outside the span are
 // masked off. In the 32-bit frame and depth arrangements the four pixels of an
@@ -34,6 +35,21 @@ std::atomic<bool> gReference{false};
 
 void GsUseReferenceSpans(bool on) { gReference.store(on, std::memory_order_relaxed); }
 bool GsReferenceSpans() { return gReference.load(std::memory_order_relaxed); }
+
+namespace {
+bool CpuHasAvx2() {
+#if defined(__x86_64__)
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+#else
+  return false;
+#endif
+}
+std::atomic<bool> gWideAllowed{true};
+}  // namespace
+
+void GsUseWideSpans(bool on) { gWideAllowed.store(on, std::memory_order_relaxed); }
+bool GsWideSpans() { return gWideAllowed.load(std::memory_order_relaxed) && CpuHasAvx2(); }
 
 namespace {
 
@@ -75,10 +91,11 @@ void GsPrepareFast(GsDraw& d) {
   }
   d.rowsApart = apart && d.scx1 < static_cast<int>(d.fbw) * 64;
 #if defined(__SSE4_1__)
-  d.fastSpans = Is32(d.fpsm) && !d.dthe && !d.perPixelLod && apart;
+  d.fastState = Is32(d.fpsm) && !d.dthe && apart;
 #else
-  d.fastSpans = false;
+  d.fastState = false;
 #endif
+  d.fastSpans = d.fastState && !d.perPixelLod;
 }
 
 #if !defined(__SSE4_1__)
@@ -131,6 +148,7 @@ inline V AlphaLanes(V lo, V hi) {
                                          _mm_castsi128_ps(_mm_srli_epi64(hi, 48)), _MM_SHUFFLE(2, 0, 2, 0)));
 }
 constexpr int kAlphaLanes = 0x88;  // 16-bit lanes 3 and 7
+constexpr int kPrefetchAhead = 64;  // pixels
 
 // Texture coordinate wrapping of one axis, the same as Wrap() per lane.
 struct AxisWrap {
@@ -331,6 +349,15 @@ void FastSpan(const GsDraw& d, int y, int x0, int x1, GsSpanAttr a, const GsSpan
       if (skip <= 2) stq = _mm_add_ps(stq, dstq);
       p3 = stq;
       stq = _mm_add_ps(stq, dstq);
+    }
+    // The frame and depth columns a few quads ahead: the swizzled order
+    // hides them from the hardware's prefetch.
+    if (qx + kPrefetchAhead < x1) {
+      _mm_prefetch(reinterpret_cast<const char*>(W + fr.At(static_cast<uint32_t>(qx + kPrefetchAhead))), _MM_HINT_T0);
+      if (zany) {
+        const uint32_t zp = zr.At(static_cast<uint32_t>(qx + kPrefetchAhead));
+        _mm_prefetch(z16 ? reinterpret_cast<const char*>(H + zp) : reinterpret_cast<const char*>(W + zp), _MM_HINT_T0);
+      }
     }
     do {
       const V xs = _mm_add_epi32(Set1(qx), lane);
@@ -595,7 +622,10 @@ GsSpanFn PickTex(const GsDraw& d, int tex) {
 
 GsSpanFn GsPickFastSpan(const GsDraw& d, int tex) {
   if (!d.fastSpans || d.perPixelLod) return nullptr;
-  return IsCommon(d) ? PickTex<true>(d, tex) : PickTex<false>(d, tex);
+  const bool common = IsCommon(d);
+  if (GsWideSpans())
+    if (const GsSpanFn f = GsPickFastSpan8(d, tex, common)) return f;
+  return common ? PickTex<true>(d, tex) : PickTex<false>(d, tex);
 }
 
 #endif

@@ -23,8 +23,9 @@ int DefaultThreads() {
     const int n = std::atoi(e);
     if (n >= 1) return std::min(n, kGsMaxThreads);
   }
-  const unsigned hw = std::thread::hardware_concurrency();
-  return static_cast<int>(std::clamp(hw, 1u, 4u));
+  // One thread unless asked: paired runs of the program on a loaded machine
+  // were slower with workers than without, at several times the CPU time.
+  return 1;
 }
 
 std::atomic<int> gThreads{0};  // 0: not decided yet

@@ -28,11 +28,8 @@ bool g_initialised = false;
   std::_Exit(70);
 }
 
-// populate: fault the whole range in now, in one go, rather than page by
-// page on first touch.
-bool MapAt(int fd, uint32_t addr, uint32_t size, bool populate = false) {
-  int flags = MAP_FIXED_NOREPLACE | (fd >= 0 ? MAP_SHARED : (MAP_PRIVATE | MAP_ANONYMOUS));
-  if (populate) flags |= MAP_POPULATE;
+bool MapAt(int fd, uint32_t addr, uint32_t size) {
+  const int flags = MAP_FIXED_NOREPLACE | (fd >= 0 ? MAP_SHARED : (MAP_PRIVATE | MAP_ANONYMOUS));
   void* p = mmap(reinterpret_cast<void*>(uintptr_t{addr}), size, PROT_READ | PROT_WRITE, flags, fd, 0);
   if (p == MAP_FAILED || p != reinterpret_cast<void*>(uintptr_t{addr})) {
     if (p != MAP_FAILED) munmap(p, size);
@@ -41,14 +38,17 @@ bool MapAt(int fd, uint32_t addr, uint32_t size, bool populate = false) {
   return true;
 }
 
-void MapAt(int fd, uint32_t addr, uint32_t size, const char* what, bool populate = false) {
-  if (!MapAt(fd, addr, size, populate)) Fail(what, addr, size);
+void MapAt(int fd, uint32_t addr, uint32_t size, const char* what) {
+  if (!MapAt(fd, addr, size)) Fail(what, addr, size);
 }
 
 // The kernel places the C library's heap (brk) at a random address up to 1 GiB
-// above the program, which can fall inside the console ranges. When it does,
-// the program runs itself again with that randomisation off, so the heap
-// starts right after the program image.
+// above the program, which can fall inside the console ranges (about one start
+// in three). The ranges are mapped before the C library first grows its heap
+// (see MapEarly below), so the heap then finds them taken and the allocator
+// goes elsewhere. Should a heap be there already, the program runs itself
+// again with that randomisation off, so the heap starts right after the
+// program image.
 void ReexecIfTaken(char** argv) {
   uint32_t ranges[][2] = {{kMainBase, kMainSize}, {kMainBase | kUncachedBit, kMainSize},
                           {kMainBase | kUncachedAccelBits, kMainSize}, {kScratchBase, kScratchSize}};
@@ -72,10 +72,8 @@ void Init() {
   int fd = memfd_create("console-main-memory", MFD_CLOEXEC);
   if (fd < 0) Fail("main memory (memfd)", kMainBase, kMainSize);
   if (ftruncate(fd, kMainSize) != 0) Fail("main memory (size)", kMainBase, kMainSize);
-  // The program touches nearly all of main memory before its first picture;
-  // populating the cached view allocates the shared pages in one call, which
-  // is far cheaper than a fault for each of them.
-  MapAt(fd, kMainBase, kMainSize, "main memory", true);
+  // Pages are allocated at their first touch, or all at once by Populate().
+  MapAt(fd, kMainBase, kMainSize, "main memory");
   MapAt(fd, kMainBase | kUncachedBit, kMainSize, "uncached main memory");
   MapAt(fd, kMainBase | kUncachedAccelBits, kMainSize, "uncached-accelerated main memory");
   close(fd);
@@ -85,13 +83,27 @@ void Init() {
 
 bool IsInitialised() { return g_initialised; }
 
-// Mapped before main() so that nothing else can take the addresses first. The
-// C library passes the program's arguments to initialisers, which the re-run
+void Populate() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  Init();
+#if defined(MADV_POPULATE_WRITE)
+  // Fails on kernels before 5.14: then the pages come at their first touch.
+  madvise(MainMemory(), kMainSize, MADV_POPULATE_WRITE);
+#endif
+}
+
+// Mapped before anything else runs: the program's pre-initialisers run
+// before the shared libraries' initialisers, whose allocations would place
+// the C library's heap, and before every constructor that could take the
+// addresses. The C library passes the program's arguments, which a re-run
 // needs.
-__attribute__((constructor(101))) static void InitEarly(int, char** argv, char**) {
+static void MapEarly(int, char** argv, char**) {
   ReexecIfTaken(argv);
   Init();
 }
+__attribute__((section(".preinit_array"), used)) void (*const g_mapEarly)(int, char**, char**) = MapEarly;
 
 uint32_t StaticImageStart() { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&__executable_start)); }
 uint32_t StaticImageEnd() { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&_end)); }

@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <random>
+#include <string>
+#include <tuple>
 
 #include "GsTestUtil.h"
 #include "platform/gs/GsRaster.h"
@@ -85,11 +87,19 @@ struct Threads {
   ~Threads() { GsSetThreads(0); }
 };
 
-// One thread, and three threads sharing every primitive's rows.
-class GsVectorSpans : public ::testing::TestWithParam<int> {};
+struct Wide {
+  explicit Wide(bool on) { GsUseWideSpans(on); }
+  ~Wide() { GsUseWideSpans(true); }
+};
+
+// One thread, and three threads sharing every primitive's rows; the
+// four-wide spans and the eight-wide ones (where the CPU has them).
+class GsVectorSpans : public ::testing::TestWithParam<std::tuple<int, bool>> {};
 
 TEST_P(GsVectorSpans, RandomStatesMatchThePerPixelReferenceBitForBit) {
-  const int threads = GetParam();
+  const auto [threads, wide] = GetParam();
+  Wide width(wide);
+  if (wide && !GsWideSpans()) GTEST_SKIP() << "no AVX2 on this CPU";
   std::mt19937 rng(20240611 + threads);
   std::vector<uint32_t> tex(64 * 64), fill(64 * 64 * 2);
   for (int scene = 0; scene < 400; ++scene) {
@@ -119,6 +129,67 @@ TEST_P(GsVectorSpans, RandomStatesMatchThePerPixelReferenceBitForBit) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Threads, GsVectorSpans, ::testing::Values(1, 3));
+INSTANTIATE_TEST_SUITE_P(ThreadsAndWidths, GsVectorSpans,
+                         ::testing::Combine(::testing::Values(1, 3), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<int, bool>>& p) {
+                           return std::to_string(std::get<0>(p.param)) + (std::get<1>(p.param) ? "Wide" : "Narrow");
+                         });
+
+// With the level of detail chosen per pixel (LCM = 0, three levels), a
+// triangle whose pixels all take one filter and level is drawn by the
+// vectorised spans; one whose pixels may differ stays on the reference.
+// Either way the result is the per-pixel reference's.
+TEST(GsVectorSpans, TrianglesOfOneLevelTakeTheVectorisedSpans) {
+  struct Case {
+    float q0, q1, q2;
+    int k16;  // K in sixteenths
+    uint32_t mmin;
+    bool fast;
+  } cases[] = {
+      {1.0f, 1.0f, 1.0f, 16, 4, true},     // LOD 1: level 1, bilinear
+      {0.9f, 1.1f, 1.0f, 16, 2, true},     // LOD 0.86 - 1.15: level 1
+      {0.5f, 2.0f, 1.0f, 16, 4, false},    // LOD 0 - 2: levels 0 to 2
+      {0.9f, 1.1f, 1.0f, 8, 4, false},     // LOD 0.36 - 0.65: levels 0 and 1
+      {1.0f, 1.2f, 0.8f, -32, 4, true},    // LOD below 0: magnified
+      {0.9f, 1.1f, 1.0f, 16, 5, false},    // between levels 1 and 2: blended
+      {-0.9f, -1.1f, -1.0f, 48, 5, true},  // LOD 3: the last level
+      {0.5f, -0.5f, 1.0f, -32, 4, false},  // q crosses 0
+  };
+  std::mt19937 rng(5);
+  std::vector<uint32_t> tex(64 * 64);
+  for (auto& t : tex) t = rng();
+  for (const Case& c : cases) {
+    Gs ref, fast;
+    for (Gs* gs : {&ref, &fast}) {
+      SetupGs(*gs);
+      Upload(*gs, 1024, 1, PSMCT32, 0, 0, 64, 64, tex.data(), tex.size() * 4);
+    }
+    std::vector<std::pair<uint32_t, uint64_t>> w = {
+        {R::TEX0_1, Tex0V(1024, 1, PSMCT32, 5, 5, true, 1)},
+        {R::MIPTBP1_1, 1040 | (uint64_t{1} << 14) | (uint64_t{1056} << 20) | (uint64_t{1} << 34)},
+        {R::TEX1_1, (uint64_t{2} << 2) | (uint64_t{1} << 5) | (uint64_t{c.mmin} << 6) |
+                        (uint64_t{static_cast<uint32_t>(c.k16) & 0xFFF} << 32)},
+        {R::PRIM, PrimV(3, false, true)},
+    };
+    const float qs[3] = {c.q0, c.q1, c.q2};
+    const double xy[3][2] = {{2, 3}, {60, 10}, {20, 58}};
+    for (int i = 0; i < 3; ++i) {
+      const float st = static_cast<float>(xy[i][0] / 40);
+      w.push_back({R::ST, StV(st * qs[i], (st + 0.3f) * qs[i])});
+      w.push_back({R::RGBAQ, RgbaV(128, 128, 128, 128, qs[i])});
+      w.push_back({R::XYZ2, XyzV(xy[i][0], xy[i][1])});
+    }
+    {
+      ReferenceSpans on(true);
+      for (const auto& [reg, v] : w) ref.WriteRegister(reg, v);
+    }
+    for (const auto& [reg, v] : w) fast.WriteRegister(reg, v);
+    const std::string name = "q " + std::to_string(c.q0) + ", K/16 " + std::to_string(c.k16) + ", MMIN " +
+                             std::to_string(c.mmin);
+    ASSERT_GT(fast.GetStats().pixels, 1000u) << name;
+    EXPECT_EQ(fast.GetStats().fastPixels, c.fast ? fast.GetStats().pixels : 0) << name;
+    EXPECT_EQ(0, std::memcmp(ref.Memory().Words(), fast.Memory().Words(), GsMemory::kBytes)) << name;
+  }
+}
 
 }  // namespace

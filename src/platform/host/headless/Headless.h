@@ -14,6 +14,7 @@ class HeadlessPresenter final : public Presenter {
  public:
   explicit HeadlessPresenter(std::FILE* out = stdout) : out_(out) {}
   void Present(const PictureView& picture, uint64_t frame) override;
+  bool NeedsPicture() const override { return out_ != nullptr; }
 
  private:
   std::FILE* out_;

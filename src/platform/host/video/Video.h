@@ -13,6 +13,7 @@
 // the engine halts through it and tests drive it with their own presenter.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -43,6 +44,9 @@ class Presenter {
   virtual bool QuitRequested() { return false; }
   // True for a back end a user looks at (a window): it stays up after Halt.
   virtual bool Interactive() const { return false; }
+  // False when Present ignores the picture: then it is not read out (and
+  // Present not called) unless the frame is also a screenshot.
+  virtual bool NeedsPicture() const { return true; }
 };
 
 // Sets up the output with a back end: frameLimit (--frames; -1 runs on),
@@ -74,6 +78,9 @@ Presenter* GetPresenter();
 
 // CRC-32 of a picture's bytes, as the headless output prints it.
 uint32_t Checksum(const uint8_t* rgba);
+// CRC-32 (zlib's polynomial and values) of any bytes; carry-less multiplies
+// where the CPU has them.
+uint32_t Crc32(const uint8_t* data, size_t bytes);
 // The file name of a frame's screenshot in a folder: DIR/frame-000123.png.
 std::string ScreenshotPath(const std::string& dir, uint64_t frame);
 

@@ -2,6 +2,9 @@
 // (--frames, a failed screenshot, Halt) and what it presents before that.
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
+#include <random>
 #include <stdexcept>
 #include <vector>
 
@@ -107,6 +110,41 @@ TEST_F(VideoTest, HaltWithAWindowStillEndsAtTheFrameLimit) {
   }
   EXPECT_EQ(status, 3);
   EXPECT_EQ(presented, (std::vector<uint64_t>{0, 1, 2, 3, 4}));
+}
+
+// A back end that ignores the picture: nothing is read out for it, except
+// for a screenshot.
+TEST_F(VideoTest, ThePictureIsReadOutOnlyWhenSomethingNeedsIt) {
+  class Blind final : public Video::Presenter {
+   public:
+    void Present(const Video::PictureView&, uint64_t) override {}
+    bool NeedsPicture() const override { return false; }
+  };
+  auto dir = TestPaths::ScratchDir("video_read_out_on_demand");
+  Video::InitWith(std::make_unique<Blind>(), 4, {2}, dir.string());
+  int reads = 0;
+  std::vector<uint8_t> black(Video::kWidth * Video::kHeight * 4, 0);
+  Video::SetPictureSource([&] {
+    ++reads;
+    return Video::PictureView{black.data(), false};
+  });
+  EXPECT_EQ(RunToExit(10), 0);
+  EXPECT_EQ(reads, 1);
+}
+
+// The fast CRC gives zlib's values for every length and alignment.
+TEST(VideoChecksum, Crc32MatchesZlib) {
+  std::mt19937 rng(7);
+  std::vector<uint8_t> bytes(Video::kWidth * Video::kHeight * 4 + 64);
+  for (auto& b : bytes) b = static_cast<uint8_t>(rng());
+  for (size_t len : {size_t{0}, size_t{1}, size_t{15}, size_t{63}, size_t{64}, size_t{65}, size_t{80}, size_t{127},
+                     size_t{128}, size_t{200}, size_t{4099}})
+    for (size_t off : {size_t{0}, size_t{3}}) {
+      EXPECT_EQ(Video::Crc32(bytes.data() + off, len), crc32(0, bytes.data() + off, static_cast<uInt>(len)))
+          << len << " bytes at +" << off;
+    }
+  EXPECT_EQ(Video::Checksum(bytes.data() + 1),
+            crc32(0, bytes.data() + 1, static_cast<uInt>(Video::kWidth * Video::kHeight * 4)));
 }
 
 }  // namespace
