@@ -113,7 +113,7 @@ struct Voice : Playing {
   uint32_t handle = 0;  // 0: free
   int bank = -1;
   uint32_t sound = 0;
-  const int16_t* pcm = nullptr;
+  const float* pcm = nullptr;
   uint32_t frames = 0, rate = 0, loopStart = 0, loopEnd = 0, bendRange = 12;
   bool looping = false;
   float soundVol = 1;
@@ -130,7 +130,7 @@ struct Stream : Playing {
   uint32_t handle = 0;  // the head's handle: answers while the chain plays
   std::deque<StreamPiece> chain;
   bool loop = false;
-  std::vector<int16_t> window;  // frames [winFirst, winFirst + winFrames] of chain[0], +1 guard
+  std::vector<float> window;  // frames [winFirst, winFirst + winFrames] of chain[0], +1 guard
   uint32_t winFirst = 0, winFrames = 0;
 };
 
@@ -187,7 +187,8 @@ class Sram {
 struct Driver {
   bool running = false;
   uint32_t statusAddr = 0;
-  std::vector<int16_t> sram = std::vector<int16_t>(kSoundMemoryBytes / 2);
+  // Sound memory's samples, held as floats for the mixer.
+  std::vector<float> sram = std::vector<float>(kSoundMemoryBytes / 2);
   Sram sramMap;
   Bank banks[kMaxBanks];
   Voice voices[kVoices];
@@ -281,7 +282,11 @@ int32_t InstallBank(Driver& d, const uint8_t* image, size_t size, const std::str
   uint32_t at = b.sramAddr / 2;
   for (const auto& s : b.sounds) {
     b.sampleAt.push_back(at);
-    std::memcpy(&d.sram[at], image + s.dataOffset, size_t{s.frames} * 2);
+    for (uint32_t i = 0; i < s.frames; ++i) {
+      int16_t v;
+      std::memcpy(&v, image + s.dataOffset + size_t{i} * 2, 2);
+      d.sram[at + i] = v;
+    }
     d.sram[at + s.frames] = s.loopStart >= 0 && s.loopEnd == s.frames ? d.sram[at + s.loopStart] : d.sram[at + s.frames - 1];
     at += s.frames + 1;
   }
@@ -493,7 +498,7 @@ void StopStream(Stream& s) { s = Stream{}; }
 // Makes frames [first, first + count] of the stream's current piece (one
 // more for interpolation) available; the window's start, or null when the
 // disc refuses (the stream then ends).
-const int16_t* StreamFrames(Stream& s, uint32_t first, uint32_t count) {
+const float* StreamFrames(Stream& s, uint32_t first, uint32_t count) {
   const StreamPiece& p = s.chain.front();
   if (first >= s.winFirst && first + count + 1 <= s.winFirst + s.winFrames + 1 && !s.window.empty())
     return &s.window[size_t{first - s.winFirst} * p.channels];
@@ -506,8 +511,12 @@ const int16_t* StreamFrames(Stream& s, uint32_t first, uint32_t count) {
   s.winFirst = first;
   s.winFrames = want;
   s.window.assign(size_t{want + 1} * p.channels, 0);
-  std::memcpy(s.window.data(), bytes.data() + size_t{first - sector0 * framesPerSector} * 2 * p.channels,
-              size_t{want} * 2 * p.channels);
+  const uint8_t* from = bytes.data() + size_t{first - sector0 * framesPerSector} * 2 * p.channels;
+  for (size_t i = 0; i < size_t{want} * p.channels; ++i) {
+    int16_t v;
+    std::memcpy(&v, from + i * 2, 2);
+    s.window[i] = v;
+  }
   // The guard frame repeats the last one.
   for (uint32_t c = 0; c < p.channels; ++c)
     s.window[size_t{want} * p.channels + c] = s.window[size_t{want - 1} * p.channels + c];
@@ -611,7 +620,7 @@ void MixStream(Driver& d, Stream& s, int n, float dt, float* out, float* send) {
     const int m = static_cast<int>(std::min<uint64_t>(remain, static_cast<uint64_t>(n - done)));
     const uint32_t first = static_cast<uint32_t>(s.pos >> 32);
     const uint32_t last = static_cast<uint32_t>((s.pos + step * static_cast<uint64_t>(m - 1)) >> 32);
-    const int16_t* src = StreamFrames(s, first, last - first + 1);
+    const float* src = StreamFrames(s, first, last - first + 1);
     if (!src) {
       Host::Diag::Report("snddriver", "%s: the disc read failed while streaming", p.file.c_str());
       StopStream(s);
@@ -1007,8 +1016,11 @@ int MixField() {
       d->tick += 4;
     }
   }
-  for (int i = 0; i < 2 * n; ++i)
-    g.pcm[i] = static_cast<int16_t>(std::lrint(std::clamp(g.mix[i], -32768.0f, 32767.0f)));
+  // Rounded half away from zero, inline (std::lrint is a library call).
+  for (int i = 0; i < 2 * n; ++i) {
+    const float v = std::clamp(g.mix[i], -32768.0f, 32767.0f);
+    g.pcm[i] = static_cast<int16_t>(v + (v >= 0 ? 0.5f : -0.5f));
+  }
   if (g.output) g.output(g.pcm, n);
   return n;
 }

@@ -1,14 +1,25 @@
 #include "platform/snddriver/Mixer.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace Host::SndDriver {
 
 namespace {
-constexpr float kFracScale = 1.0f / 4294967296.0f;
+
+// The fraction of a 32.32 position as a float in [0, 1), from its top 23
+// bits put into a float's mantissa: no conversion instruction, which is what
+// bounds this loop otherwise.
+inline float Frac(uint64_t p) {
+  const uint32_t bits = 0x3F800000u | (static_cast<uint32_t>(p) >> 9);
+  float f;
+  std::memcpy(&f, &bits, 4);
+  return f - 1.0f;
 }
 
-void MixMono(const int16_t* src, uint64_t* pos, uint64_t step, int n, const GainRamp& g, float* out, float* rev) {
+}  // namespace
+
+void MixMono(const float* src, uint64_t* pos, uint64_t step, int n, const GainRamp& g, float* out, float* rev) {
   uint64_t p = *pos;
   float l = g.l, r = g.r;
   if (rev) {
@@ -16,7 +27,7 @@ void MixMono(const int16_t* src, uint64_t* pos, uint64_t step, int n, const Gain
     for (int i = 0; i < n; ++i) {
       const uint64_t idx = p >> 32;
       const float a = src[idx], b = src[idx + 1];
-      const float v = a + (b - a) * (static_cast<float>(p & 0xFFFFFFFFu) * kFracScale);
+      const float v = a + (b - a) * Frac(p);
       out[2 * i] += v * l;
       out[2 * i + 1] += v * r;
       rev[i] += v * s;
@@ -29,7 +40,7 @@ void MixMono(const int16_t* src, uint64_t* pos, uint64_t step, int n, const Gain
     for (int i = 0; i < n; ++i) {
       const uint64_t idx = p >> 32;
       const float a = src[idx], b = src[idx + 1];
-      const float v = a + (b - a) * (static_cast<float>(p & 0xFFFFFFFFu) * kFracScale);
+      const float v = a + (b - a) * Frac(p);
       out[2 * i] += v * l;
       out[2 * i + 1] += v * r;
       l += g.dl;
@@ -40,12 +51,12 @@ void MixMono(const int16_t* src, uint64_t* pos, uint64_t step, int n, const Gain
   *pos = p;
 }
 
-void MixStereo(const int16_t* src, uint64_t* pos, uint64_t step, int n, const GainRamp& g, float* out, float* rev) {
+void MixStereo(const float* src, uint64_t* pos, uint64_t step, int n, const GainRamp& g, float* out, float* rev) {
   uint64_t p = *pos;
   float l = g.l, r = g.r, s = g.send;
   for (int i = 0; i < n; ++i) {
     const uint64_t idx = (p >> 32) * 2;
-    const float f = static_cast<float>(p & 0xFFFFFFFFu) * kFracScale;
+    const float f = Frac(p);
     const float al = src[idx], bl = src[idx + 2], ar = src[idx + 1], br = src[idx + 3];
     const float vl = al + (bl - al) * f, vr = ar + (br - ar) * f;
     out[2 * i] += vl * l;

@@ -19,14 +19,15 @@ struct GainRamp {
   float dl, dr, dsend;
 };
 
-// Mixes n frames of a mono source at 32.32 fixed-point position *pos (frame
-// index in the high word) stepping by `step`, linearly interpolated: adds
-// s * l to out[2i], s * r to out[2i + 1] and s * send to rev[i] (rev may be
-// null). src[idx + 1] must be readable for every idx visited.
-void MixMono(const int16_t* src, uint64_t* pos, uint64_t step, int n, const GainRamp& g, float* out, float* rev);
+// Mixes n frames of a mono source (16-bit samples held as floats) at 32.32
+// fixed-point position *pos (frame index in the high word) stepping by
+// `step`, linearly interpolated: adds s * l to out[2i], s * r to out[2i + 1]
+// and s * send to rev[i] (rev may be null). src[idx + 1] must be readable for
+// every idx visited.
+void MixMono(const float* src, uint64_t* pos, uint64_t step, int n, const GainRamp& g, float* out, float* rev);
 // The same for an interleaved stereo source (left channel to l, right to r;
 // the send takes their mean).
-void MixStereo(const int16_t* src, uint64_t* pos, uint64_t step, int n, const GainRamp& g, float* out, float* rev);
+void MixStereo(const float* src, uint64_t* pos, uint64_t step, int n, const GainRamp& g, float* out, float* rev);
 
 // Reverb types 0 (off) to 9; docs/AUDIO.md lists them.
 class Reverb {
