@@ -387,10 +387,7 @@ int snd_FlushSoundCommands() {
 void snd_SendIOPCommandNoWait(int command, int data_size, const void* data, SndCompletionProc done,
                               unsigned long long u_data) {
   Client& c = g_client;
-  if (!c.started) {
-    std::printf("snd_SendIOPCommandNoWait: the sound system is not started; command %d dropped\n", command);
-    return;
-  }
+  if (!c.started) return;  // no driver yet: dropped
   if (data_size < 0 || data_size > kBatchRecordRoom - 4 || (data_size > 0 && !data)) {
     std::printf("snd_SendIOPCommandNoWait: command %d with %d argument bytes refused\n", command, data_size);
     return;
