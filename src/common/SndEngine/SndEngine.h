@@ -25,7 +25,8 @@
 // Owns: the client's buffers and state (static, program lifetime); the
 // engine's pools (from the allocator it is given, else the C++ heap).
 //
-// Failures: nothing here ends the program. Every wait of the client is
+// Failures: nothing here ends the program. The client's messages go to
+// standard error. Every wait of the client is
 // bounded by a poll count (time does not move while polling): a wait that
 // runs out prints the message of its path, and the client then treats the
 // driver as gone. Without a driver (the module did not start, or it stopped

@@ -1,6 +1,7 @@
 // The sound-driver client: batches, synchronous and immediate commands, loads
 // and the stream-safe disc wait over SIF RPC (SndEngine.h tells the whole).
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -66,6 +67,16 @@ struct Client {
 };
 
 Client g_client;
+
+// The client's console messages. They go to standard error: a headless run's
+// standard output carries only its frame checksums.
+void Say(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Say(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::vfprintf(stderr, format, args);
+  va_end(args);
+}
 SndClient::PollHook g_pollHook = nullptr;
 int g_waitBound = SndClient::kDefaultWaitBound;
 
@@ -92,7 +103,7 @@ void LoseDriver() {
   Client& c = g_client;
   if (!c.driver) return;
   c.driver = false;
-  std::printf("Wexlsnd: the IOP sound driver does not answer; sound commands are dropped\n");
+  Say("Wexlsnd: the IOP sound driver does not answer; sound commands are dropped\n");
   if (c.busy) AnswerLocally(c.busy, c.awaitedCount);
   if (c.loadBusy && c.loadReply == kLoadPending) c.loadReply = 0;
   c.status.cd_busy = 0;
@@ -104,7 +115,7 @@ bool WaitServerIdle(sceSifClientData& server, bool flush) {
   bool reported = false;
   for (int polls = 0; sceSifCheckStatRpc(&server); ++polls) {
     if (!reported) {
-      std::printf("Wexlsnd: RPC collision!\n");
+      Say("Wexlsnd: RPC collision!\n");
       reported = true;
     }
     if (polls >= g_waitBound) {
@@ -148,7 +159,7 @@ bool ReplyComplete() {
     return true;
   }
   if (!c.missingReported) {
-    std::printf("Wexlsnd: Sif says RPC isn't busy, but we still don't have returns from the IOP!\n");
+    Say("Wexlsnd: Sif says RPC isn't busy, but we still don't have returns from the IOP!\n");
     c.missingReported = true;
   }
   return false;
@@ -178,7 +189,7 @@ bool Bind(sceSifClientData& client, unsigned int id, int line) {
       spin = spin - 1;
     }
   }
-  std::printf("error: sceSifBindRpc in %s, at line %d\n", "Wexlsnd.cpp", line);
+  Say("error: sceSifBindRpc in %s, at line %d\n", "Wexlsnd.cpp", line);
   return false;
 }
 
@@ -225,11 +236,11 @@ int Load(const char* who, unsigned int fno, bool checkDisc, bool async, SndCompl
   c.localLoadError = 0;
   const char* form = async ? "_CB" : "";
   if (c.loadBusy) {
-    std::printf("%s%s: Load already in progress!\n", who, form);
+    Say("%s%s: Load already in progress!\n", who, form);
     return 0;
   }
   if (checkDisc && snd_StreamSafeCdSync(1)) {
-    std::printf("%s%s: CD BUSY!\n", who, form);
+    Say("%s%s: CD BUSY!\n", who, form);
     return 0;
   }
   void* send = nullptr;
@@ -240,7 +251,7 @@ int Load(const char* who, unsigned int fno, bool checkDisc, bool async, SndCompl
     c.loadBusy = true;
   }
   if (!CallLoadServer(fno, send, size)) {
-    std::printf("Wexlsnd: RPC call has failed inside %s\n", who);
+    Say("Wexlsnd: RPC call has failed inside %s\n", who);
     c.localLoadError = 262;
     c.loadReply = 0;  // an asynchronous load reports handle 0 at the next flush
     return 0;
@@ -263,7 +274,7 @@ auto ByName(const char* who, const char* name, int offset) {
   return [who, name, offset](void*& send) {
     const size_t n = name ? std::strlen(name) : 0;
     if (!name || n + 1 > sizeof g_client.loadName.name) {
-      std::printf("%s: bank name missing or too long; load refused\n", who);
+      Say("%s: bank name missing or too long; load refused\n", who);
       return -1;
     }
     g_client.loadName.offset = offset;
@@ -389,7 +400,7 @@ void snd_SendIOPCommandNoWait(int command, int data_size, const void* data, SndC
   Client& c = g_client;
   if (!c.started) return;  // no driver yet: dropped
   if (data_size < 0 || data_size > kBatchRecordRoom - 4 || (data_size > 0 && !data)) {
-    std::printf("snd_SendIOPCommandNoWait: command %d with %d argument bytes refused\n", command, data_size);
+    Say("snd_SendIOPCommandNoWait: command %d with %d argument bytes refused\n", command, data_size);
     return;
   }
   const int length = RecordLength(data_size);
@@ -411,12 +422,12 @@ void snd_SendIOPCommandNoWait(int command, int data_size, const void* data, SndC
     snd_FlushSoundCommands();
     ++tries;
     if (tries == 2)
-      std::printf("snd_SendIOPCommandNoWait: BUFFER %d FULL(%d)! Sound stalled waiting for IOP comands to finish!\n",
+      Say("snd_SendIOPCommandNoWait: BUFFER %d FULL(%d)! Sound stalled waiting for IOP comands to finish!\n",
                   c.fill, c.batches[c.fill].count);
     if (tries > g_waitBound) LoseDriver();  // the next flush then answers locally and makes room
   }
   if (tries > 0) {
-    std::printf("snd_SendIOPCommandNoWait: continueing (%d).\n", tries);
+    Say("snd_SendIOPCommandNoWait: continueing (%d).\n", tries);
     if (suspended) c.caching = true;
   }
 
@@ -436,7 +447,7 @@ int snd_SendIOPCommandAndWait(int command, int data_size, const void* data) {
   Client& c = g_client;
   if (!c.started) return 0;
   if (data_size < 0 || data_size > kSyncSendBytes || (data_size > 0 && !data)) {
-    std::printf("snd_SendIOPCommandAndWait: command %d with %d argument bytes refused\n", command, data_size);
+    Say("snd_SendIOPCommandAndWait: command %d with %d argument bytes refused\n", command, data_size);
     return 0;
   }
   if (data_size > 0) std::memcpy(c.syncSend, data, static_cast<size_t>(data_size));

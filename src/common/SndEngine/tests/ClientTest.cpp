@@ -128,19 +128,19 @@ TEST_F(Client, The257thRecordAndOneThatDoesNotFitWaitForTheReplyWithOneMessage) 
     const int32_t first[1] = {0};
     snd_SendIOPCommandNoWait(21, 4, first, nullptr, 0);  // in flight, held
     int32_t args[16] = {};
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     for (int i = 1; i < c.records; ++i) {
       args[0] = i;
       snd_SendIOPCommandNoWait(21, c.size, args, nullptr, 0);
     }
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");  // all fit so far
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");  // all fit so far
     g_releaser = &d;
     g_releaseAfter = 5;
     SndClient::SetPollHook(ReleaseLater);
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     args[0] = c.records;
     snd_SendIOPCommandNoWait(21, c.size, args, nullptr, 0);  // waits for the held reply
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = testing::internal::GetCapturedStderr();
     SndClient::SetPollHook(nullptr);
     EXPECT_EQ(Count(out, "BUFFER 1 FULL("), 1) << out;
     EXPECT_EQ(Count(out, "continueing ("), 1) << out;
@@ -161,11 +161,11 @@ TEST_F(Client, The257thRecordAndOneThatDoesNotFitWaitForTheReplyWithOneMessage) 
 TEST_F(Client, OnlyTheFirstMarkerSetIsNotAReply) {
   driver.firstMarkerOnly = true;
   const int32_t h[1] = {5};
-  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   snd_SendIOPCommandNoWait(25, 4, h, Collect, 1);
   EXPECT_EQ(snd_FlushSoundCommands(), 1);
   EXPECT_EQ(snd_FlushSoundCommands(), 1);
-  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string out = testing::internal::GetCapturedStderr();
   EXPECT_EQ(Count(out, "Sif says RPC isn't busy, but we still don't have returns"), 1) << out;
   EXPECT_TRUE(collected.calls.empty());
 }
@@ -190,11 +190,11 @@ TEST_F(Client, ASecondLoadWhileOneRunsIsRefusedAndChangesNothing) {
   snd_BankLoadByLoc_CB(40, 0, Collect, 1);
   ASSERT_EQ(driver.calls.size(), 1u);
   const std::vector<uint8_t> sent = driver.calls[0].send;
-  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   snd_BankLoadByLoc_CB(99, 1, Collect, 2);
   EXPECT_EQ(snd_BankLoadByLoc(98, 0), 0);
   EXPECT_EQ(snd_BankLoad("GENERAL.BNK", 0), 0);
-  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string out = testing::internal::GetCapturedStderr();
   EXPECT_EQ(Count(out, "snd_BankLoadByLoc_CB: Load already in progress!"), 1) << out;
   EXPECT_EQ(Count(out, "snd_BankLoadByLoc: Load already in progress!"), 1) << out;
   EXPECT_EQ(Count(out, "snd_BankLoad: Load already in progress!"), 1) << out;
@@ -218,17 +218,17 @@ TEST_F(Client, ByNameLoadsSendTheNameAndRefuseNamesThatDoNotFit) {
   EXPECT_STREQ(reinterpret_cast<const char*>(driver.calls[0].send.data() + 4), "SFX.BNK");
   const std::string longest(251, 'A'), tooLong(252, 'A');
   EXPECT_EQ(snd_BankLoad(longest.c_str(), 0), 2);
-  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   EXPECT_EQ(snd_BankLoad(tooLong.c_str(), 0), 0);
-  EXPECT_NE(testing::internal::GetCapturedStdout().find("too long"), std::string::npos);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("too long"), std::string::npos);
   EXPECT_EQ(driver.calls.size(), 2u);
 }
 
 TEST_F(Client, AFailedLoadCallIsError262ReportedOnce) {
   Host::Sif::UnregisterServer(kLoadServerId);  // bound earlier: the call now fails
-  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   EXPECT_EQ(snd_BankLoadByLoc(40, 0), 0);
-  EXPECT_NE(testing::internal::GetCapturedStdout().find("RPC call has failed inside snd_BankLoadByLoc"),
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("RPC call has failed inside snd_BankLoadByLoc"),
             std::string::npos);
   driver.answer = [](const FakeCommand& c) { return c.command == kGetLastLoadError ? 7 : 0; };
   EXPECT_EQ(snd_GetLastLoadError(), 262);
@@ -245,9 +245,9 @@ TEST_F(Client, DopplerPitchModifier) {
 
 TEST(ClientWithoutDriver, CommandsAreDroppedAndCompletionsAnswerZero) {
   Host::Sif::Reset();  // no servers
-  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   EXPECT_EQ(snd_StartSoundSystem(), 0);
-  EXPECT_NE(testing::internal::GetCapturedStdout().find("error: sceSifBindRpc in"), std::string::npos);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("error: sceSifBindRpc in"), std::string::npos);
   EXPECT_FALSE(SndClient::DriverPresent());
   Collected c;
   g_collected = &c;
@@ -273,9 +273,9 @@ TEST(ClientLosingTheDriver, AReplyThatNeverComesEndsTheWaitAndLaterCommandsAreDr
   SndClient::SetWaitBound(50);
   ASSERT_EQ(snd_StartSoundSystem(), 1);
   d.holdCommands = true;  // never released
-  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   EXPECT_EQ(snd_SRAMGetFreeMem(), 0);
-  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string out = testing::internal::GetCapturedStderr();
   EXPECT_NE(out.find("does not answer"), std::string::npos) << out;
   EXPECT_FALSE(SndClient::DriverPresent());
   const size_t calls = d.calls.size();
