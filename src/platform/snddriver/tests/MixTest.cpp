@@ -24,6 +24,17 @@ class Mix : public Bench {
   int32_t bank = 0;
 };
 
+TEST(FieldFrames, FieldsOf48kHzAt5994HzAre800Or801AndNeverDrift) {
+  uint64_t total = 0;
+  for (uint64_t n = 0; n < 5994; ++n) {
+    const int f = Host::SndDriver::FieldFrames(n);
+    ASSERT_TRUE(f == 800 || f == 801) << n;
+    total += static_cast<uint64_t>(f);
+  }
+  EXPECT_EQ(total, 4800000u) << "5994 fields are 100 s";
+  EXPECT_EQ(Host::SndDriver::FieldFrames(0) + Host::SndDriver::FieldFrames(1), 1601);
+}
+
 TEST_F(Mix, LevelIsVolumeTimesGroupTimesMaster) {
   const struct {
     int vol, group, master;
