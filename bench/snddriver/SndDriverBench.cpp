@@ -2,6 +2,7 @@
 // voices and 4 streams with reverb, the most the game asks of it.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -91,8 +92,12 @@ void BM_MixGameFrame(benchmark::State& state) {
   Host::SndDriver::Reset();
   std::filesystem::remove_all(dir);
 }
+// The least of the repetitions: on a shared machine, the best estimate of
+// what the mix costs without other work on the core.
+double Least(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
 // Argument: the reverb type (5, a hall, as the game's levels use; 0 off).
-BENCHMARK(BM_MixGameFrame)->Arg(5)->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MixGameFrame)->Arg(0)->Arg(5)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", Least);
 
 }  // namespace
 
@@ -110,6 +115,6 @@ void BM_MixMonoVoice(benchmark::State& state) {
     benchmark::DoNotOptimize(out.data());
   }
 }
-BENCHMARK(BM_MixMonoVoice)->Arg(0)->Arg(1);
+BENCHMARK(BM_MixMonoVoice)->Arg(0)->Arg(1)->ComputeStatistics("min", Least);
 
 }  // namespace

@@ -503,23 +503,28 @@ const float* StreamFrames(Stream& s, uint32_t first, uint32_t count) {
   if (first >= s.winFirst && first + count + 1 <= s.winFirst + s.winFrames + 1 && !s.window.empty())
     return &s.window[size_t{first - s.winFirst} * p.channels];
   const uint32_t framesPerSector = kCdSectorSize / (2 * p.channels);
-  const uint32_t want = std::min(p.frames - first, std::max<uint32_t>(count + 1, kStreamWindowFrames));
+  // Frames to read: the window and, unless the piece ends first, the frame
+  // after it, which then serves as the guard.
+  const uint32_t read = std::min(p.frames - first, std::max<uint32_t>(count + 2, kStreamWindowFrames));
+  const bool toTheEnd = first + read == p.frames;
+  const uint32_t want = toTheEnd ? read : read - 1;
   const uint32_t sector0 = first / framesPerSector;
-  const uint32_t sectorN = (first + want + framesPerSector - 1) / framesPerSector;
+  const uint32_t sectorN = (first + read + framesPerSector - 1) / framesPerSector;
   std::vector<uint8_t> bytes;
   if (!ReadSectors(p.dataLsn + sector0, sectorN - sector0, &bytes)) return nullptr;
   s.winFirst = first;
   s.winFrames = want;
   s.window.assign(size_t{want + 1} * p.channels, 0);
   const uint8_t* from = bytes.data() + size_t{first - sector0 * framesPerSector} * 2 * p.channels;
-  for (size_t i = 0; i < size_t{want} * p.channels; ++i) {
+  for (size_t i = 0; i < size_t{read} * p.channels; ++i) {
     int16_t v;
     std::memcpy(&v, from + i * 2, 2);
     s.window[i] = v;
   }
-  // The guard frame repeats the last one.
-  for (uint32_t c = 0; c < p.channels; ++c)
-    s.window[size_t{want} * p.channels + c] = s.window[size_t{want - 1} * p.channels + c];
+  // At the piece's end the guard frame repeats the last one.
+  if (toTheEnd)
+    for (uint32_t c = 0; c < p.channels; ++c)
+      s.window[size_t{want} * p.channels + c] = s.window[size_t{want - 1} * p.channels + c];
   return s.window.data();
 }
 

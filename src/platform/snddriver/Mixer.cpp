@@ -122,27 +122,51 @@ void Reverb::Clear() { SetType(type_); }
 void Reverb::Process(const float* send, int n, float depthL, float depthR, float* out) {
   if (type_ == 0) return;
   const float depth[2] = {depthL, depthR};
+  const float keep = damp_, take = 1 - damp_, feedback = feedback_, gain = gain_;
+  float wet[kMaxFieldFrames];
   for (int c = 0; c < 2; ++c) {
+    // The filters' state in locals for the loop: nothing the loop writes can
+    // alias them.
+    float* line[4];
+    size_t at[4], len[4];
+    float store[4];
+    for (int k = 0; k < 4; ++k) {
+      line[k] = combs_[c][k].line.data();
+      at[k] = combs_[c][k].at;
+      len[k] = combs_[c][k].line.size();
+      store[k] = combs_[c][k].store;
+    }
+    float* apLine[2];
+    size_t apAt[2], apLen[2];
+    for (int k = 0; k < 2; ++k) {
+      apLine[k] = allpasses_[c][k].line.data();
+      apAt[k] = allpasses_[c][k].at;
+      apLen[k] = allpasses_[c][k].line.size();
+    }
     for (int i = 0; i < n; ++i) {
-      const float in = send[i] * gain_;
+      const float in = send[i] * gain;
       float acc = 0;
-      for (Comb& comb : combs_[c]) {
-        float& cell = comb.line[comb.at];
-        const float y = cell;
-        comb.store = y * (1 - damp_) + comb.store * damp_;
-        cell = in + comb.store * feedback_;
-        if (++comb.at == comb.line.size()) comb.at = 0;
+      for (int k = 0; k < 4; ++k) {
+        const float y = line[k][at[k]];
+        store[k] = y * take + store[k] * keep;
+        line[k][at[k]] = in + store[k] * feedback;
+        at[k] = at[k] + 1 == len[k] ? 0 : at[k] + 1;
         acc += y;
       }
-      for (Allpass& ap : allpasses_[c]) {
-        float& cell = ap.line[ap.at];
-        const float y = cell - acc;
-        cell = acc + cell * 0.5f;
-        if (++ap.at == ap.line.size()) ap.at = 0;
-        acc = y;
+      for (int k = 0; k < 2; ++k) {
+        const float cell = apLine[k][apAt[k]];
+        apLine[k][apAt[k]] = acc + cell * 0.5f;
+        apAt[k] = apAt[k] + 1 == apLen[k] ? 0 : apAt[k] + 1;
+        acc = cell - acc;
       }
-      out[2 * i + c] += acc * depth[c];
+      wet[i] = acc;
     }
+    for (int k = 0; k < 4; ++k) {
+      combs_[c][k].at = at[k];
+      combs_[c][k].store = store[k];
+    }
+    for (int k = 0; k < 2; ++k) allpasses_[c][k].at = apAt[k];
+    for (int i = 0; i < n; ++i) out[2 * i + c] += wet[i] * depth[c];
   }
 }
 

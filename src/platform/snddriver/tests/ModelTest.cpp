@@ -1,6 +1,9 @@
 // The driver's model: handles, voices, sound memory, damaged files, refused
 // addresses, and the protocol as the client sees it through the SIF.
+#include <random>
 #include <set>
+
+#include "platform/snddriver/SndFormat.h"
 
 #include "DriverKit.h"
 
@@ -71,6 +74,43 @@ TEST_F(Model, DamagedStreamsAnswerZeroNamingTheFile) {
   EXPECT_EQ(Stream(Lsn("SOUND/SONG.VPK") + 1), 0) << "a sector that starts no stream";
   EXPECT_NE(Host::Diag::Last().find("SONG.VPK"), std::string::npos);
   EXPECT_NE(Stream(Lsn("SOUND/SONG.VPK")), 0);
+}
+
+// Damaged at random: a bank is either refused or loads and plays; nothing
+// reads outside it (the sanitizers watch).
+TEST_F(Model, RandomlyDamagedBanksAreRefusedOrPlaySafely) {
+  std::mt19937 rng(7);
+  void* iop = sceSifAllocIopHeap(static_cast<unsigned int>(good.size()));
+  const uint32_t at = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(iop));
+  int loaded = 0;
+  for (int round = 0; round < 400; ++round) {
+    std::vector<uint8_t> b = good;
+    for (int k = 0; k < 1 + round % 4; ++k) {
+      const size_t i = rng() % 72;  // the header and the table, where the damage matters
+      b[i] = static_cast<uint8_t>(rng());
+    }
+    std::memcpy(Host::Sif::IopPointer(at, static_cast<uint32_t>(b.size())), b.data(), b.size());
+    const int32_t loc = static_cast<int32_t>(at);
+    const int32_t bank = Host::SndDriver::Load(kBankLoadFromIOP, reinterpret_cast<const uint8_t*>(&loc), 4);
+    // In memory only the header tells the bank's length.
+    const uint32_t size = SndFormat::BankSizeFromHeader(b.data(), b.size());
+    if (size <= b.size()) {
+      EXPECT_EQ(bank != 0, size && SndFormat::ValidateBank(b.data(), size, nullptr)) << round;
+    }
+    if (!bank) continue;
+    ++loaded;
+    Play(bank, 0, 1024, 0, 500, 9000);
+    Play(bank, 1, 1024, 0, -500, -9000);
+    Fields(2);
+    Cmd(kUnloadBank, {bank});
+  }
+  EXPECT_GT(loaded, 0);
+  for (int round = 0; round < 400; ++round) {
+    std::vector<uint8_t> sector(SndFormat::kSectorSize);
+    for (auto& byte : sector) byte = static_cast<uint8_t>(rng());
+    std::memcpy(sector.data(), "WSTR", 4);
+    SndFormat::ValidateStreamHeader(sector.data(), rng() % 100, nullptr);
+  }
 }
 
 TEST_F(Model, HandlesAreNeverZeroOrMinusOneAndStaleOnesAreIgnored) {

@@ -24,6 +24,8 @@ class Streams : public Bench {
     Bench::SetUp();
     std::string error;
     ASSERT_TRUE(SndPack::WriteStream(Stereo(500, 1500, 0.3), "music", &files["SOUND/MUSIC/SONG.VPK"], &error));
+    // Longer than the driver's read window, at a rate it resamples.
+    ASSERT_TRUE(SndPack::WriteStream(SndPack::Tone(1000, 44100, 44100 + 30000, kAmp), "long", &files["SOUND/LONG.VPK"], &error));
     // Three phrases of 0.1 s, each a whole number of cycles, at two rates.
     std::vector<SndPack::Pcm> phrases = {SndPack::Tone(1000, 48000, 4800, kAmp), SndPack::Tone(1000, 22050, 2205, kAmp),
                                          SndPack::Tone(1000, 48000, 4800, kAmp)};
@@ -49,6 +51,18 @@ TEST_F(Streams, AStereoStreamPlaysItsChannelsAndEnds) {
   EXPECT_EQ(Cmd(kSoundIsStillPlaying, {h}), h);
   Fields(8);
   EXPECT_EQ(Cmd(kSoundIsStillPlaying, {h}), 0);
+}
+
+TEST_F(Streams, ALongStreamStaysASmoothToneAcrossItsDiscReads) {
+  const int32_t h = Stream(Lsn("SOUND/LONG.VPK"));
+  ASSERT_NE(h, 0);
+  Fields(1);
+  const size_t first = Fields(90);  // 1.5 s
+  EXPECT_NEAR(Frequency(first, 70000, 0), 1000, 10);
+  // A centred 1 kHz sine of this amplitude never moves more than 1481 a sample.
+  int step = 0;
+  for (size_t i = first + 1; i < first + 70000; ++i) step = std::max(step, std::abs(At(i, 0) - At(i - 1, 0)));
+  EXPECT_LT(step, 1600) << "a glitch where the driver read the disc";
 }
 
 TEST_F(Streams, QueuedPhrasesFollowWithoutAGap) {
