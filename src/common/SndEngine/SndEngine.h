@@ -78,7 +78,8 @@ void snd_SendCache();
 // handle (0 = failure); the _CB forms return at once and a later flush hands
 // the handle to cb. Refused (0, cb not called) while another load runs or, for
 // the by-location form, while a stream-safe disc read runs. By-name loads
-// refuse names of 251 bytes or more (the request holds 256 bytes).
+// refuse names longer than 251 bytes (the request holds 256 bytes: the
+// offset word, the name and its NUL).
 int snd_BankLoadByLoc(int loc, int offset);
 void snd_BankLoadByLoc_CB(int loc, int offset, SndCompletionProc cb, unsigned long long user_data);
 int snd_BankLoad(const char* name, int offset);
