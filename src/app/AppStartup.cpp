@@ -16,7 +16,7 @@
 #include "game/config/Debug.h"
 #include "platform/cdvd/Cdvd.h"
 #include "platform/kernel/Clock.h"
-#include "platform/kernel/Sif.h"
+#include "platform/sif/Sif.h"
 
 using KyrCore::ZFileSystem;
 

@@ -75,6 +75,12 @@ std::vector<DiscFile> StartupFiles(std::string* error) {
       files.push_back(std::move(kti));
     else if (error) *error = why;
   }
+  // The IOP's replacement image and modules: placeholders, since the host
+  // stands in for what they do; they must be on the disc to load.
+  for (const char* name : kIopModules) {
+    const std::string text = std::string("IOP module placeholder: ") + name + "\n";
+    files.push_back({std::string("RIPTYD/MODULES/") + name, std::vector<uint8_t>(text.begin(), text.end())});
+  }
   return files;
 }
 

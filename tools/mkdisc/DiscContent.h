@@ -1,7 +1,7 @@
 // What the sample disc holds, as images: the configuration archive, the
-// asset and speech databases that start-up reads, and the textures of the
+// asset and speech databases that start-up reads, the textures of the
 // debug font and the game's four fonts made from the project's atlases
-// (assets/fonts/*.png).
+// (assets/fonts/*.png), and placeholder IOP modules.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +28,11 @@ bool FontTexture(const std::string& atlasPng, const std::string& textureName, st
                  std::string* error);
 // The game's fonts: atlases assets/fonts/<name>.png, files "HY/<name>.kti".
 inline constexpr const char* kGameFonts[4] = {"HYARL", "HYARLBNO", "HYARLB", "HYCOMS"};
+// The IOP image and modules the start-up loads from "RIPTYD/MODULES"
+// (placeholders: the host stands in for them; the sound driver starts when
+// "WEXLSND.IRX" is loaded).
+inline constexpr const char* kIopModules[7] = {"IOPRP23.IMG", "SIO2MAN.IRX", "PADMAN.IRX", "MCMAN.IRX",
+                                               "MCSERV.IRX",  "LIBSD.IRX",   "WEXLSND.IRX"};
 // Every file of the start-up, in the folders of the files root "RIPTYD".
 // When error is given and a file cannot be made, the reason goes there (the
 // file is left out).

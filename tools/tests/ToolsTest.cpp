@@ -50,7 +50,7 @@ ToolRun RunTool(const fs::path& dir, const std::string& name, const std::string&
 bool OneLine(const std::string& s) { return !s.empty() && s.back() == '\n' && s.find('\n') == s.size() - 1; }
 
 const char* const kTools[] = {"gobdump", "kmic", "ksibuild", "animwriter", "mkdisc", "png2kti", "uic", "gsreplay",
-                              "airacesim",
+                              "airacesim", "sndpack",
 #ifdef KYR_HAVE_FONTGEN
                               "fontgen",
 #endif
@@ -97,6 +97,7 @@ TEST(Tools, BadUsageIsOneLineAndExitTwo) {
       {"gsreplay", ""}, {"gsreplay", "a.gif"}, {"gsreplay", "a.gif b.png c"}, {"gsreplay", "a.gif b.png --bogus"},
       {"gsreplay", "a.gif b.png --frame 0,10"}, {"gsreplay", "a.gif b.png --frame 0,10,0x3F,8,8"},
       {"airacesim", ""}, {"airacesim", "--ticks 5"}, {"airacesim", "--drill --ticks"}, {"airacesim", "--drill --ticks x"},
+      {"sndpack", ""}, {"sndpack", "bank list.txt"}, {"sndpack", "tune list.txt out"}, {"sndpack", "--bogus a b c"},
 #ifdef KYR_HAVE_FONTGEN
       {"fontgen", "--font f.ttf"},
 #endif
@@ -122,6 +123,23 @@ TEST(Tools, AnInputItCannotTakeIsOneLineAndExitOne) {
   std::ofstream(dir / "mesh.txt") << kMesh;
   std::ofstream(dir / "bad.txt") << "v 1 2\n";
   std::ofstream(dir / "empty.gif") << "";
+  // A WAV of 100 silent mono samples, and lists that name it well and badly.
+  {
+    std::ofstream wav(dir / "tone.wav", std::ios::binary);
+    const uint32_t rate = 22050, data = 200;
+    const uint32_t w32[] = {36 + data, 16};
+    wav.write("RIFF", 4).write(reinterpret_cast<const char*>(&w32[0]), 4).write("WAVEfmt ", 8);
+    wav.write(reinterpret_cast<const char*>(&w32[1]), 4);
+    const uint16_t fmt[] = {1, 1};
+    wav.write(reinterpret_cast<const char*>(fmt), 4).write(reinterpret_cast<const char*>(&rate), 4);
+    const uint32_t bps = rate * 2;
+    const uint16_t align[] = {2, 16};
+    wav.write(reinterpret_cast<const char*>(&bps), 4).write(reinterpret_cast<const char*>(align), 4);
+    wav.write("data", 4).write(reinterpret_cast<const char*>(&data), 4) << std::string(data, '\0');
+  }
+  std::ofstream(dir / "bank.txt") << "# sounds\ntone.wav loop volume=512 group=2\ntone.wav\n";
+  std::ofstream(dir / "badloop.txt") << "tone.wav loop=50:500\n";
+  std::ofstream(dir / "notwav.txt") << "mesh.txt\n";
   ASSERT_EQ(RunTool(dir, "kmic", "mesh.txt model.kmi").status, 0);
   const std::vector<uint8_t> rgba(8 * 8 * 4, 200);
   ASSERT_TRUE(Host::Png::Write((dir / "tex.png").string(), rgba.data(), 8, 8, nullptr));
@@ -153,6 +171,10 @@ TEST(Tools, AnInputItCannotTakeIsOneLineAndExitOne) {
       {"gsreplay", "file out.png", "file: truncated GIF tag: 13 bytes left at byte 0", ""},
       {"gsreplay", "empty.gif folder", "cannot write folder: is a directory", ""},
       {"gsreplay", "empty.gif nofolder/out.png", "cannot write nofolder/out.png", "nofolder"},
+      {"sndpack", "bank folder out.bnk", "cannot read folder: is a directory", "out.bnk"},
+      {"sndpack", "bank notwav.txt out.bnk", "mesh.txt: not a WAV file", "out.bnk"},
+      {"sndpack", "bank badloop.txt out.bnk", "sound 0: loop outside its samples", "out.bnk"},
+      {"sndpack", "stream bank.txt out.vpk", "a stream list names one WAV file", "out.vpk"},
 #ifdef KYR_HAVE_FONTGEN
       {"fontgen", std::string("--font folder") + kFontgenRest, "cannot read the font folder: is a directory", "x.png"},
 #endif
@@ -172,6 +194,8 @@ TEST(Tools, AnInputItCannotTakeIsOneLineAndExitOne) {
   EXPECT_EQ(RunTool(dir, "ksibuild", "out.ksi model.kmi").status, 0);
   EXPECT_EQ(RunTool(dir, "uic", "good.ui out.adb").status, 0);
   EXPECT_EQ(RunTool(dir, "gsreplay", "empty.gif out.png").status, 0);
+  EXPECT_EQ(RunTool(dir, "sndpack", "bank bank.txt out.bnk").status, 0);
+  EXPECT_EQ(RunTool(dir, "sndpack", "phrases bank.txt out.sdf").out, "0 0 tone.wav\n1 2 tone.wav\n");
 }
 
 // Tools whose output is a folder make it, parents and all.

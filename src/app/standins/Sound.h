@@ -1,16 +1,14 @@
 // Stand-in of the game's audio: the operations the application and the
-// screens call, each doing nothing. The operations of Sound are virtual: the
-// application's tests put a recording double derived from Sound in its
-// place (through GameLinks::newSound), and the real audio keeps them so.
+// screens call. Init starts the sound driver and the sound engine (the real
+// SndEngine), Process runs the engine's frame step; the other operations do
+// nothing yet. The operations of Sound are virtual: the application's tests
+// put a recording double derived from Sound in its place (through
+// GameLinks::newSound), and the real audio keeps them so.
 #pragma once
 
-class HyBaseGame;
+#include "common/SndEngine/SndEngine.h"
 
-class SndEngine {
- public:
-  // Stops all sounds and the sound driver.
-  void Shutdown() {}
-};
+class HyBaseGame;
 
 // Race speech.
 class EventSound {
@@ -20,8 +18,6 @@ class EventSound {
   void PlayCountDown(int) {}
   HyBaseGame* game = nullptr;
 };
-
-enum eSounds { cSndCountDownBeep = 7, cSndCountDownGo = 8 };
 
 // The front end's menu sounds.
 enum eFeSounds {
@@ -42,9 +38,13 @@ class FeSound {
 class Sound {
  public:
   virtual ~Sound() = default;
-  // Starts the audio; reads the master volume scale g_SampVolScale.
+  // Loads the sound driver's IOP module from the disc and starts the sound
+  // engine (150 bank emitters, 4 stream emitters, 2 listeners, from the
+  // application heap) and its streaming; keeps the master volume scale
+  // g_SampVolScale. Without the module the engine runs without a driver.
   virtual void Init();
-  virtual void Process() {}
+  // The frame's sound step.
+  virtual void Process();
   virtual void EnterFrontEnd() {}
   virtual void ExitFrontEnd() {}
   virtual void EnterPreRace() {}

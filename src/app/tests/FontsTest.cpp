@@ -27,7 +27,7 @@
 #include "platform/gs/Vsync.h"
 #include "platform/host/scriptinput/ScriptInput.h"
 #include "platform/kernel/Clock.h"
-#include "platform/kernel/Sif.h"
+#include "platform/sif/Sif.h"
 #include "platform/pad/PadSource.h"
 #include "support/DemoRun.h"
 #include "AppFixture.h"

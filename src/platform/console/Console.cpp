@@ -14,11 +14,14 @@
 #include "platform/host/options/Options.h"
 #include "platform/host/scriptinput/ScriptInput.h"
 #include "platform/host/sdlinput/SdlInput.h"
+#include "platform/host/sdlsound/SdlSound.h"
+#include "platform/host/soundout/SoundOut.h"
 #include "platform/host/video/Video.h"
 #include "platform/host/window/Window.h"
 #include "platform/kernel/Clock.h"
 #include "platform/mem/Memory.h"
 #include "platform/pad/PadSource.h"
+#include "platform/snddriver/SndDriver.h"
 
 namespace Host::Console {
 namespace {
@@ -84,6 +87,26 @@ bool OpenInput(const Options& o, std::string* error) {
   return true;
 }
 
+// The sound driver's output: --wav FILE, else discarded when headless, else
+// the audio device, or discarded (with one line) when there is none.
+bool OpenSound(const Options& o, std::string* error) {
+  std::shared_ptr<SoundOut::Output> out;
+  if (!o.wav.empty()) {
+    out = SoundOut::WavFile::Open(o.wav, error);
+    if (!out) {
+      *error = "--wav: " + *error;
+      return false;
+    }
+  } else if (!o.headless) {
+    std::string why;
+    out = SoundOut::SdlSound::Open(&why);
+    if (!out) std::fprintf(stderr, "riptyd: %s; the sound is discarded\n", why.c_str());
+  }
+  if (!out) out = std::make_shared<SoundOut::Discard>();
+  SndDriver::SetOutput([out](const int16_t* frames, int count) { out->Write(frames, count); });
+  return true;
+}
+
 }  // namespace
 
 bool OpenMemcard(const Options& options, std::string* error) {
@@ -96,6 +119,7 @@ bool Start(const Options& options, std::string* error) {
   ConnectDevices();
   if (!OpenVideo(options, error)) return false;
   if (!OpenInput(options, error)) return false;
+  if (!OpenSound(options, error)) return false;
   Video::SetPictureSource([] {
     static std::vector<uint8_t> picture(Video::kWidth * Video::kHeight * 4);
     Gs::Instance().RenderPicture(picture.data());

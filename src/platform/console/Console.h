@@ -10,6 +10,10 @@
 // Input: --input FILE reads an input script, window or not; --headless
 // without --input has pad 0 plugged in and idle; otherwise the keyboard and
 // SDL game controllers, once the window is open.
+// Sound: --wav FILE writes the sound driver's fields to a WAV file; without
+// it a headless run discards them and a windowed one plays them on the audio
+// device (discarding them, with one line on standard error, when there is
+// none).
 //
 // The program itself (riptyd) and the demos call this; it is the one place
 // besides the SDL back ends that links SDL.
@@ -23,7 +27,8 @@ struct Options;
 
 namespace Host::Console {
 
-// False with *error when the window cannot be opened, the screenshot folder
+// False with *error when the window cannot be opened, the --wav file cannot
+// be made, the screenshot folder
 // cannot be made or written into, the input script is missing or bad, or SDL
 // cannot start its controller support.
 bool Start(const Options& options, std::string* error);

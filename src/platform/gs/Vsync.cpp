@@ -16,12 +16,14 @@ constexpr uint64_t kDen = 5994;
 uint64_t g_frame = 0;
 uint64_t g_field = 0;  // absolute index of the current field
 Hook g_hook;
+Hook g_soundHook;
 
 int Blank(uint64_t field) {
   g_field = field;
   int parity = static_cast<int>(field & 1);
   uint64_t frame = g_frame++;
   Host::Intc::Raise(INTC_VBLANK_S);
+  if (g_soundHook) g_soundHook(frame, parity);
   if (g_hook) g_hook(frame, parity);
   Host::Intc::Raise(INTC_VBLANK_E);
   return parity;
@@ -42,6 +44,7 @@ uint64_t Frame() { return g_frame; }
 int Field() { return static_cast<int>(g_field & 1); }
 
 void SetHook(Hook hook) { g_hook = std::move(hook); }
+void SetSoundHook(Hook hook) { g_soundHook = std::move(hook); }
 
 bool Service() {
   if (Clock::GetMode() != Clock::Mode::Real) return false;
@@ -55,6 +58,7 @@ void Reset() {
   g_frame = 0;
   g_field = 0;
   g_hook = nullptr;
+  g_soundHook = nullptr;
 }
 
 }  // namespace Host::Vsync

@@ -13,8 +13,9 @@
 // and go as fast as the machine allows.
 //
 // At each vertical blank the interrupt causes VBLANK_S and VBLANK_E are
-// raised (their handlers run on the waiting thread) and the frame hook runs
-// between them (the video output presents the picture there).
+// raised (their handlers run on the waiting thread) and the sound hook and
+// the frame hook run between them (the sound driver mixes the field, the
+// video output presents the picture).
 #pragma once
 
 #include <cstdint>
@@ -39,12 +40,15 @@ int Field();
 // Called at each vertical blank with the frame number and the new field.
 using Hook = std::function<void(uint64_t frame, int field)>;
 void SetHook(Hook hook);
+// The second hook: the sound driver mixes the new field's audio. It runs
+// before the frame hook, so a run that ends at a frame's blank has its sound.
+void SetSoundHook(Hook hook);
 
 // Real time only: runs a vertical blank at once when one is due, without
 // waiting. For code that waits a long time elsewhere. True when one ran.
 bool Service();
 
-// Back to frame 0 and field 0, without a hook (tests).
+// Back to frame 0 and field 0, without hooks (tests).
 void Reset();
 
 }  // namespace Host::Vsync

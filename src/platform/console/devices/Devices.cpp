@@ -2,9 +2,13 @@
 
 #include "platform/gif/Gif.h"
 #include "platform/gs/Gs.h"
+#include "platform/snddriver/SndDriver.h"
 
 namespace Host::Console {
 
-void ConnectDevices() { Gif::SetGs(&Gs::Instance()); }
+void ConnectDevices() {
+  Gif::SetGs(&Gs::Instance());
+  SndDriver::Install();
+}
 
 }  // namespace Host::Console

@@ -6,7 +6,8 @@
 
 namespace Host::Console {
 
-// Connects the GIF to the GS (again: harmless).
+// Connects the GIF to the GS, and installs the IOP sound driver (loading
+// its module starts it; it mixes at each vertical blank). Again: harmless.
 void ConnectDevices();
 
 }  // namespace Host::Console

@@ -78,6 +78,13 @@ TEST_F(VsyncTest, BlankRaisesInterruptsAroundTheHook) {
   sceGsSyncV(0);
   EXPECT_EQ(g_order, (std::vector<int>{1, 2, 3, 1, 2, 3}));
   EXPECT_EQ(frames, (std::vector<uint64_t>{0, 1}));
+  // The sound hook runs first, so a run that ends in the frame hook has the
+  // sound of its last field.
+  g_order.clear();
+  Vsync::SetSoundHook([](uint64_t, int) { g_order.push_back(0); });
+  sceGsSyncV(0);
+  EXPECT_EQ(g_order, (std::vector<int>{1, 0, 2, 3}));
+  Vsync::SetSoundHook(nullptr);
 }
 
 TEST_F(VsyncTest, RealTimeWaitReachesTheNextField) {

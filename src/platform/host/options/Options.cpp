@@ -85,6 +85,9 @@ bool ParseOptions(int argc, char** argv, Options* out, std::string* error) {
     } else if (a == "--input") {
       if (!need("a file")) return false;
       o.input = value;
+    } else if (a == "--wav") {
+      if (!need("a file")) return false;
+      o.wav = value;
     } else if (a == "--scale") {
       if (!need("a number")) return false;
       long s;
@@ -102,7 +105,7 @@ bool ParseOptions(int argc, char** argv, Options* out, std::string* error) {
       *error = "unknown option: " + a;
       return false;
     }
-    if (a == "--disc" || a == "--memcard" || a == "--screenshot-dir" || a == "--input") {
+    if (a == "--disc" || a == "--memcard" || a == "--screenshot-dir" || a == "--input" || a == "--wav") {
       if (value.empty()) { *error = a + " needs a non-empty value"; return false; }
     }
   }
@@ -128,6 +131,7 @@ std::string OptionsHelp(const char* program) {
          "  --screenshot N,...  write the pictures of these frames as PNG files\n"
          "  --screenshot-dir D  where --screenshot writes (default: the current folder)\n"
          "  --input FILE        play controller input from a script\n"
+         "  --wav FILE          with --headless: write the sound to a WAV file (else it is discarded)\n"
          "  --scale N           window height as N x 448 lines, 4:3 (default: fit the screen)\n"
          "  --fullscreen        start in full screen\n"
          "  --log               print diagnostics to standard error (or set RIPTYD_LOG=1)\n"

@@ -16,6 +16,7 @@ struct Options {
   std::vector<long> screenshots;  // --screenshot N,N,...
   std::string screenshotDir = ".";  // --screenshot-dir DIR
   std::string input;           // --input FILE
+  std::string wav;             // --wav FILE (headless: the sound as a WAV file)
   int scale = 0;               // --scale N (0 = fit the window)
   bool fullscreen = false;     // --fullscreen
   bool log = false;            // --log
