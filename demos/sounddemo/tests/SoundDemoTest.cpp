@@ -20,8 +20,8 @@ void Rms(const std::vector<char>& wav, int from, int to, double* left, double* r
     const size_t at = 44 + static_cast<size_t>(i) * 4;
     const int16_t a = static_cast<int16_t>(static_cast<uint8_t>(wav[at]) | (static_cast<uint8_t>(wav[at + 1]) << 8));
     const int16_t b = static_cast<int16_t>(static_cast<uint8_t>(wav[at + 2]) | (static_cast<uint8_t>(wav[at + 3]) << 8));
-    l += double{a} * a;
-    r += double{b} * b;
+    l += static_cast<double>(a) * a;
+    r += static_cast<double>(b) * b;
   }
   *left = std::sqrt(l / (to - from));
   *right = std::sqrt(r / (to - from));

@@ -389,7 +389,9 @@ TEST(GsRaster, MipLevelsByConstantAndPerPixelLod) {
   gs.WriteRegister(R::RGBAQ, RgbaV(1, 2, 3, 4));
   Sprite(gs, 32, 32, 40, 40);
   EXPECT_EQ(Px(gs, 33, 33), 0x04030201u);
-  if (!GsReferenceSpans()) EXPECT_EQ(gs.GetStats().fastPixels - fast0, 64u);
+  if (!GsReferenceSpans()) {
+    EXPECT_EQ(gs.GetStats().fastPixels - fast0, 64u);
+  }
 }
 
 TEST(GsRaster, ContextTwoAndPrmode) {
