@@ -17,8 +17,6 @@ namespace OndelEngine {
 using KyrMath::Vector2;
 using KyrMath::Vector3;
 
-extern const float cProcWaveSpeed[8];
-
 namespace {
 
 constexpr float kTwoPi = 6.28318530717958647692f;
