@@ -37,8 +37,8 @@ using KyrEngine::Vu1::Xform;
 
 constexpr const char* kProgramName = "OndelMicroCode";
 
-// Image without an END tag: 16 + 474 * 16 bytes.
-alignas(16) uint8_t g_image[16 + 474 * 16];
+// Image with its END tag: 16 + 474 * 16 + 16 bytes.
+alignas(16) uint8_t g_image[16 + 474 * 16 + 16];
 
 // Registers the set-up loads: VF1-VF4 the screen matrix, VF9 the camera
 // position, VF10 the header, VF11-VF14 the colour interpolation (the running
@@ -328,8 +328,8 @@ constexpr Host::Vu::Entry kEntries[] = {
 };
 
 bool Build() {
-  static_assert(sizeof g_image == 16 + 474 * 16);
-  Host::Vu::WriteImage(g_image, kProgramName, cOndelVu1Instructions, false);
+  static_assert(sizeof g_image == 16 + 474 * 16 + 16);
+  Host::Vu::WriteImage(g_image, kProgramName, cOndelVu1Instructions, true);
   return RegisterOndelVu1MicroCode();
 }
 

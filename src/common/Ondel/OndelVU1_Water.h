@@ -8,7 +8,8 @@
 // transformed previous row between calls, so each sample is transformed once
 // per layer. Like the engine's VU1 programs it is native code registered with
 // the host's VU1 under its name; its image is the upload chain the display
-// list references (one CNT of 474 qwords, four MPG blocks, 944 instructions).
+// list references (one CNT of 474 qwords holding four MPG blocks, 944
+// instructions, then an END tag).
 //
 // Bad input (a row longer than a slot, a kick record naming slots or buffers
 // outside data memory) is diagnosed ("vu1:") and draws nothing.
