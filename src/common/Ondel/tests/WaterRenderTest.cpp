@@ -222,7 +222,7 @@ TEST_F(WaterMaterial, PacketIsWrittenByteForByte) {
   const uint32_t expect[40] = {
       0x10000008, 0, 0x11000000, 0x01000404,                 // CNT 8; FLUSH; STCYCL 4/4
       0x03000014, 0x02000001, 0, 0x50000007,                 // BASE 20; OFFSET 1; NOP; DIRECT 7
-      0x00008006, 0, 0x10000000, 0xE,                        // GIF tag: 6 loops, EOP, A+D
+      0x00008006, 0x10000000, 0xE, 0,                        // GIF tag: 6 loops, EOP, NREG 1, A+D
       uint32_t(v[0]), uint32_t(v[0] >> 32), 0x34, 0,         // MIPTBP1_1
       uint32_t(v[1]), uint32_t(v[1] >> 32), 0x36, 0,         // MIPTBP2_1
       0x44, 0, 0x42, 0,                                      // ALPHA_1
