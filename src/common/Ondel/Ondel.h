@@ -1,7 +1,8 @@
 // The water library, for the rest of the program: a course's water file
 // (WaterFile.h), the water domain that simulates and draws it
 // (WaterDomain.h), the gridlets near the riders (Gridlet.h) and the surface
-// query (FindWaterSurface.h). See those headers for who calls what, what
+// query (FindWaterSurface.h), the wakes and other wave emitters
+// (WaveEmitters.h). See those headers for who calls what, what
 // each owns and how each fails.
 #pragma once
 
@@ -9,3 +10,4 @@
 #include "common/Ondel/Gridlet.h"
 #include "common/Ondel/WaterDomain.h"
 #include "common/Ondel/WaterFile.h"
+#include "common/Ondel/WaveEmitters.h"

@@ -46,6 +46,7 @@ class AACollisionGridSet;
 namespace OndelEngine {
 
 class BaseEmitter;
+struct CraftWakeSource;
 class WaterCraft;
 
 // Tuning values of the water library.
@@ -140,6 +141,19 @@ class WaterDomain {
   // ---- emitters ----
   void StartEmitters();
   void ProcessEmitters(float dt);
+  // The ripple and swell phases (kept in [0, 1)) and the foam surge (in
+  // [0, 2 pi]) after dt seconds of game time.
+  void AdvancePhases(float dt);
+  // Texture scrolling of every layer (uvPhase kept in [0, 1)).
+  void ScrollLayers(float dtN, float dtG);
+  // Something moving over the water (a craft, a demo's point) whose wake and
+  // foam the emitter step makes each frame from the source's current
+  // values; the caller owns the source. False when 8 are held already.
+  bool AddWakeSource(CraftWakeSource* source);
+  // The wake and the two foam splats of one source.
+  void ProcessCraftWake(const CraftWakeSource& craft);
+  CraftWakeSource* wakeSources[kMaxWaterCraft] = {};
+  int nWakeSources = 0;
 
   // ---- rendering ----
   void AddCommonGridletDMA(KyrEngine::VifDmaConstructor* list, KyrEngine::VifDmaConstructor* water);
