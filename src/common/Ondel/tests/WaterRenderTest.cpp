@@ -8,12 +8,16 @@
 
 #include "common/KyrCore/Allocators.h"
 #include "common/KyrEngine/Microcode/tests/Vu1TestKit.h"
+#include "common/KyrEngine/tests/ModelTestUtil.h"
 #include "common/KyrEngine/Texture/TextureManager.h"
 #include "common/Ondel/OndelVU1_Water.h"
 #include "common/Ondel/WaterDomain.h"
+#include "h2owriter/H2oWriter.h"
 #include "ktiwriter/KtiWriter.h"
 #include "platform/gs/Gs.h"
+#include "platform/host/png/Png.h"
 #include "platform/mem/Memory.h"
+#include "support/TestPaths.h"
 
 namespace {
 
@@ -236,6 +240,197 @@ TEST_F(WaterMaterial, PacketIsWrittenByteForByte) {
     std::memcpy(&got, packet + 4 * k, 4);
     EXPECT_EQ(got, expect[k]) << "word " << k;
   }
+}
+
+// ---- the domain's drawing ----
+
+// A water of nu x nv flat patches bound to gridlets, drawn through a booted
+// render context. The water packets go to writers of their own, so that
+// only they are read back.
+class WaterScene : public ::testing::Test {
+ protected:
+  enum Layers { kBase = 1, kEnvmap = 2, kFoam = 4 };
+
+  void TearDown() override { EXPECT_EQ(Host::Diag::Count(), 0u); }
+
+  void Build(int nu, int nv, float size, unsigned layers, float x0 = 0.0f, float y0 = 0.0f) {
+    GetOndelVu1MicroCode();
+    ASSERT_TRUE(RegisterOndelVu1MicroCode());  // the rig cleared the registry
+    rig.AddTexture("sea", {30, 90, 160, 255}, {60, 140, 200, 255});
+    H2oWriter::WaterDesc desc;
+    desc.textures = {"sea"};
+    H2oWriter::PatchDesc proto;
+    auto use = [&](int type, int trin, float i, float a) {
+      desc.layers.push_back({type, trin, {0.0f, 0.0f}, {0.0f, 0.0f}});
+      H2oWriter::LayerRefDesc ref;
+      ref.layer = int(desc.layers.size()) - 1;
+      ref.uvFromWorld = 0.02f;
+      for (auto& row : ref.uvia)
+        for (auto& c : row) {
+          c.i = i;
+          c.a = a;
+        }
+      if (type == cTypeEnvmap)
+        for (auto& row : ref.uvia)
+          for (auto& c : row) c.uv = KyrMath::Vector2(128.0f, 128.0f);
+      proto.layers.push_back(ref);
+    };
+    if (layers & kBase) use(cTypeBase, 0, 128.0f, 128.0f);
+    if (layers & kEnvmap) use(cTypeEnvmap, -1, 128.0f, 0.5f);
+    if (layers & kFoam) use(cTypeFoam, 0, 128.0f, 128.0f);
+    H2oWriter::AddPatchGrid(desc, nu, nv, x0, y0, x0 + size * float(nu), y0 + size * float(nv),
+                            [](float, float) { return 0.0f; }, proto);
+    std::vector<uint8_t> image;
+    std::string error;
+    ASSERT_TRUE(H2oWriter::Write(desc, &image, &error)) << error;
+    file = static_cast<WaterFile*>(rig.Place(image));
+    ASSERT_TRUE(WaterFile::Validate(file, image.size(), "test"));
+    file->Inflate();
+
+    for (auto& w : water) w.SetDMA(rig.alloc.zmallocAligned(0x100000, 6), 0x100000);
+    domain = new (rig.alloc.zmallocAligned(sizeof(WaterDomain), 4)) WaterDomain();
+    domain->SetupWaterDomain(file, &rig.alloc, rig.rc, rig.txMan, nullptr, &water[0], &water[1], nullptr, 0, 0);
+    domain->AddDynamicWaterSimulationRegion(
+        KyrMath::Vector3(x0 + size * float(nu) / 2, y0 + size * float(nv) / 2, 0.0f), 10000.0f);
+    domain->SetupGridletLODs();
+  }
+
+  // One frame with the water drawn; the water writer it used.
+  KyrEngine::VifDmaConstructor& DrawFrame(const KyrMath::Vector3& eye, const KyrMath::Vector3& at) {
+    rig.cam->SetShot(eye, at, KyrMath::Vector3(0, 0, 1));
+    rig.BeginFrame();
+    KyrEngine::VifDmaConstructor& w = water[rig.rc->iFrame & 1];
+    w.Reset();
+    domain->Display(rig.cam);
+    rig.EndFrame();
+    return w;
+  }
+
+  struct Header {
+    uint32_t entry;
+    bool clip;
+    uint32_t verts;
+  };
+  // The layer headers in a water writer, walking its DMA chain.
+  static std::vector<Header> Headers(const KyrEngine::VifDmaConstructor& w) {
+    std::vector<Header> out;
+    const uint8_t* p = w.dmaBase;
+    const uint8_t* end = w.dmaTop;
+    while (p < end) {
+      uint32_t t[4];
+      std::memcpy(t, p, 16);
+      const uint32_t id = (t[0] >> 28) & 7, qwc = t[0] & 0xFFFF;
+      if (id == KyrEngine::cTagCNT && t[3] == ((0x6Cu << 24) | (1u << 16) | kWaterHeader)) {
+        uint32_t h[4];
+        std::memcpy(h, p + 16, 16);
+        out.push_back({h[0] & 0x7FFF, (h[0] & kWaterPipeClipFlag) != 0, h[2]});
+      }
+      p += 16 + (id == KyrEngine::cTagCNT ? 16 * qwc : 0);
+    }
+    return out;
+  }
+
+  ModelTest::Rig rig;
+  KyrEngine::VifDmaConstructor water[2];
+  WaterFile* file = nullptr;
+  WaterDomain* domain = nullptr;
+};
+
+// A gridlet outside the view is not drawn and writes nothing beyond the
+// per-view packet.
+TEST_F(WaterScene, AGridletOutsideTheViewAddsNothing) {
+  Build(2, 2, 100.0f, kBase | kEnvmap | kFoam, 1000.0f, -100.0f);
+  ASSERT_EQ(domain->nGridlets, 4);
+  const KyrMath::Vector3 eye(0, 0, 50);
+  const uint32_t away = DrawFrame(eye, KyrMath::Vector3(-100, 0, 40)).GetDmaSize();
+  EXPECT_EQ(domain->nVisibleGridlets, 0);
+  const int bound = domain->nGridlets;
+  domain->nGridlets = 0;
+  const uint32_t none = DrawFrame(eye, KyrMath::Vector3(-100, 0, 40)).GetDmaSize();
+  domain->nGridlets = bound;
+  EXPECT_EQ(away, none);
+  // Turned towards the water, all four draw their three layers whole.
+  const auto headers = Headers(DrawFrame(KyrMath::Vector3(700, 0, 300), KyrMath::Vector3(1100, 0, 0)));
+  EXPECT_EQ(domain->nVisibleGridlets, 4);
+  EXPECT_GT(headers.size(), 0u);
+}
+
+// Over a large patch seen from just above the water, the gridlet crosses
+// the view: the areas inside are drawn without clipping and only single
+// cells are clipped (those crossing the GS clip volume: here the near plane
+// under the eye), a small part of the whole.
+TEST_F(WaterScene, OnlyCellsThatCrossTheViewAreClipped) {
+  Build(1, 1, 1000.0f, kBase);
+  ASSERT_EQ(domain->nGridlets, 1);
+  std::vector<Header> headers;
+  for (int f = 0; f < 3; ++f) headers = Headers(DrawFrame(KyrMath::Vector3(500, 300, 1.5f), KyrMath::Vector3(500, 500, -10)));
+  ASSERT_EQ(domain->nVisibleGridlets, 1);
+  EXPECT_TRUE(domain->gridlets[0]->frameFlags & Gridlet::cFF_CullingPipe);
+  int clipped = 0, unclipped = 0;
+  for (const Header& h : headers) {
+    if (h.clip) {
+      ++clipped;
+      EXPECT_EQ(h.verts, 2u);  // one cell wide
+    } else {
+      ++unclipped;
+    }
+  }
+  EXPECT_GT(clipped, 0);
+  EXPECT_GT(unclipped, 0);
+  EXPECT_LT(clipped, 56 * 56 / 16);
+  EXPECT_GT(ModelTest::Rig::Drawn(ModelTest::Rig::Picture()), 10000u);
+}
+
+// A LOD 1 gridlet skips its foam layer; a LOD 0 one draws it.
+TEST_F(WaterScene, Lod1GridletsDrawNoFoam) {
+  Build(5, 5, 50.0f, kBase | kFoam);
+  DrawFrame(KyrMath::Vector3(125, -200, 300), KyrMath::Vector3(125, 125, 0));
+  Gridlet* lod[2] = {};
+  for (int i = 0; i < domain->nGridlets; ++i) lod[domain->gridlets[i]->lod] = domain->gridlets[i];
+  ASSERT_NE(lod[0], nullptr);
+  ASSERT_NE(lod[1], nullptr);
+  KyrEngine::VifDmaConstructor& w = water[rig.rc->iFrame & 1];
+  for (int l = 0; l < 2; ++l) {
+    const uint32_t before = w.GetDmaSize();
+    lod[l]->cache_render_layer = int(1u | 1u << 28);  // layer 1 (foam), not started
+    lod[l]->RenderLayer(nullptr, 0);
+    if (l == 0)
+      EXPECT_GT(w.GetDmaSize(), before);
+    else
+      EXPECT_EQ(w.GetDmaSize(), before);
+  }
+}
+
+// A flat patch with a textured base layer seen at an angle, drawn by the
+// VU1 program through the host GS: checked by eye once and kept as the
+// golden picture (rounding may move a few edge pixels, nothing more).
+TEST_F(WaterScene, FlatPatchMatchesTheGoldenPicture) {
+  Build(1, 1, 100.0f, kBase | kEnvmap);
+  for (int f = 0; f < 3; ++f) DrawFrame(KyrMath::Vector3(-40, -60, 45), KyrMath::Vector3(50, 50, 0));
+  const std::vector<uint8_t> px = ModelTest::Rig::Picture();
+  const std::string golden = (TestPaths::SourceDir() / "src/common/Ondel/tests/data/water-flat-patch.png").string();
+  if (std::getenv("KYR_WRITE_GOLDEN")) Host::Png::Write(golden, px.data(), 640, 448, nullptr);
+  std::vector<uint8_t> gold;
+  int gw = 0, gh = 0;
+  ASSERT_TRUE(Host::Png::Read(golden, &gold, &gw, &gh, nullptr)) << golden;
+  ASSERT_EQ(gw, 640);
+  ASSERT_EQ(gh, 448);
+  ASSERT_EQ(px.size(), gold.size());
+  size_t off = 0;
+  double sum = 0;
+  for (size_t i = 0; i < px.size(); i += 4) {
+    int worst = 0;
+    for (int c = 0; c < 3; ++c) {
+      const int d = std::abs(int(px[i + c]) - int(gold[i + c]));
+      sum += d;
+      worst = std::max(worst, d);
+    }
+    if (worst > 24) ++off;
+  }
+  const size_t pixels = px.size() / 4;
+  EXPECT_LT(off, pixels / 200) << "pixels far from the golden picture";
+  EXPECT_LT(sum / double(pixels * 3), 1.0) << "mean difference";
+  EXPECT_GT(ModelTest::Rig::Drawn(px), 20000u);
 }
 
 }  // namespace
