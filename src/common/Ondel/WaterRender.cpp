@@ -258,25 +258,8 @@ void WaterDomain::CacheMaterialData(WaterSurfaceLayer* layer, KyrCore::ZAllocato
 // ---------------------------------------------------------------------------
 // Per view.
 
-void WaterDomain::AnalyzeGridlets() {
-  nVisibleGridlets = 0;
-  for (int i = 0; i < nGridlets; ++i) {
-    Gridlet* g = gridlets[i];
-    const int r = eCam->CullTestAABB(g->clipBox);
-    if (r < 0) continue;
-    if (r == KyrEngine::cCullInsideGsClip)
-      g->frameFlags &= ~Gridlet::cFF_CullingPipe;
-    else
-      g->frameFlags |= Gridlet::cFF_CullingPipe;
-    g->zDistance = KyrEngine::HwAABB_Clip_GetClosestZ();
-    visibleGridlets[nVisibleGridlets] = g;
-    orderedGridlets[nVisibleGridlets] = g;
-    ++nVisibleGridlets;
-  }
-  // Farthest first; equal depths keep the list order.
-  std::stable_sort(orderedGridlets, orderedGridlets + nVisibleGridlets,
-                   [](const Gridlet* a, const Gridlet* b) { return a->zDistance > b->zDistance; });
-}
+// AnalyzeGridlets (visibility and far-to-near order) lives with the gridlet
+// pools and the rebuild in GridletLod.cpp.
 
 void WaterDomain::AddCommonGridletDMA(VifDmaConstructor* list, VifDmaConstructor* water) {
   using namespace KyrEngine;
