@@ -3,6 +3,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/vu/Vu.h"
 
 namespace OndelEngine {
@@ -67,47 +71,76 @@ struct V3 {
   float x, y, z;
 };
 inline V3 Get3(const Host::Vu::Qword& q) { return {q.f[0], q.f[1], q.f[2]}; }
-inline void Put3(Host::Vu::Qword& q, const V3& v) {
-  q.f[0] = v.x;
-  q.f[1] = v.y;
-  q.f[2] = v.z;
-}
-inline V3 Mid(const V3& a, const V3& b) { return {(a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f, (a.z + b.z) * 0.5f}; }
 inline float Cross2(float ax, float ay, float bx, float by) { return ax * by - ay * bx; }
 
-// Halves a net along u (lines are rows) or v (lines are columns); the
-// children's x-y bounds are gathered while they are written.
+// Halves a net along u (lines are rows) or v (lines are columns) by de
+// Casteljau at 1/2, all four lanes of each quadword at once (w is carried
+// along), and tests the point against the children's x-y bounds.
+#if defined(__SSE2__)
+using Lanes = __m128;
+inline Lanes Load(const Host::Vu::Qword& q) { return _mm_load_ps(q.f); }
+inline void Store(Host::Vu::Qword& q, Lanes v) { _mm_store_ps(q.f, v); }
+inline Lanes Half(Lanes a, Lanes b) { return _mm_mul_ps(_mm_add_ps(a, b), _mm_set1_ps(0.5f)); }
+inline Lanes Min(Lanes a, Lanes b) { return _mm_min_ps(a, b); }
+inline Lanes Max(Lanes a, Lanes b) { return _mm_max_ps(a, b); }
+inline float Lane(Lanes v, int i) {
+  alignas(16) float f[4];
+  _mm_store_ps(f, v);
+  return f[i];
+}
+#else
+struct Lanes {
+  float f[4];
+};
+inline Lanes Load(const Host::Vu::Qword& q) { return {{q.f[0], q.f[1], q.f[2], q.f[3]}}; }
+inline void Store(Host::Vu::Qword& q, Lanes v) { std::memcpy(q.f, v.f, 16); }
+inline Lanes Half(Lanes a, Lanes b) {
+  Lanes r;
+  for (int i = 0; i < 4; ++i) r.f[i] = (a.f[i] + b.f[i]) * 0.5f;
+  return r;
+}
+inline Lanes Min(Lanes a, Lanes b) {
+  Lanes r;
+  for (int i = 0; i < 4; ++i) r.f[i] = b.f[i] < a.f[i] ? b.f[i] : a.f[i];
+  return r;
+}
+inline Lanes Max(Lanes a, Lanes b) {
+  Lanes r;
+  for (int i = 0; i < 4; ++i) r.f[i] = b.f[i] > a.f[i] ? b.f[i] : a.f[i];
+  return r;
+}
+inline float Lane(Lanes v, int i) { return v.f[i]; }
+#endif
+
 void Subdivide(Host::Vu::Unit& vu, bool alongV) {
   const uint32_t src = vu.vi[1], a = vu.vi[2], b = vu.vi[3];
-  V3 in[16];
-  for (int k = 0; k < 16; ++k) in[k] = Get3(vu.Mem(src + uint32_t(k)));
-  float lo[2][2] = {{INFINITY, INFINITY}, {INFINITY, INFINITY}};   // [child][axis]
-  float hi[2][2] = {{-INFINITY, -INFINITY}, {-INFINITY, -INFINITY}};
-  auto put = [&](int child, uint32_t base, int k, const V3& p) {
-    Put3(vu.Mem(base + uint32_t(k)), p);
-    lo[child][0] = std::fmin(lo[child][0], p.x);
-    lo[child][1] = std::fmin(lo[child][1], p.y);
-    hi[child][0] = std::fmax(hi[child][0], p.x);
-    hi[child][1] = std::fmax(hi[child][1], p.y);
-  };
+  Lanes in[16];
+  for (int k = 0; k < 16; ++k) in[k] = Load(vu.Mem(src + uint32_t(k)));
+  Lanes loA = in[0], hiA = in[0], loB = in[15], hiB = in[15];
   for (int line = 0; line < 4; ++line) {
-    int idx[4];
-    for (int s = 0; s < 4; ++s) idx[s] = alongV ? s * 4 + line : line * 4 + s;
-    const V3 p01 = Mid(in[idx[0]], in[idx[1]]), p12 = Mid(in[idx[1]], in[idx[2]]), p23 = Mid(in[idx[2]], in[idx[3]]);
-    const V3 m01 = Mid(p01, p12), m12 = Mid(p12, p23), m = Mid(m01, m12);
-    put(0, a, idx[0], in[idx[0]]);
-    put(0, a, idx[1], p01);
-    put(0, a, idx[2], m01);
-    put(0, a, idx[3], m);
-    put(1, b, idx[0], m);
-    put(1, b, idx[1], m12);
-    put(1, b, idx[2], p23);
-    put(1, b, idx[3], in[idx[3]]);
+    const int step = alongV ? 4 : 1, first = alongV ? line : line * 4;
+    const int i0 = first, i1 = first + step, i2 = first + 2 * step, i3 = first + 3 * step;
+    const Lanes p01 = Half(in[i0], in[i1]), p12 = Half(in[i1], in[i2]), p23 = Half(in[i2], in[i3]);
+    const Lanes m01 = Half(p01, p12), m12 = Half(p12, p23), m = Half(m01, m12);
+    const Lanes pa[4] = {in[i0], p01, m01, m}, pb[4] = {m, m12, p23, in[i3]};
+    const int idx[4] = {i0, i1, i2, i3};
+    for (int s = 0; s < 4; ++s) {
+      Store(vu.Mem(a + uint32_t(idx[s])), pa[s]);
+      Store(vu.Mem(b + uint32_t(idx[s])), pb[s]);
+      loA = Min(loA, pa[s]);
+      hiA = Max(hiA, pa[s]);
+      loB = Min(loB, pb[s]);
+      hiB = Max(hiB, pb[s]);
+    }
   }
+  // Outside: below every point or above every point on x or y (a point on
+  // a bound is inside).
   const float px = vu.vf[9].f[0], py = vu.vf[9].f[1];
-  auto outside = [&](int c) { return px < lo[c][0] || px > hi[c][0] || py < lo[c][1] || py > hi[c][1]; };
-  vu.vi[4] = outside(0) ? 1 : 0;
-  vu.vi[5] = outside(1) ? 1 : 0;
+  auto outside = [px, py](Lanes lo, Lanes hi) {
+    return px < Lane(lo, 0) || px > Lane(hi, 0) || py < Lane(lo, 1) || py > Lane(hi, 1);
+  };
+  vu.vi[4] = outside(loA, hiA) ? 1 : 0;
+  vu.vi[5] = outside(loB, hiB) ? 1 : 0;
 }
 
 // The inverse bilinear solve over the corners P00 (u = v = 0), P03 (u = 1),
