@@ -151,6 +151,20 @@ TEST_F(Gridlets, Lod1IsKeptWhileLod0IsEmptyAndLostAtTheEnd) {
   }
 }
 
+// More candidates than the scratchpad layout could hold (1360): the list is
+// sized from the patch count at set-up, so every patch is a candidate.
+TEST_F(Gridlets, TheCandidateListHoldsEveryPatch) {
+  WaterDomain& d = Domain(40, 40);
+  EXPECT_EQ(d.nSimWspCapacity, 1600);
+  d.AddDynamicWaterSimulationRegion(Vector3(200, 200, 0), 1000);
+  d.SetupGridletLODs();
+  EXPECT_EQ(d.nSimWsp, 1600);
+  EXPECT_EQ(d.nGridlets, 18 + 150);
+  // The nearest patch (one of the four around the centre) has LOD 0.
+  EXPECT_EQ(LodOf(Patch(40, 19, 19)), 0);
+  EXPECT_EQ(LodOf(Patch(40, 0, 0)), -1);
+}
+
 TEST_F(Gridlets, DynamicRegionsWinAndAThirdIsIgnored) {
   WaterDomain& d = Domain(10, 1);
   d.waterSimulationRegions[0].simSphere = KyrMath::Sphere3(Vector3(5, 5, 0), 1);  // patch 0
