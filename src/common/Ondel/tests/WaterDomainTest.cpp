@@ -107,9 +107,16 @@ TEST_F(DomainRig, DynamicRegionsHoldTwoAndLastOneStep) {
   domain->AddDynamicWaterSimulationRegion(Vector3(70.0f, 70.0f, 0.0f), 30.0f);
   ASSERT_EQ(domain->nDynamicWaterSimulationRegions, 2);
   EXPECT_EQ(domain->dynamicWaterSimulationRegions[1].simSphere.c.x, 50.0f);
+  rc->iFrame = 1;  // the rebuild runs on even render frames only
   Frame();
   EXPECT_EQ(domain->nDynamicWaterSimulationRegions, 0);
-  EXPECT_GT(domain->nGridlets, 0);  // the rebuild of that frame used them
+  EXPECT_EQ(domain->nGridlets, 0);
+  domain->AddDynamicWaterSimulationRegion(Vector3(10.0f, 10.0f, 0.0f), 30.0f);
+  Frame();
+  EXPECT_EQ(domain->nDynamicWaterSimulationRegions, 0);
+  EXPECT_GT(domain->nGridlets, 0);  // the rebuild of that frame used it
+  // The phases moved on with the game frame time, once per step.
+  EXPECT_NEAR(domain->ripple_state[cRWT_GentleFlat].snakeLowPhase, 1.0f - 2.0f / 30.0f, 1e-5f);
 }
 
 TEST_F(DomainRig, PatchProgramIsResidentAfterTheStep) {
