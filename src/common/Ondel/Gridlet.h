@@ -141,6 +141,15 @@ class Gridlet {
   void Render();
   void RenderLayer(const KyrMath::IBox2* area, unsigned clipFlag);
   void RenderSubdividedLayer(const KyrMath::IBox2& area);
+  // The layer's colour interpolation over an area (value at its first
+  // vertex, per column, per row, per-row change of the per-column step) as
+  // an UNPACK of four qwords to VU1 address 16; corners [v][u] as in the
+  // file, uvPhase added to (u, v).
+  void AddUVIA(KyrEngine::VifDmaConstructor* water, const UVIA* corners, const KyrMath::Vector2& uvPhase,
+               const KyrMath::IBox2* area) const;
+  // The rows of an area (whole gridlet when null), each followed from the
+  // second on by its kick; foam adds the foam value as w.
+  void AddGridletData(bool foam, const KyrMath::IBox2* area);
 
   // Sample addresses.
   float* ZRow(float* grid, int row) const { return grid + row * zRowSize; }
