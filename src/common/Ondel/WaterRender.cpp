@@ -458,15 +458,13 @@ void Gridlet::RenderLayer(const IBox2* area, unsigned clipFlag) {
   }
   uint8_t* block = water->dmaTop;
   if (first) {
-    // TEX1_1 of this patch's layer: the texture's MXL with the patch's filter.
-    KyrGsTex1 tex1;
-    std::memcpy(static_cast<void*>(&tex1), &rt->tex1, 8);
-    KyrGsTex1 t;
-    t.MXL = tex1.MXL;
-    t.MMAG = 1;
-    t.MMIN = ref.MMIN();
-    t.L = ref.L();
-    t.K = ref.K();
+    // TEX1_1 of this patch's layer: the texture's MXL with the patch's
+    // filter, written with the register's own bit positions (LCM 0, MXL 2-4,
+    // MMAG 5, MMIN 6-8, MTBA 9, L 19-20, K 32-43); KyrGsTex1 places MMAG and
+    // MMIN one bit higher than the GS reads them.
+    const uint64_t mxl = (rt->tex1 >> 2) & 7u;
+    const uint64_t tex1 = mxl << 2 | uint64_t(1) << 5 | uint64_t(ref.MMIN()) << 6 | uint64_t(ref.L()) << 19 |
+                          uint64_t(ref.K()) << 32;
     KyrGifTag tag;
     tag.NLOOP = 1;
     tag.EOP = 1;
@@ -474,7 +472,7 @@ void Gridlet::RenderLayer(const IBox2* area, unsigned clipFlag) {
     tag.REGS0 = 0xE;
     PutTag(q, cTagCNT, 2, 0, kNop, Code(cVifDIRECT, 2));
     std::memcpy(q + 16, &tag, 16);
-    std::memcpy(q + 32, &t, 8);
+    std::memcpy(q + 32, &tex1, 8);
     PutWords(q + 40, uint32_t(GifRegAddr::TEX1_1), 0, 0, 0);
     Append(water, q, 48);
     cache_render_layer = k;
