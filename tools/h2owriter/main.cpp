@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Ondel/WaterFile.h"
 #include "h2owriter/H2oWriter.h"
 #include "toolio/ToolIo.h"
 
@@ -49,6 +50,9 @@ int main(int argc, char** argv) {
   if (!H2oWriter::ParseDescription(text, &desc, &error)) return Fail(args[0] + ": " + error);
   std::vector<uint8_t> image;
   if (!H2oWriter::Write(desc, &image, &error)) return Fail(args[0] + ": " + error);
+  char diagnostic[256];
+  if (!OndelEngine::WaterFile::Validate(image.data(), image.size(), args[1].c_str(), diagnostic, sizeof diagnostic))
+    return Fail(diagnostic);
   if (!ToolIo::WriteFile(args[1], image, &error)) return Fail(error);
   return ToolIo::kDone;
 }

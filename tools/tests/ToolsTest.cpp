@@ -49,7 +49,7 @@ ToolRun RunTool(const fs::path& dir, const std::string& name, const std::string&
 
 bool OneLine(const std::string& s) { return !s.empty() && s.back() == '\n' && s.find('\n') == s.size() - 1; }
 
-const char* const kTools[] = {"gobdump", "kmic", "ksibuild", "animwriter", "mkdisc", "png2kti", "uic", "gsreplay",
+const char* const kTools[] = {"gobdump", "kmic", "ksibuild", "animwriter", "mkdisc", "png2kti", "uic", "gsreplay", "h2owriter",
 #ifdef KYR_HAVE_FONTGEN
                               "fontgen",
 #endif
@@ -95,6 +95,7 @@ TEST(Tools, BadUsageIsOneLineAndExitTwo) {
       {"png2kti", "--format t2 -o out.kti a.png"}, {"uic", "a.ui"}, {"uic", "--bogus a.ui b.adb"},
       {"gsreplay", ""}, {"gsreplay", "a.gif"}, {"gsreplay", "a.gif b.png c"}, {"gsreplay", "a.gif b.png --bogus"},
       {"gsreplay", "a.gif b.png --frame 0,10"}, {"gsreplay", "a.gif b.png --frame 0,10,0x3F,8,8"},
+      {"h2owriter", ""}, {"h2owriter", "a.txt"}, {"h2owriter", "a.txt b.h2o c"}, {"h2owriter", "--bogus a.txt b.h2o"},
 #ifdef KYR_HAVE_FONTGEN
       {"fontgen", "--font f.ttf"},
 #endif
@@ -120,6 +121,8 @@ TEST(Tools, AnInputItCannotTakeIsOneLineAndExitOne) {
   std::ofstream(dir / "mesh.txt") << kMesh;
   std::ofstream(dir / "bad.txt") << "v 1 2\n";
   std::ofstream(dir / "empty.gif") << "";
+  std::ofstream(dir / "water.txt") << "name LAKE\ntexture base\nlayer base 0\nuselayer 0 uvia world 0.1 128 128\n"
+                                      "grid 2 2 0 0 20 20 flat 1\n";
   ASSERT_EQ(RunTool(dir, "kmic", "mesh.txt model.kmi").status, 0);
   const std::vector<uint8_t> rgba(8 * 8 * 4, 200);
   ASSERT_TRUE(Host::Png::Write((dir / "tex.png").string(), rgba.data(), 8, 8, nullptr));
@@ -151,6 +154,9 @@ TEST(Tools, AnInputItCannotTakeIsOneLineAndExitOne) {
       {"gsreplay", "file out.png", "file: truncated GIF tag: 13 bytes left at byte 0", ""},
       {"gsreplay", "empty.gif folder", "cannot write folder: is a directory", ""},
       {"gsreplay", "empty.gif nofolder/out.png", "cannot write nofolder/out.png", "nofolder"},
+      {"h2owriter", "folder out.h2o", "cannot read folder: is a directory", "out.h2o"},
+      {"h2owriter", "bad.txt out.h2o", "bad.txt: line 1: unknown statement \"v\"", "out.h2o"},
+      {"h2owriter", "water.txt folder", "cannot write folder: is a directory", ""},
 #ifdef KYR_HAVE_FONTGEN
       {"fontgen", std::string("--font folder") + kFontgenRest, "cannot read the font folder: is a directory", "x.png"},
 #endif
@@ -170,6 +176,8 @@ TEST(Tools, AnInputItCannotTakeIsOneLineAndExitOne) {
   EXPECT_EQ(RunTool(dir, "ksibuild", "out.ksi model.kmi").status, 0);
   EXPECT_EQ(RunTool(dir, "uic", "good.ui out.adb").status, 0);
   EXPECT_EQ(RunTool(dir, "gsreplay", "empty.gif out.png").status, 0);
+  EXPECT_EQ(RunTool(dir, "h2owriter", "water.txt out.h2o").status, 0);
+  EXPECT_TRUE(fs::is_regular_file(dir / "out.h2o"));
 }
 
 // Tools whose output is a folder make it, parents and all.

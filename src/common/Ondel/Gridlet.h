@@ -126,9 +126,10 @@ class Gridlet {
   // One sample (x, y, height without simulated displacement, full height) of
   // height buffer `buffer`, reaching one row and column beyond the gridlet.
   void GetWaterDataAt(int buffer, int row, int column, KyrMath::Vector4& out) const;
-  // The drawn height at uv when uv lies on the bound patch (u, v in [0, 1]):
-  // true with the height written; false, writing nothing, otherwise.
-  bool HwElevationAt(const KyrMath::Vector2& uv, float& z) const;
+  // The drawn height of the field at the plan point xy when xy lies over the
+  // bound patch: true with the height written; false, writing nothing, when
+  // the gridlet is free or xy is not over its patch.
+  bool HwElevationAt(const KyrMath::Vector2& xy, float& z) const;
 
   // One step of the wave kernel (LOD with waves only).
   void Simulate(float dt);

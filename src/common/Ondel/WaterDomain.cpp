@@ -1,5 +1,4 @@
-// The water domain's reset, per-frame step, phases, dynamic regions and
-// emitter step (set-up is in WaterDomainSetup.cpp).
+// The water domain's reset, per-frame step, phases and emitter step (set-up is in WaterDomainSetup.cpp).
 #include "common/Ondel/WaterDomain.h"
 
 #include <cmath>
@@ -16,8 +15,6 @@ namespace OndelEngine {
 
 using KyrMath::Vector2;
 using KyrMath::Vector3;
-
-extern const float cProcWaveSpeed[8];
 
 namespace {
 
@@ -39,17 +36,6 @@ void WaterDomain::ResetWater() {
   iFoamFrame = 0;
   iSimulationFrame = 0;
   iCheckRenderFrame = ~0u;
-}
-
-void WaterDomain::AddDynamicWaterSimulationRegion(const Vector3& centre, float radius) {
-  if (nDynamicWaterSimulationRegions >= kMaxSimulationRegions) return;
-  dynamicWaterSimulationRegions[nDynamicWaterSimulationRegions++].simSphere = KyrMath::Sphere3(centre, radius);
-}
-
-void WaterDomain::AddWaterSimulationRegion(const Vector3& position, const Vector3& velocity) {
-  if (nWaterSimulationRegions >= kMaxSimulationRegions) return;
-  waterSimulationRegions[nWaterSimulationRegions++].simSphere =
-      KyrMath::Sphere3(position + velocity * simulationPrefetchTimeSecs, simulationOuterCullRadius);
 }
 
 void WaterDomain::StartEmitters() {

@@ -93,6 +93,8 @@ struct RippleState {
 struct ProcWaveState {
   float phase;
 };
+// Swell speeds by pw_speed >> 5, in phase units per second.
+extern const float cProcWaveSpeed[8];
 
 class WaterDomain {
  public:

@@ -18,6 +18,10 @@
 #include <cmath>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Host::Vu {
 class Unit;
 }
@@ -94,37 +98,94 @@ inline float WaveFrac(float x) {
 }
 
 // One group of four samples. edge[k] marks lane k as an edge sample (its new
-// level is 0 and its drawn height the rest height). Inputs may alias outputs
-// only lane for lane (zPrev with zNew, foam with foamNew).
+// level is 0 and its drawn height the rest height). Outputs may alias the
+// inputs (zPrev with zNew, foam with foamNew): all inputs are read first.
+// Four lanes at once with SSE2 where the compiler offers it; the plain form
+// computes the same operations in the same order.
 inline void WaveGroupStep(const WaveStepConstants& k, const WaveLanes& X, const WaveLanes& Y, const WaveLanes& Zp,
                           const WaveLanes& W, const WaveLanes& F, const float* zPrev, const float* z,
                           const float* left, const float* right, const float* down, const float* up,
                           const float* rest, const float* foam, const bool edge[4], float* zNew, float* drawn,
                           float* foamNew) {
   constexpr float kTwoPi = 6.28318530717958647692f;
-  for (int l = 0; l < 4; ++l) {
-    const float theta = kTwoPi * WaveFrac(X.v[l]);
-    const float S = SnakePolynomial(theta);
-    const float r = std::fmax(0.0f, 1.0f - std::fabs(S * k.aPrime + Y.v[l]));
-    const float ripple = k.snakeScale * (r * r);
-    const float q = WaveFrac(Zp.v[l]);
+#if defined(__SSE2__)
+  const __m128 zero = _mm_setzero_ps();
+  const __m128 one = _mm_set1_ps(1.0f);
+  const __m128 signBit = _mm_set1_ps(-0.0f);
+  const __m128 noFraction = _mm_set1_ps(8388608.0f);
+  auto abs = [&](__m128 v) { return _mm_andnot_ps(signBit, v); };
+  auto frac = [&](__m128 v) {
+    const __m128 whole = _mm_cvtepi32_ps(_mm_cvttps_epi32(v));
+    const __m128 small = _mm_cmplt_ps(abs(v), noFraction);
+    return _mm_sub_ps(v, _mm_or_ps(_mm_and_ps(small, whole), _mm_andnot_ps(small, v)));
+  };
+  const __m128 p = _mm_loadu_ps(zPrev), c = _mm_loadu_ps(z), l = _mm_loadu_ps(left), r = _mm_loadu_ps(right);
+  const __m128 d = _mm_loadu_ps(down), u = _mm_loadu_ps(up), n = _mm_loadu_ps(rest), f = _mm_loadu_ps(foam);
+  const __m128 keep = _mm_set_ps(edge[3] ? 0.0f : 1.0f, edge[2] ? 0.0f : 1.0f, edge[1] ? 0.0f : 1.0f,
+                                 edge[0] ? 0.0f : 1.0f);
+  // The ripple ribbon.
+  const __m128 theta = _mm_mul_ps(_mm_set1_ps(kTwoPi), frac(_mm_loadu_ps(X.v)));
+  const __m128 t2 = _mm_mul_ps(theta, theta);
+  const __m128 t3 = _mm_mul_ps(t2, theta);
+  const __m128 t5 = _mm_mul_ps(t3, t2);
+  const __m128 t7 = _mm_mul_ps(t5, t2);
+  const __m128 t9 = _mm_mul_ps(t7, t2);
+  __m128 S = _mm_sub_ps(theta, _mm_mul_ps(_mm_set1_ps(0.16666657f), t3));
+  S = _mm_add_ps(S, _mm_mul_ps(_mm_set1_ps(0.008333026f), t5));
+  S = _mm_sub_ps(S, _mm_mul_ps(_mm_set1_ps(0.00019807414f), t7));
+  S = _mm_add_ps(S, _mm_mul_ps(_mm_set1_ps(0.0000026018870f), t9));
+  const __m128 a = _mm_add_ps(_mm_mul_ps(S, _mm_set1_ps(k.aPrime)), _mm_loadu_ps(Y.v));
+  const __m128 rib = _mm_max_ps(_mm_sub_ps(one, abs(a)), zero);
+  const __m128 ripple = _mm_mul_ps(_mm_set1_ps(k.snakeScale), _mm_mul_ps(rib, rib));
+  // The swell.
+  const __m128 q = frac(_mm_loadu_ps(Zp.v));
+  const __m128 b = _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(4.0f), q), _mm_sub_ps(one, q));
+  const __m128 b2 = _mm_mul_ps(b, b);
+  const __m128 b4 = _mm_mul_ps(b2, b2);
+  const __m128 swell = _mm_mul_ps(_mm_loadu_ps(W.v), _mm_mul_ps(b4, b4));
+  // The wave equation.
+  const __m128 sum = _mm_add_ps(_mm_add_ps(_mm_add_ps(l, r), d), u);
+  const __m128 lap = _mm_sub_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(k.c2), sum), _mm_mul_ps(_mm_set1_ps(k.centre), c)), p);
+  const __m128 next = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(k.damping), lap), ripple);
+  const __m128 outZ = _mm_mul_ps(next, keep);
+  const __m128 outH = _mm_add_ps(n, _mm_mul_ps(_mm_add_ps(swell, next), keep));
+  // The foam.
+  const __m128 slope = _mm_max_ps(abs(_mm_sub_ps(u, d)), abs(_mm_sub_ps(r, l)));
+  const __m128 crest = _mm_max_ps(_mm_sub_ps(swell, _mm_set1_ps(k.crest)), zero);
+  const __m128 grown = _mm_sub_ps(_mm_add_ps(_mm_add_ps(f, crest), _mm_mul_ps(_mm_set1_ps(k.foamAmount), slope)),
+                                  _mm_set1_ps(k.foamDecay));
+  const __m128 outF = _mm_max_ps(grown, _mm_loadu_ps(F.v));
+  _mm_storeu_ps(zNew, outZ);
+  _mm_storeu_ps(drawn, outH);
+  _mm_storeu_ps(foamNew, outF);
+#else
+  float outZ[4], outH[4], outF[4];
+  for (int i = 0; i < 4; ++i) {
+    const float theta = kTwoPi * WaveFrac(X.v[i]);
+    const float t2 = theta * theta, t3 = t2 * theta, t5 = t3 * t2, t7 = t5 * t2, t9 = t7 * t2;
+    const float S = theta - 0.16666657f * t3 + 0.008333026f * t5 - 0.00019807414f * t7 + 0.0000026018870f * t9;
+    const float a = S * k.aPrime + Y.v[i];
+    const float rib = std::fmax(1.0f - std::fabs(a), 0.0f);
+    const float ripple = k.snakeScale * (rib * rib);
+    const float q = WaveFrac(Zp.v[i]);
     const float b = 4.0f * q * (1.0f - q);
-    const float b2 = b * b;
-    const float b4 = b2 * b2;
-    const float swell = W.v[l] * (b4 * b4);
-    const float sum = left[l] + right[l] + down[l] + up[l];
-    float next = k.damping * (k.c2 * sum + k.centre * z[l] - zPrev[l]) + ripple;
-    float h = rest[l] + swell + next;
-    if (edge[l]) {
-      next = 0.0f;
-      h = rest[l];
-    }
-    const float slope = std::fmax(std::fabs(up[l] - down[l]), std::fabs(right[l] - left[l]));
-    const float grown = foam[l] + std::fmax(0.0f, swell - k.crest) + k.foamAmount * slope - k.foamDecay;
-    foamNew[l] = std::fmax(F.v[l], grown);
-    zNew[l] = next;
-    drawn[l] = h;
+    const float b2 = b * b, b4 = b2 * b2;
+    const float swell = W.v[i] * (b4 * b4);
+    const float lap = k.c2 * (left[i] + right[i] + down[i] + up[i]) + k.centre * z[i] - zPrev[i];
+    const float next = k.damping * lap + ripple;
+    const float keep = edge[i] ? 0.0f : 1.0f;
+    outZ[i] = next * keep;
+    outH[i] = rest[i] + (swell + next) * keep;
+    const float slope = std::fmax(std::fabs(up[i] - down[i]), std::fabs(right[i] - left[i]));
+    const float crest = std::fmax(swell - k.crest, 0.0f);
+    outF[i] = std::fmax(foam[i] + crest + k.foamAmount * slope - k.foamDecay, F.v[i]);
   }
+  for (int i = 0; i < 4; ++i) {
+    zNew[i] = outZ[i];
+    drawn[i] = outH[i];
+    foamNew[i] = outF[i];
+  }
+#endif
 }
 
 }  // namespace OndelEngine

@@ -254,3 +254,93 @@ TEST(WaterFile, RandomDamageNeverCrashes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WaterFile, TheTextDescriptionSetsEveryField) {
+  const char* text =
+      "# a lake\n"
+      "name LAKE\nversion 3\nleaf 2\n"
+      "texture WaterBase\ntexture WaterEnv\n"
+      "layer base 0 velocity 0.5 0.25\nlayer envmap 1\nlayer foam -1 phase 0.1 0.2\n"
+      "ripple 7\ncurvature 3\nspeed 5\ndirection 4096 -2048\n"
+      "amplitude 1 2 3 4\ncurrent 10 20 30 40\nfoammin 5 6 7 8\n"
+      "gizmo world 0.5\n"
+      "uselayer 0 uvia world 0.125 100 120 tex1 1 0x10 2\n"
+      "uselayer 2 uvia 0 0 1 2  1 0 3 4  0 1 5 6  1 1 7 8\n"
+      "grid 2 1 0 0 20 10 slope 1 0.1 0\n"
+      "clearlayers\n"
+      "patch 40 0 0 41 0 0 42 0 0 43 0 0  40 1 0 41 1 0 42 1 0 43 1 0"
+      "  40 2 0 41 2 0 42 2 0 43 2 0  40 3 0 41 3 0 42 3 0 43 3 0\n"
+      "link 2 left 1\n";
+  H2oWriter::WaterDesc d;
+  std::string error;
+  ASSERT_TRUE(H2oWriter::ParseDescription(text, &d, &error)) << error;
+  ASSERT_EQ(d.patches.size(), 3u);
+  OndelTest::MainArena arena;
+  WaterFile* wf = OndelTest::LoadWater(OndelTest::Image(d), arena.alloc);
+  ASSERT_NE(wf, nullptr);
+  EXPECT_EQ(std::string(wf->name), "LAKE");
+  EXPECT_EQ(wf->version, 3u);
+  EXPECT_EQ(wf->nTextureRefs, 2);
+  EXPECT_EQ(wf->Layer(2)->type, OndelEngine::cTypeFoam);
+  EXPECT_EQ(wf->Layer(2)->uvPhase.y, 0.2f);
+  std::vector<const WaterSurfacePatch*> listed;
+  ListPatches(wf->waterTree.get(), listed);
+  const WaterSurfacePatch* second = nullptr;  // the grid's right patch, x 10..20
+  const WaterSurfacePatch* lone = nullptr;
+  for (const WaterSurfacePatch* p : listed) {
+    if (p->boundingBox.mn.x == 10.0f) second = p;
+    if (p->boundingBox.mn.x == 40.0f) lone = p;
+  }
+  ASSERT_NE(second, nullptr);
+  ASSERT_NE(lone, nullptr);
+  EXPECT_EQ(second->ripple_type, 7);
+  EXPECT_EQ(second->curvatureIndex, 3);
+  EXPECT_EQ(second->pw_speed, 5 << 5);
+  EXPECT_EQ(second->pw_M_X, 4096);
+  EXPECT_EQ(second->pw_M_Y, -2048);
+  EXPECT_EQ(second->pw_amplitude[1][0], 3);
+  EXPECT_EQ(second->current_force[0][1], 20);
+  EXPECT_EQ(second->foam_min[1][1], 8);
+  EXPECT_FLOAT_EQ(second->gizmoUV[1][1].x, 10.0f);  // corner (20, 10) * 0.5
+  EXPECT_FLOAT_EQ(second->gizmoUV[1][1].y, 5.0f);
+  EXPECT_FLOAT_EQ(second->patch.net[0][3].z, 3.0f);  // 1 + 0.1 * 20
+  ASSERT_EQ(second->nLayers, 2);
+  const WaterLayerReference& base = second->GetLayerRefs()[0];
+  EXPECT_EQ(base.layer.get(), wf->Layer(0));
+  EXPECT_FLOAT_EQ(base.uvia[0][1].uv.x, 2.5f);  // corner (20, 0) * 0.125
+  EXPECT_EQ(base.uvia[0][1].i, 100.0f);
+  EXPECT_EQ(base.uvia[0][1].a, 120.0f);
+  EXPECT_EQ(base.MMIN(), 1u);
+  EXPECT_EQ(base.K(), 16u);
+  EXPECT_EQ(base.L(), 2u);
+  EXPECT_EQ(second->GetLayerRefs()[1].uvia[1][0].a, 6.0f);
+  EXPECT_EQ(lone->nLayers, 0);
+  EXPECT_EQ(lone->adjLeft.get(), second);
+  EXPECT_EQ(second->adjRight.get(), lone) << "links both ways";
+
+  // Faults name the line.
+  struct {
+    const char* text;
+    const char* says;
+  } bad[] = {{"ripple 8\n", "line 1"},
+             {"name A\nlayer water 0\n", "line 2: layer type"},
+             {"grid 1 1 0 0 10 10 flat\n", "line 1: grid"},
+             {"uselayer 0 uvia world 1 1 1\n", "not yet declared"},
+             {"name A B\n", "line 1"},
+             {"texture t\nlayer base 0\nlayer base 0\nleaf 0\n", "line 4"}};
+  for (const auto& b : bad) {
+    H2oWriter::WaterDesc x;
+    EXPECT_FALSE(H2oWriter::ParseDescription(b.text, &x, &error)) << b.text;
+    EXPECT_NE(error.find(b.says), std::string::npos) << error;
+  }
+  // Two patches claiming the same side of a third are refused by the writer.
+  H2oWriter::WaterDesc clash = OndelTest::FlatWater(3, 1, 10, 0);
+  clash.patches[2].adjLeft = 0;
+  std::vector<uint8_t> img;
+  EXPECT_FALSE(H2oWriter::Write(clash, &img, &error));
+  EXPECT_NE(error.find("taken"), std::string::npos) << error;
+}
+
+}  // namespace

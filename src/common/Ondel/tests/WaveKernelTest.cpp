@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "WaveRig.h"
 #include "support/TestPaths.h"
 #include "common/Ondel/Gridlet.h"
 #include "common/Ondel/OndelVU0/OndelVU0_SimulateH2O.h"
@@ -23,46 +24,14 @@ using KyrMath::Vector2;
 
 namespace {
 
-// A LOD 0 gridlet of n x n samples over a hand-made patch, its grids in
-// plain vectors (the kernel needs nothing of main memory).
-struct KernelRig {
-  explicit KernelRig(WaterDomain& domain, int n = 8) : size(n) {
-    gld.lod = 0;
-    gld.nx = gld.ny = n;
-    gld.fnx = gld.fny = float(n);
-    gld.hasWaves = true;
-    std::memset(static_cast<void*>(&patch), 0, sizeof patch);
-    g.wd = &domain;
-    g.wsp = &patch;
-    g.gld = &gld;
-    g.nx = g.ny = n;
-    g.uStep = g.vStep = 1.0f / float(n);
-    g.propagationalDensity = float(n) * 0.125f;
-    g.zRowSize = (n + 3) / 4 * 4;
-    g.zRowSizeBytes = g.zRowSize * 4;
-    const size_t field = size_t(g.zRowSize) * n;
-    for (auto* v : {&sim0, &sim1, &grid0, &grid1, &foam}) v->assign(field, 0.0f);
-    nominal.assign(size_t(g.zRowSize) * (n + 2), 0.0f);
-    g.zSim[0] = sim0.data();
-    g.zSim[1] = sim1.data();
-    g.zGrid[0] = grid0.data();
-    g.zGrid[1] = grid1.data();
-    g.zNominal = nominal.data();
-    g.foam = foam.data();
-    g.ellapsedFramesSinceBind = 5;
-  }
-  float& At(float* grid, int j, int i) { return grid[j * g.zRowSize + i]; }
-  void Fill(float* grid, const std::vector<float>& v) {
-    for (int j = 0; j < size; ++j)
-      for (int i = 0; i < size; ++i) At(grid, j, i) = v[size_t(j * size + i)];
-  }
+using WaveRigs::GridletRig;
+using WaveRigs::MainMemoryHeap;
 
-  int size;
-  GridletLodDescriptor gld;
-  WaterSurfacePatch patch;
-  Gridlet g;
-  std::vector<float> sim0, sim1, grid0, grid1, foam, nominal;
-};
+// Fills a grid from a row-major 8 x 8 table.
+void FillFrom(GridletRig& rig, float* grid, const std::vector<double>& v) {
+  for (int j = 0; j < rig.size; ++j)
+    for (int i = 0; i < rig.size; ++i) rig.At(grid, j, i) = float(v[size_t(j * rig.size + i)]);
+}
 
 // One scenario of the fixture: its inputs and, per step, the phases and the
 // expected grids.
@@ -109,7 +78,7 @@ std::map<std::string, Scenario> ReadFixture() {
   return out;
 }
 
-void Expect(const std::vector<double>& want, KernelRig& rig, float* grid, const char* what, const std::string& at) {
+void Expect(const std::vector<double>& want, GridletRig& rig, float* grid, const char* what, const std::string& at) {
   ASSERT_EQ(want.size(), 64u) << at << " " << what;
   for (int j = 0; j < 8; ++j) {
     for (int i = 0; i < 8; ++i) {
@@ -124,8 +93,9 @@ TEST(WaveKernel, MatchesTheIndependentScript) {
   ASSERT_EQ(fixture.size(), 3u) << "fixture missing or damaged";
   for (const auto& [name, sc] : fixture) {
     auto domain = std::make_unique<WaterDomain>();
-    KernelRig rig(*domain);
-    WaterSurfacePatch& p = rig.patch;
+    MainMemoryHeap mem(0x400000);
+    GridletRig rig(mem, *domain);
+    WaterSurfacePatch& p = *rig.patch;
     const auto& in = sc.in;
     p.ripple_type = uint8_t(in.at("ripple_type")[0]);
     p.pw_speed = uint8_t(in.at("pw_speed")[0]);
@@ -140,25 +110,24 @@ TEST(WaveKernel, MatchesTheIndependentScript) {
       }
     }
     const float dt = float(in.at("dt")[0]);
-    rig.g.ellapsedFramesSinceBind = int(in.at("ellapsed")[0]);
-    std::vector<float> rest(in.at("rest").begin(), in.at("rest").end());
-    rig.Fill(rig.g.zNominal, rest);
+    rig.g->ellapsedFramesSinceBind = int(in.at("ellapsed")[0]);
+    FillFrom(rig, rig.g->zNominal, in.at("rest"));
     // Step 1 runs at parity 1: zSim(1) holds z(t - 1), zSim(0) z(t).
-    rig.Fill(rig.g.zSim[1], std::vector<float>(in.at("zprev").begin(), in.at("zprev").end()));
-    rig.Fill(rig.g.zSim[0], std::vector<float>(in.at("z").begin(), in.at("z").end()));
-    rig.Fill(rig.g.foam, std::vector<float>(in.at("foam").begin(), in.at("foam").end()));
+    FillFrom(rig, rig.g->zSim[1], in.at("zprev"));
+    FillFrom(rig, rig.g->zSim[0], in.at("z"));
+    FillFrom(rig, rig.g->foam, in.at("foam"));
     ASSERT_EQ(sc.steps.size(), size_t(in.at("steps")[0]));
     for (size_t s = 0; s < sc.steps.size(); ++s) {
       const auto& st = sc.steps[s];
       domain->iSimulationFrame = unsigned(s + 1);
       domain->ripple_state[p.ripple_type].snakeLowPhase = st.phi;
       domain->proc_wave_state[p.pw_speed >> 5].phase = st.psi;
-      rig.g.Simulate(dt);
+      rig.g->Simulate(dt);
       const int par = domain->SimParity();
       const std::string at = name + " step " + std::to_string(s + 1);
-      Expect(st.zsim, rig, rig.g.zSim[par], "z(t+1)", at);
-      Expect(st.drawn, rig, rig.g.zGrid[par], "drawn", at);
-      Expect(st.foam, rig, rig.g.foam, "foam", at);
+      Expect(st.zsim, rig, rig.g->zSim[par], "z(t+1)", at);
+      Expect(st.drawn, rig, rig.g->zGrid[par], "drawn", at);
+      Expect(st.foam, rig, rig.g->foam, "foam", at);
     }
   }
 }
@@ -166,30 +135,31 @@ TEST(WaveKernel, MatchesTheIndependentScript) {
 TEST(WaveKernel, FreshGridletKeepsOnlyTheRippleAndTheFoamFloor) {
   // The script's "fresh" scenario checks the numbers; here the two rules.
   auto domain = std::make_unique<WaterDomain>();
-  KernelRig rig(*domain);
-  rig.patch.ripple_type = cRWT_StrongFlowing;
-  rig.patch.gizmoUV[0][0] = Vector2(3.0f, 1.2f);
-  rig.patch.gizmoUV[0][1] = Vector2(11.5f, 1.3f);
-  rig.patch.gizmoUV[1][0] = Vector2(2.5f, 1.25f);
-  rig.patch.gizmoUV[1][1] = Vector2(12.0f, 1.35f);
-  for (auto& row : rig.patch.foam_min)
+  MainMemoryHeap mem(0x400000);
+    GridletRig rig(mem, *domain);
+  rig.patch->ripple_type = cRWT_StrongFlowing;
+  rig.patch->gizmoUV[0][0] = Vector2(3.0f, 1.2f);
+  rig.patch->gizmoUV[0][1] = Vector2(11.5f, 1.3f);
+  rig.patch->gizmoUV[1][0] = Vector2(2.5f, 1.25f);
+  rig.patch->gizmoUV[1][1] = Vector2(12.0f, 1.35f);
+  for (auto& row : rig.patch->foam_min)
     for (auto& f : row) f = 51;  // 0.2
-  for (float& v : rig.sim0) v = 0.3f;  // stale fields from an earlier binding
-  for (float& v : rig.sim1) v = -0.2f;
-  for (float& v : rig.foam) v = 7.0f;
-  rig.g.ellapsedFramesSinceBind = 0;
+  rig.Fill(rig.g->zSim[0], 0.3f);  // stale fields from an earlier binding
+  rig.Fill(rig.g->zSim[1], -0.2f);
+  rig.Fill(rig.g->foam, 7.0f);
+  rig.g->ellapsedFramesSinceBind = 0;
   bool anyRipple = false;
   for (unsigned s = 1; s <= 2; ++s) {
     domain->iSimulationFrame = s;
-    rig.g.Simulate(1.0f / 30.0f);
+    rig.g->Simulate(1.0f / 30.0f);
     const int par = domain->SimParity();
     for (int j = 1; j < 7; ++j) {
       for (int i = 1; i < 7; ++i) {
-        const float z = rig.At(rig.g.zSim[par], j, i);
+        const float z = rig.At(rig.g->zSim[par], j, i);
         EXPECT_GE(z, 0.0f);  // the ripple term alone is never negative
         EXPECT_LE(z, 0.06f);
         anyRipple |= z > 0.0f;
-        EXPECT_FLOAT_EQ(rig.At(rig.g.foam, j, i), 0.2f);
+        EXPECT_FLOAT_EQ(rig.At(rig.g->foam, j, i), 0.2f);
       }
     }
   }
@@ -199,17 +169,18 @@ TEST(WaveKernel, FreshGridletKeepsOnlyTheRippleAndTheFoamFloor) {
 TEST(WaveKernel, StillWaterStaysAtRest) {
   // Flat rest heights, no swell, the ripple ribbon away from every sample.
   auto domain = std::make_unique<WaterDomain>();
-  KernelRig rig(*domain);
-  for (float& v : rig.nominal) v = 1.5f;
+  MainMemoryHeap mem(0x400000);
+    GridletRig rig(mem, *domain);
+  rig.Fill(rig.g->zNominal, 1.5f);
   for (unsigned s = 1; s <= 10; ++s) {
     domain->iSimulationFrame = s;
-    rig.g.Simulate(1.0f / 30.0f);
+    rig.g->Simulate(1.0f / 30.0f);
     const int par = domain->SimParity();
     for (int j = 0; j < 8; ++j) {
       for (int i = 0; i < 8; ++i) {
-        ASSERT_EQ(rig.At(rig.g.zSim[par], j, i), 0.0f);
-        ASSERT_EQ(rig.At(rig.g.zGrid[par], j, i), 1.5f);
-        ASSERT_EQ(rig.At(rig.g.foam, j, i), 0.0f);
+        ASSERT_EQ(rig.At(rig.g->zSim[par], j, i), 0.0f);
+        ASSERT_EQ(rig.At(rig.g->zGrid[par], j, i), 1.5f);
+        ASSERT_EQ(rig.At(rig.g->foam, j, i), 0.0f);
       }
     }
   }
@@ -223,22 +194,24 @@ TEST(WaveKernel, CrestFoamOnlyWhereTheThresholdIsBelowTheSwell) {
   // Full swell (5): type 0's threshold 10 is never reached, type 2's 0.7 is.
   for (const Case c : {Case{cRWT_GentleFlat, false}, Case{cRWT_Type7, true}, Case{cRWT_MediumFlowing, true}}) {
     auto domain = std::make_unique<WaterDomain>();
-    KernelRig rig(*domain);
-    rig.patch.ripple_type = c.type;
-    for (auto& row : rig.patch.pw_amplitude)
+    MainMemoryHeap mem(0x400000);
+    GridletRig rig(mem, *domain);
+    rig.patch->ripple_type = c.type;
+    for (auto& row : rig.patch->pw_amplitude)
       for (auto& a : row) a = 255;
-    rig.patch.pw_M_X = 4096;
-    rig.patch.gizmoUV[0][1] = Vector2(1.0f, 0.0f);  // one swell crest across the patch
-    rig.patch.gizmoUV[1][1] = Vector2(1.0f, 0.0f);
+    rig.patch->pw_M_X = 4096;
+    rig.patch->gizmoUV[0][1] = Vector2(1.0f, 0.0f);  // one swell crest across the patch
+    rig.patch->gizmoUV[1][1] = Vector2(1.0f, 0.0f);
     float most = 0.0f;
     for (unsigned s = 1; s <= 40; ++s) {
       domain->iSimulationFrame = s;
       domain->proc_wave_state[0].phase = 0.025f * float(s);
       // Keep the field flat so that only the crest rule can make foam.
-      std::fill(rig.sim0.begin(), rig.sim0.end(), 0.0f);
-      std::fill(rig.sim1.begin(), rig.sim1.end(), 0.0f);
-      rig.g.Simulate(1.0f / 30.0f);
-      for (float f : rig.foam) most = std::max(most, f);
+      rig.Fill(rig.g->zSim[0], 0.0f);
+      rig.Fill(rig.g->zSim[1], 0.0f);
+      rig.g->Simulate(1.0f / 30.0f);
+      for (int j = 0; j < 8; ++j)
+        for (int i = 0; i < 8; ++i) most = std::max(most, rig.At(rig.g->foam, j, i));
     }
     EXPECT_EQ(most > 0.0f, c.crestFoam) << "type " << int(c.type) << " most " << most;
   }
@@ -260,28 +233,27 @@ TEST(WaveKernel, SidesWithoutASameLodNeighbourAreFixedEdges) {
   for (const Case c : {Case{Gridlet::cTC_Equal, false}, Case{Gridlet::cTC_Lower, true},
                        Case{Gridlet::cTC_Higher, true}, Case{Gridlet::cTC_None, true}}) {
     auto domain = std::make_unique<WaterDomain>();
-    KernelRig a(*domain), b(*domain);
-    for (KernelRig* r : {&a, &b})
-      for (float& v : r->nominal) v = 2.0f;
-    a.g.edge[Gridlet::cEdgeRight] = c.rightCode == Gridlet::cTC_None ? nullptr : &b.g;
-    a.g.topoCode = c.rightCode << Gridlet::cTCS_Right;
+    MainMemoryHeap mem(0x400000);
+    GridletRig a(mem, *domain), b(mem, *domain);
+    a.Fill(a.g->zNominal, 2.0f);
+    if (c.rightCode != Gridlet::cTC_None) WaveRigs::LinkLeftRight(a, b, c.rightCode);
     // z(t) of b's first column (parity 1: z(t) in zSim(0)).
-    for (int j = 0; j < 8; ++j) b.At(b.g.zSim[0], j, 0) = 0.5f;
+    for (int j = 0; j < 8; ++j) b.At(b.g->zSim[0], j, 0) = 0.5f;
     domain->iSimulationFrame = 1;
-    a.g.Simulate(1.0f / 30.0f);
+    a.g->Simulate(1.0f / 30.0f);
     const float c2 = std::pow(1.0f / 30.0f, 2.0f);
     for (int j = 1; j < 7; ++j) {
-      const float z = a.At(a.g.zSim[1], j, 7);
+      const float z = a.At(a.g->zSim[1], j, 7);
       if (c.fixed) {
         EXPECT_EQ(z, 0.0f) << "code " << c.rightCode;
-        EXPECT_EQ(a.At(a.g.zGrid[1], j, 7), 2.0f);
+        EXPECT_EQ(a.At(a.g->zGrid[1], j, 7), 2.0f);
       } else {
         EXPECT_NEAR(z, 0.994f * c2 * 0.5f, 1e-7f) << "row " << j;  // type 0 damping * c^2 * R
       }
-      EXPECT_EQ(a.At(a.g.zSim[1], j, 6), 0.0f);
+      EXPECT_EQ(a.At(a.g->zSim[1], j, 6), 0.0f);
     }
     // Column 0 has no left neighbour: always fixed.
-    EXPECT_EQ(a.At(a.g.zSim[1], 3, 0), 0.0f);
+    EXPECT_EQ(a.At(a.g->zSim[1], 3, 0), 0.0f);
   }
 }
 
