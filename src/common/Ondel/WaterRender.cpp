@@ -37,7 +37,6 @@
 #include "common/KyrEngine/RenderContext.h"
 #include "common/KyrEngine/Texture/TextureManager.h"
 #include "common/KyrEngine/VifDmaConstructor.h"
-#include "common/Ondel/OndelVU0/HwAABB_Clip.h"
 #include "common/Ondel/OndelVU1_Water.h"
 #include "common/Ondel/WaterDomain.h"
 #include "platform/mem/Memory.h"
@@ -257,26 +256,6 @@ void WaterDomain::CacheMaterialData(WaterSurfaceLayer* layer, KyrCore::ZAllocato
 
 // ---------------------------------------------------------------------------
 // Per view.
-
-void WaterDomain::AnalyzeGridlets() {
-  nVisibleGridlets = 0;
-  for (int i = 0; i < nGridlets; ++i) {
-    Gridlet* g = gridlets[i];
-    const int r = eCam->CullTestAABB(g->clipBox);
-    if (r < 0) continue;
-    if (r == KyrEngine::cCullInsideGsClip)
-      g->frameFlags &= ~Gridlet::cFF_CullingPipe;
-    else
-      g->frameFlags |= Gridlet::cFF_CullingPipe;
-    g->zDistance = KyrEngine::HwAABB_Clip_GetClosestZ();
-    visibleGridlets[nVisibleGridlets] = g;
-    orderedGridlets[nVisibleGridlets] = g;
-    ++nVisibleGridlets;
-  }
-  // Farthest first; equal depths keep the list order.
-  std::stable_sort(orderedGridlets, orderedGridlets + nVisibleGridlets,
-                   [](const Gridlet* a, const Gridlet* b) { return a->zDistance > b->zDistance; });
-}
 
 void WaterDomain::AddCommonGridletDMA(VifDmaConstructor* list, VifDmaConstructor* water) {
   using namespace KyrEngine;
