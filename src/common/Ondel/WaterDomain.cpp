@@ -1,4 +1,5 @@
-// The water domain's reset, per-frame step, phases and emitter step (set-up is in WaterDomainSetup.cpp).
+// The water domain's reset, per-frame step, phases and emitter step
+// (set-up is in WaterDomainSetup.cpp).
 #include "common/Ondel/WaterDomain.h"
 
 #include <cmath>

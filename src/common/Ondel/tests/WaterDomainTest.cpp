@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <new>
 
 #include "WaterTestKit.h"
 #include "common/KyrEngine/RenderContext.h"
+#include "common/KyrEngine/Texture/Swizzle.h"
+#include "common/KyrEngine/Texture/TextureManager.h"
+#include "common/KyrEngine/VifDmaConstructor.h"
 #include "common/KyrGame/ZGameTimeManager.h"
 #include "common/Ondel/OndelVU0/OndelVU0_SimulateH2O.h"
 #include "common/Ondel/WaterDomain.h"
@@ -107,9 +111,16 @@ TEST_F(DomainRig, DynamicRegionsHoldTwoAndLastOneStep) {
   domain->AddDynamicWaterSimulationRegion(Vector3(70.0f, 70.0f, 0.0f), 30.0f);
   ASSERT_EQ(domain->nDynamicWaterSimulationRegions, 2);
   EXPECT_EQ(domain->dynamicWaterSimulationRegions[1].simSphere.c.x, 50.0f);
+  rc->iFrame = 1;  // the rebuild runs on even render frames only
   Frame();
   EXPECT_EQ(domain->nDynamicWaterSimulationRegions, 0);
-  EXPECT_GT(domain->nGridlets, 0);  // the rebuild of that frame used them
+  EXPECT_EQ(domain->nGridlets, 0);
+  domain->AddDynamicWaterSimulationRegion(Vector3(10.0f, 10.0f, 0.0f), 30.0f);
+  Frame();
+  EXPECT_EQ(domain->nDynamicWaterSimulationRegions, 0);
+  EXPECT_GT(domain->nGridlets, 0);  // the rebuild of that frame used it
+  // The phases moved on with the game frame time, once per step.
+  EXPECT_NEAR(domain->ripple_state[cRWT_GentleFlat].snakeLowPhase, 1.0f - 2.0f / 30.0f, 1e-5f);
 }
 
 TEST_F(DomainRig, PatchProgramIsResidentAfterTheStep) {
@@ -217,6 +228,59 @@ TEST_F(DomainRig, APointOverNoWaterOrWithoutGridletMakesNothing) {
   int added = 0;
   for (CraftWakeSource& s : more) added += domain->AddWakeSource(&s) ? 1 : 0;
   EXPECT_EQ(added, 8);
+}
+
+// Set-up at both resolutions, with foam frames that rename the foam layer's
+// texture to the first frame's.
+TEST(WaterDomainSetup, FillsTheDomainFromTheWaterFile) {
+  for (const unsigned flags : {0u, unsigned(cUseLowResWater)}) {
+    OndelTest::LoadPatchProgram();
+    OndelTest::MainArena arena;
+    H2oWriter::WaterDesc d = OndelTest::FlatWater(2, 2, 20.0f, 0.0f);
+    d.textures = {"SEA", "FOAM"};
+    d.layers[0].trin = 0;
+    H2oWriter::LayerDesc foam;
+    foam.type = cTypeFoam;
+    foam.trin = 1;
+    d.layers.push_back(foam);
+    d.target = arena.NextAligned();
+    WaterFile* wf = OndelTest::LoadWater(OndelTest::Image(d), arena.alloc);
+    ASSERT_NE(wf, nullptr);
+    // One foam frame holding one texture.
+    auto* frame = static_cast<KyrEngine::SwzHeader*>(arena.alloc.zmallocAligned(64 + sizeof(KyrEngine::SwzTexture), 6));
+    std::memset(static_cast<void*>(frame), 0, 64 + sizeof(KyrEngine::SwzTexture));
+    frame->nTextures = 1;
+    auto* tex = reinterpret_cast<KyrEngine::SwzTexture*>(reinterpret_cast<uint8_t*>(frame) + 64);
+    std::strcpy(tex->name, "FOAM_ANIM_00");
+    frame->texture.set(tex);
+    KyrEngine::SwzHeader* frames[1] = {frame};
+
+    KyrEngine::TextureManager tm(8, 0x800, &arena.alloc, 0);
+    auto rc = std::make_unique<KyrEngine::RenderContext>();
+    KyrGame::ZGameTimeManager clock;
+    KyrEngine::VifDmaConstructor vdc0, vdc1;
+    auto* domain = new (arena.alloc.zmallocAligned(sizeof(WaterDomain), 4)) WaterDomain();
+    domain->nEmitters = 3;  // set-up starts every list empty
+    domain->iSimulationFrame = 9;
+    domain->SetupWaterDomain(wf, &arena.alloc, rc.get(), &tm, &clock, &vdc0, &vdc1, frames, 1, flags);
+
+    const bool low = flags & cUseLowResWater;
+    EXPECT_EQ(domain->simulationOuterCullRadius, low ? 400.0f : 700.0f);
+    EXPECT_EQ(domain->simulationPrefetchTimeSecs, low ? 0.0f : 1.0f);
+    EXPECT_EQ(domain->gridletLodDescriptor[0].nx, low ? 48 : 56);
+    EXPECT_EQ(domain->gridletLodDescriptor[0].nGridletsAllocated, low ? 20 : 22);
+    EXPECT_EQ(domain->gridletLodDescriptor[1].nGridletsAllocated, low ? 99 : 162);
+    EXPECT_EQ(domain->db_frame_vdc[1], &vdc1);
+    EXPECT_EQ(domain->numFoamAnimSwzFrames, 1);
+    EXPECT_STREQ(wf->TextureRef(1)->name, "FOAM_ANIM_00");
+    EXPECT_STREQ(wf->TextureRef(0)->name, "SEA");
+    EXPECT_EQ(wf->TextureRef(0)->textureEntryIndex, -1);  // not in the store
+    for (int i = 0; i < wf->nLayers; ++i) EXPECT_NE(wf->Layer(i)->runtimeData.get(), nullptr);
+    EXPECT_EQ(domain->nEmitters, 0);
+    EXPECT_EQ(domain->nGridlets, 0);
+    EXPECT_EQ(domain->iSimulationFrame, 0u);
+    EXPECT_EQ(domain->iCheckRenderFrame, ~0u);
+  }
 }
 
 }  // namespace
