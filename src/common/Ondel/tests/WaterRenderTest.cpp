@@ -401,6 +401,56 @@ TEST_F(WaterScene, Lod1GridletsDrawNoFoam) {
   }
 }
 
+// A whole gridlet streams its rows from the grids through the row templates;
+// an area writes its samples out one by one. Over the same gridlet (with
+// same-LOD neighbours to borrow the carry samples from, and swell and foam
+// in the grids) both reach the GS as the same register writes.
+TEST_F(WaterScene, WholeGridletRowsDrawLikeTheirWrittenOutArea) {
+  Build(2, 2, 50.0f, kBase | kFoam);
+  for (int i = 0; i < domain->nGridlets; ++i) {
+    Gridlet* g = domain->gridlets[i];
+    for (int j = 0; j < g->ny; ++j)
+      for (int c = 0; c < g->nx; ++c) {
+        g->zGrid[domain->SimParity()][j * g->zRowSize + c] = 0.3f * std::sin(0.2f * float(c + 3 * i)) + 0.01f * j;
+        g->foam[j * g->zRowSize + c] = 0.02f * float((c + j + i) % 60);
+      }
+  }
+  DrawFrame(KyrMath::Vector3(50, -60, 80), KyrMath::Vector3(50, 50, 0));
+  Gridlet* g = nullptr;  // the gridlet with a right, an up and a right-up neighbour
+  for (int i = 0; i < domain->nGridlets; ++i)
+    if (domain->gridlets[i]->Topo(Gridlet::cTCS_Right) == Gridlet::cTC_Equal &&
+        domain->gridlets[i]->Topo(Gridlet::cTCS_Up) == Gridlet::cTC_Equal)
+      g = domain->gridlets[i];
+  ASSERT_NE(g, nullptr);
+
+  HwTest::RecordingGs gs;
+  Host::Gif::SetGs(&gs);
+  sceDmaChan* ch = sceDmaGetChan(1);
+  ch->chcr.TTE = 1;
+  auto draw = [&](int layer, const KyrMath::IBox2* area) {
+    KyrEngine::VifDmaConstructor& w = water[rig.rc->iFrame & 1];
+    w.Reset();
+    uint8_t* common = w.dmaTop;
+    domain->AddCommonGridletDMA(rig.rc->GetConstructionVDC(), &w);
+    uint8_t* block = w.dmaTop;
+    g->cache_render_layer = int(uint32_t(layer) | 1u << 28);
+    g->RenderLayer(area, 0);
+    gs.events.clear();
+    EXPECT_EQ(sceDmaSend(ch, GetOndelVu1MicroCode()), 0);
+    EXPECT_EQ(sceDmaSend(ch, common), 0);
+    EXPECT_EQ(sceDmaSend(ch, block), 0);
+    return gs.Regs();
+  };
+  const KyrMath::IBox2 whole(0, 0, g->nx, g->ny);
+  for (int layer : {0, 1}) {
+    const auto streamed = draw(layer, nullptr);
+    const auto written = draw(layer, &whole);
+    EXPECT_GT(streamed.size(), size_t(3 * 2 * 57 * 56)) << layer;
+    EXPECT_TRUE(streamed == written) << "layer " << layer;
+  }
+  Host::Gif::SetGs(&Host::Gs::Instance());
+}
+
 // A flat patch with a textured base layer seen at an angle, drawn by the
 // VU1 program through the host GS: checked by eye once and kept as the
 // golden picture (rounding may move a few edge pixels, nothing more).
