@@ -122,18 +122,15 @@ H2oWriter::WaterDesc WaterDescription() {
   base.uvFromWorld = 1.0f / 12;
   for (auto& row : base.uvia)
     for (auto& c : row) c.i = 128, c.a = 128;
-  base.mmin = 5;  // trilinear
   H2oWriter::LayerRefDesc env;
   env.layer = 1;
   for (auto& row : env.uvia)
     for (auto& c : row) c.uv = Vector2(120, 125), c.i = 128, c.a = 0.35f;
-  env.mmin = 1;
   H2oWriter::LayerRefDesc foam;
   foam.layer = 2;
   foam.uvFromWorld = 1.0f / 6;
   for (auto& row : foam.uvia)
     for (auto& c : row) c.i = 128, c.a = 128;
-  foam.mmin = 1;
   proto.layers = {base, env, foam};
   const float side = kPatchSize * kPatchesPerSide;
   H2oWriter::AddPatchGrid(desc, kPatchesPerSide, kPatchesPerSide, 0.0f, 0.0f, side, side,
