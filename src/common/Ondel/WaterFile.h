@@ -18,11 +18,11 @@
 //
 // How it fails: Inflate trusts its image. Validate refuses a damaged image
 // (pointers outside it or not at the start of a record, records that share
-// bytes, a cyclic tree, an
-// inner node without both children, a patch listed twice, a layer reference
-// outside the layer table, a texture index beyond the reference table,
-// non-zero runtime fields, a patch box without x or y extent, non-finite
-// floats), naming the file and the fault, and leaves the image untouched.
+// bytes, a cyclic tree, an inner node without both children, a patch listed
+// twice, a layer reference outside the layer table, a texture index beyond
+// the reference table, non-zero runtime fields, a patch box without x or y
+// extent, non-finite floats), naming the file and the fault, and leaves the
+// image untouched.
 #pragma once
 
 #include <cstddef>
