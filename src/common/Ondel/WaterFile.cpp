@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <unordered_set>
 #include <vector>
 
@@ -81,6 +82,16 @@ class Validator {
   bool CheckTerminated(const char* s, int len, const char* what, uint32_t off);
   bool CheckNode(uint32_t off, std::vector<uint32_t>& pending);
   bool CheckPatch(uint32_t off);
+  // Records may not share bytes: relocation would change a shared field
+  // twice.
+  void Claim(uint32_t off, uint64_t len, const char* what) { spans_.push_back({off, off + len, what}); }
+  bool CheckOverlaps();
+
+  struct Span {
+    uint64_t begin, end;
+    const char* what;
+  };
+  std::vector<Span> spans_;
 
   const uint8_t* img_;
   uint32_t size_;
@@ -141,6 +152,7 @@ bool Validator::Run() {
     if (!Resolve(h->textureRefList.addr, uint64_t(h->nTextureRefs) * sizeof(KyrEngine::ZTextureRef),
                  "texture reference table", &off))
       return false;
+    Claim(off, uint64_t(h->nTextureRefs) * sizeof(KyrEngine::ZTextureRef), "the texture reference table");
     for (int k = 0; k < h->nTextureRefs; ++k) {
       const uint32_t at = off + k * uint32_t(sizeof(KyrEngine::ZTextureRef));
       if (!CheckTerminated(At<KyrEngine::ZTextureRef>(at)->name, 64, "texture reference name", at)) return false;
@@ -149,6 +161,7 @@ bool Validator::Run() {
   if (h->nLayers > 0) {
     if (!Resolve(h->layers.addr, uint64_t(h->nLayers) * sizeof(WaterSurfaceLayer), "layer table", &layersOff_))
       return false;
+    Claim(layersOff_, uint64_t(h->nLayers) * sizeof(WaterSurfaceLayer), "the layer table");
     for (int k = 0; k < h->nLayers; ++k) {
       const uint32_t at = layersOff_ + k * uint32_t(sizeof(WaterSurfaceLayer));
       const WaterSurfaceLayer* l = At<WaterSurfaceLayer>(at);
@@ -170,6 +183,9 @@ bool Validator::Run() {
     if (!CheckNode(off, pending)) return false;
   }
 
+  Claim(0, sizeof(WaterFile), "the header");
+  if (!CheckOverlaps()) return false;
+
   // Neighbour links must name listed patches.
   for (uint32_t off : patchList_) {
     const WaterSurfacePatch* p = At<WaterSurfacePatch>(off);
@@ -183,13 +199,28 @@ bool Validator::Run() {
   return true;
 }
 
+bool Validator::CheckOverlaps() {
+  std::sort(spans_.begin(), spans_.end(), [](const Span& a, const Span& b) { return a.begin < b.begin; });
+  const Span* reach = nullptr;  // the span reaching farthest so far
+  for (const Span& b : spans_) {
+    if (b.end == b.begin) continue;
+    if (reach && b.begin < reach->end)
+      return Fail("%s at offset %llu overlaps %s at offset %llu", b.what, (unsigned long long)b.begin, reach->what,
+                  (unsigned long long)reach->begin);
+    if (!reach || b.end > reach->end) reach = &b;
+  }
+  return true;
+}
+
 bool Validator::CheckNode(uint32_t off, std::vector<uint32_t>& pending) {
   const WaterTreeNode* n = At<WaterTreeNode>(off);
+  Claim(off, sizeof(WaterTreeNode), "a tree node");
   if (!Finite(&n->boundingBox.mn.x, 6, "tree node", off)) return false;
   if (n->nPatches < 0) return Fail("tree node at offset %u has a negative patch count", off);
   if (n->patches.addr) {
     uint32_t list;
     if (!Resolve(n->patches.addr, uint64_t(n->nPatches) * 4u, "patch list", &list)) return false;
+    Claim(list, uint64_t(n->nPatches) * 4u, "a patch list");
     for (int k = 0; k < n->nPatches; ++k) {
       const uint32_t ptr = At<Ptr32<WaterSurfacePatch>>(list + 4u * uint32_t(k))->addr;
       uint32_t p;
@@ -217,6 +248,7 @@ bool Validator::CheckPatch(uint32_t off) {
   const WaterSurfacePatch* p = At<WaterSurfacePatch>(off);
   if (uint64_t(off) + p->RecordBytes() > size_)
     return Fail("patch at offset %u with %u layers runs past the image", off, p->nLayers);
+  Claim(off, p->RecordBytes(), "a patch");
   if (!Finite(&p->patch.net[0][0].x, 48 + 6 + 8, "patch", off)) return false;
   if (!(p->boundingBox.mx.x > p->boundingBox.mn.x) || !(p->boundingBox.mx.y > p->boundingBox.mn.y))
     return Fail("patch at offset %u has a box without x or y extent", off);

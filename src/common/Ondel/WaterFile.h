@@ -17,11 +17,12 @@
 // the domain after loading and must be 0 in the file.
 //
 // How it fails: Inflate trusts its image. Validate refuses a damaged image
-// (pointers outside it or not at the start of a record, a cyclic tree, an
-// inner node without both children, a patch listed twice, a layer reference
-// outside the layer table, a texture index beyond the reference table,
-// non-zero runtime fields, a patch box without x or y extent, non-finite
-// floats), naming the file and the fault, and leaves the image untouched.
+// (pointers outside it or not at the start of a record, records that share
+// bytes, a cyclic tree, an inner node without both children, a patch listed
+// twice, a layer reference outside the layer table, a texture index beyond
+// the reference table, non-zero runtime fields, a patch box without x or y
+// extent, non-finite floats), naming the file and the fault, and leaves the
+// image untouched.
 #pragma once
 
 #include <cstddef>

@@ -216,6 +216,7 @@ TEST(WaterFile, DamagedImagesAreRefusedNamingTheFile) {
       {"non-finite node box", [&](auto& img) { Set<float>(img, m.root, INFINITY); }, "non-finite"},
       {"negative patch count", [&](auto& img) { Set<int32_t>(img, m.root + 28, -1); }, "negative"},
       {"count without a list", [&](auto& img) { Set<uint32_t>(img, m.root + 24, 0); Set<int32_t>(img, m.root + 28, 3); }, "no list"},
+      {"texture references over the layers", [&](auto& img) { Set<uint32_t>(img, offsetof(WaterFile, textureRefList), m.layers); }, "overlaps"},
       {"unterminated name", [&](auto& img) { std::memset(img.data() + 12, 'a', 32); }, "terminated"},
   };
   OndelTest::MainArena arena;
