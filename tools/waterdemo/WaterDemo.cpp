@@ -122,15 +122,18 @@ H2oWriter::WaterDesc WaterDescription() {
   base.uvFromWorld = 1.0f / 12;
   for (auto& row : base.uvia)
     for (auto& c : row) c.i = 128, c.a = 128;
+  base.mmin = 1;  // bilinear
   H2oWriter::LayerRefDesc env;
   env.layer = 1;
   for (auto& row : env.uvia)
     for (auto& c : row) c.uv = Vector2(120, 125), c.i = 128, c.a = 0.35f;
+  env.mmin = 1;
   H2oWriter::LayerRefDesc foam;
   foam.layer = 2;
   foam.uvFromWorld = 1.0f / 6;
   for (auto& row : foam.uvia)
     for (auto& c : row) c.i = 128, c.a = 128;
+  foam.mmin = 1;
   proto.layers = {base, env, foam};
   const float side = kPatchSize * kPatchesPerSide;
   H2oWriter::AddPatchGrid(desc, kPatchesPerSide, kPatchesPerSide, 0.0f, 0.0f, side, side,
@@ -178,11 +181,9 @@ bool Scene::Build(KyrEngine::RenderContext* rc_, KyrCore::ZStackAllocator* heap,
   txMan = new (heap->zmallocAligned(sizeof(TextureManager), 4))
       TextureManager(64, rc->GetFreeBlock(), heap, TextureManager::cDefaultHigh8EndAddress);
 
-  // Textures: the sea (mipmapped) and the sky in one file.
+  // Textures: the sea and the sky in one file.
   KtiTool::KtiWriter kti;
-  KtiTool::TextureOptions mips;
-  mips.maxMip = 3;
-  if (!kti.AddTexture("sea", cTexPSMCT32, SeaImage(), mips, error) ||
+  if (!kti.AddTexture("sea", cTexPSMCT32, SeaImage(), {}, error) ||
       !kti.AddTexture("sky", cTexPSMCT32, SkyImage(), {}, error))
     return false;
   const std::vector<uint8_t> ktiBytes = kti.Build();
