@@ -50,7 +50,7 @@ ToolRun RunTool(const fs::path& dir, const std::string& name, const std::string&
 bool OneLine(const std::string& s) { return !s.empty() && s.back() == '\n' && s.find('\n') == s.size() - 1; }
 
 const char* const kTools[] = {"gobdump", "kmic", "ksibuild", "animwriter", "mkdisc", "png2kti", "uic", "gsreplay",
-                              "airacesim", "sndpack",
+                              "airacesim", "sndpack", "h2owriter",
 #ifdef KYR_HAVE_FONTGEN
                               "fontgen",
 #endif
@@ -98,6 +98,7 @@ TEST(Tools, BadUsageIsOneLineAndExitTwo) {
       {"gsreplay", "a.gif b.png --frame 0,10"}, {"gsreplay", "a.gif b.png --frame 0,10,0x3F,8,8"},
       {"airacesim", ""}, {"airacesim", "--ticks 5"}, {"airacesim", "--drill --ticks"}, {"airacesim", "--drill --ticks x"},
       {"sndpack", ""}, {"sndpack", "bank list.txt"}, {"sndpack", "tune list.txt out"}, {"sndpack", "--bogus a b c"},
+      {"h2owriter", ""}, {"h2owriter", "a.txt"}, {"h2owriter", "a.txt b.h2o c"}, {"h2owriter", "--bogus a.txt b.h2o"},
 #ifdef KYR_HAVE_FONTGEN
       {"fontgen", "--font f.ttf"},
 #endif
@@ -140,6 +141,8 @@ TEST(Tools, AnInputItCannotTakeIsOneLineAndExitOne) {
   std::ofstream(dir / "bank.txt") << "# sounds\ntone.wav loop volume=512 group=2\ntone.wav\n";
   std::ofstream(dir / "badloop.txt") << "tone.wav loop=50:500\n";
   std::ofstream(dir / "notwav.txt") << "mesh.txt\n";
+  std::ofstream(dir / "water.txt") << "name LAKE\ntexture base\nlayer base 0\nuselayer 0 uvia world 0.1 128 128\n"
+                                      "grid 2 2 0 0 20 20 flat 1\n";
   ASSERT_EQ(RunTool(dir, "kmic", "mesh.txt model.kmi").status, 0);
   const std::vector<uint8_t> rgba(8 * 8 * 4, 200);
   ASSERT_TRUE(Host::Png::Write((dir / "tex.png").string(), rgba.data(), 8, 8, nullptr));
@@ -175,6 +178,9 @@ TEST(Tools, AnInputItCannotTakeIsOneLineAndExitOne) {
       {"sndpack", "bank notwav.txt out.bnk", "mesh.txt: not a WAV file", "out.bnk"},
       {"sndpack", "bank badloop.txt out.bnk", "sound 0: loop outside its samples", "out.bnk"},
       {"sndpack", "stream bank.txt out.vpk", "a stream list names one WAV file", "out.vpk"},
+      {"h2owriter", "folder out.h2o", "cannot read folder: is a directory", "out.h2o"},
+      {"h2owriter", "bad.txt out.h2o", "bad.txt: line 1: unknown statement \"v\"", "out.h2o"},
+      {"h2owriter", "water.txt folder", "cannot write folder: is a directory", ""},
 #ifdef KYR_HAVE_FONTGEN
       {"fontgen", std::string("--font folder") + kFontgenRest, "cannot read the font folder: is a directory", "x.png"},
 #endif
@@ -196,6 +202,8 @@ TEST(Tools, AnInputItCannotTakeIsOneLineAndExitOne) {
   EXPECT_EQ(RunTool(dir, "gsreplay", "empty.gif out.png").status, 0);
   EXPECT_EQ(RunTool(dir, "sndpack", "bank bank.txt out.bnk").status, 0);
   EXPECT_EQ(RunTool(dir, "sndpack", "phrases bank.txt out.sdf").out, "0 0 tone.wav\n1 2 tone.wav\n");
+  EXPECT_EQ(RunTool(dir, "h2owriter", "water.txt out.h2o").status, 0);
+  EXPECT_TRUE(fs::is_regular_file(dir / "out.h2o"));
 }
 
 // Tools whose output is a folder make it, parents and all.

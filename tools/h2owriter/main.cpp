@@ -1,0 +1,58 @@
+// h2owriter: writes a water file (".H2O") from its text description (the
+// format is given in H2oWriter.h and docs/WATER.md).
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "common/Ondel/WaterFile.h"
+#include "h2owriter/H2oWriter.h"
+#include "toolio/ToolIo.h"
+
+namespace {
+
+const char kHelp[] =
+    "usage: h2owriter DESCRIPTION OUTPUT\n"
+    "\n"
+    "Reads the text description DESCRIPTION (texture references, layers,\n"
+    "patches made from control nets or from a height function over a grid;\n"
+    "see docs/WATER.md) and writes the water file OUTPUT, its pointers\n"
+    "computed for the description's target address. The image is checked as\n"
+    "the game checks it before it is written.\n"
+    "\n"
+    "  -h, --help   this text.\n"
+    "\n"
+    "Exit status:\n"
+    "  0  written (or this text, for --help)\n"
+    "  1  DESCRIPTION cannot be read or is wrong, or OUTPUT cannot be written\n"
+    "     (one line on standard error says why)\n"
+    "  2  bad usage (one line on standard error)\n";
+
+int Usage(const std::string& why) { return ToolIo::Usage("h2owriter", why); }
+int Fail(const std::string& why) { return ToolIo::Fail("h2owriter", why); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (ToolIo::IsHelp(a)) {
+      std::fputs(kHelp, stdout);
+      return ToolIo::kDone;
+    }
+    if (a.size() > 1 && a[0] == '-') return Usage("unknown option \"" + a + "\"");
+    args.push_back(a);
+  }
+  if (args.size() != 2 || args[0].empty() || args[1].empty()) return Usage("give the description and the output");
+  std::string text, error;
+  if (!ToolIo::ReadText(args[0], &text, &error)) return Fail(error);
+  H2oWriter::WaterDesc desc;
+  if (!H2oWriter::ParseDescription(text, &desc, &error)) return Fail(args[0] + ": " + error);
+  std::vector<uint8_t> image;
+  if (!H2oWriter::Write(desc, &image, &error)) return Fail(args[0] + ": " + error);
+  char diagnostic[256];
+  if (!OndelEngine::WaterFile::Validate(image.data(), image.size(), args[1].c_str(), diagnostic, sizeof diagnostic))
+    return Fail(diagnostic);
+  if (!ToolIo::WriteFile(args[1], image, &error)) return Fail(error);
+  return ToolIo::kDone;
+}
