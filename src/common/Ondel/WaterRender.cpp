@@ -431,7 +431,7 @@ void Gridlet::RenderLayer(const IBox2* area, unsigned clipFlag) {
   VifDmaConstructor* water = wd->db_frame_vdc[wd->rc->iFrame & 1];
   VifDmaConstructor* list = wd->rc->GetConstructionVDC();
   const uint32_t rowBytes = area ? 16u * uint32_t(cols + 3) + kKickBytes : 16u * 12u;
-  const uint32_t need = 16u * 10u + uint32_t(rows + 2) * rowBytes;
+  const uint32_t need = 16u * 12u + uint32_t(rows + 2) * rowBytes;  // texture filter, header, colours, RET: 12
   if (!water->HasRoom(need) || !list->HasRoom(32)) return;
 
   uint8_t q[16 * 4];

@@ -401,6 +401,30 @@ TEST_F(WaterScene, Lod1GridletsDrawNoFoam) {
   }
 }
 
+// A water writer too small for the view: the layers that do not fit are
+// left out whole (the writer reports it), and what was written is a chain
+// of complete blocks, each ending in its RET.
+TEST_F(WaterScene, AFullWriterLeavesOutWholeLayers) {
+  Build(2, 2, 50.0f, kBase | kFoam);
+  for (auto& w : water) w.SetDMA(rig.alloc.zmallocAligned(0x3000, 6), 0x3000);
+  KyrEngine::VifDmaConstructor& w = DrawFrame(KyrMath::Vector3(50, -60, 80), KyrMath::Vector3(50, 50, 0));
+  EXPECT_TRUE(w.Overflowed());
+  const uint8_t* p = w.dmaBase;
+  uint32_t rets = 0, lastId = 0;
+  while (p < w.dmaTop) {
+    uint32_t t[4];
+    std::memcpy(t, p, 16);
+    const uint32_t id = (t[0] >> 28) & 7, qwc = t[0] & 0xFFFF;
+    if (t[0] | t[1] | t[2] | t[3]) lastId = id;  // zero qwords: alignment
+    rets += id == KyrEngine::cTagRET;
+    p += 16 + (id == KyrEngine::cTagCNT ? 16 * qwc : 0);
+  }
+  EXPECT_EQ(p, w.dmaTop);
+  EXPECT_EQ(lastId, uint32_t(KyrEngine::cTagRET));
+  EXPECT_GE(rets, 1u);
+  Host::Diag::Clear();  // the writer's overflow report
+}
+
 // A whole gridlet streams its rows from the grids through the row templates;
 // an area writes its samples out one by one. Over the same gridlet (with
 // same-LOD neighbours to borrow the carry samples from, and swell and foam
