@@ -14,6 +14,7 @@
 #include "game/ai/CraftInterfaces.h"
 #include "game/ai/Personality.h"
 #include "game/ai/Event.h"
+#include "game/ai/GuyInfo.h"
 #include "game/ai/Log.h"
 #include "game/ai/Script.h"
 #include "game/ai/Unit.h"
