@@ -91,9 +91,10 @@ TEST_F(RaceKit, ArenaRefusals) {
   } cases[] = {
       {1, 7, 1, 7, 8, "seven computer racers and a human fit"},
       {0, 8, 0, 8, 0, "an eighth computer racer is refused"},
-      {1, 5, 0, 5, 6, "a human without a boat pretends"},
+      {1, 5, 0, 6, 6, "a human without a boat pretends, on a controller"},
+      {1, 5, 0, 5, 0, "the pretending human's controller is missing"},
       {0, 3, 0, 2, 0, "a computer racer without a controller is refused"},
-      {3, 1, 0, 1, 0, "a third pretending human is refused"},
+      {3, 1, 0, 4, 0, "a third pretending human is refused"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -106,7 +107,7 @@ TEST_F(RaceKit, ArenaRefusals) {
 }
 
 TEST_F(RaceKit, PretendHumanIsAComputerGuy) {
-  ASSERT_EQ(Load(1, 2, 0), 3);
+  ASSERT_EQ(Load(1, 2, 0, 3), 3);
   AI::Arena arena(alloc, nullptr);
   ASSERT_EQ(arena.addGuys(db), 3);
   EXPECT_EQ(arena.numberHumanGuys, 0);
