@@ -164,6 +164,8 @@ void Racer::setRelativeDistanceToHumans(float h1, float h2) {
 bool RaceTrackerCuller::cull(PathCursor& cursor, Vector2& point, bool& forward) {
   if (!targetRacer) return false;
   if (racer) {
+    // The target counts as ahead when it is nearer the finish.
+    forward = targetRacer->distToFinish() <= racer->distToFinish();
     if (racer->lastBranchZoneNode != targetRacer->lastBranchZoneNode ||
         racer->lastBranchZone != targetRacer->lastBranchZone)
       return true;
