@@ -159,20 +159,33 @@ ImagePath ResamplePath(const SourcePath& path, float legLength) {
   const std::vector<SourcePoint>& src = path.points;
   std::vector<SourcePoint> pts;
   if (!src.empty()) {
+    // Each new point is the first one along the polyline at legLength from
+    // the last, so every leg but the last is a chord of exactly legLength.
     pts.push_back(src[0]);
-    float carried = 0.0f;  // distance along the source since the last sample
-    for (size_t i = 0; i + 1 < src.size(); ++i) {
-      Vector2 a(src[i].x, src[i].y), b(src[i + 1].x, src[i + 1].y);
-      float len = Len(b - a);
-      float at = legLength - carried;
-      while (at < len) {
-        float t = at / len;
-        pts.push_back({a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t,
-                       src[i].left + (src[i + 1].left - src[i].left) * t,
-                       src[i].right + (src[i + 1].right - src[i].right) * t});
-        at += legLength;
+    size_t i = 0;
+    double t0 = 0.0;  // where the last point lies on stretch i
+    double px = src[0].x, py = src[0].y;  // the last point, in full precision
+    while (i + 1 < src.size()) {
+      const double ax = src[i].x, ay = src[i].y, dx = src[i + 1].x - ax, dy = src[i + 1].y - ay;
+      const double ex = src[i + 1].x - px, ey = src[i + 1].y - py;
+      if (ex * ex + ey * ey < double{legLength} * legLength) {
+        ++i;
+        t0 = 0.0;
+        continue;
       }
-      carried = len - (at - legLength);
+      // |a + t (b - a) - p| = legLength, the root beyond t0.
+      const double fx = ax - px, fy = ay - py;
+      const double qa = dx * dx + dy * dy, qb = 2.0 * (fx * dx + fy * dy),
+                   qc = fx * fx + fy * fy - double{legLength} * legLength;
+      double t = (-qb + std::sqrt(std::max(0.0, qb * qb - 4.0 * qa * qc))) / (2.0 * qa);
+      t = std::clamp(t, t0, 1.0);
+      px = ax + dx * t;
+      py = ay + dy * t;
+      const float tf = static_cast<float>(t);
+      pts.push_back({static_cast<float>(px), static_cast<float>(py),
+                     src[i].left + (src[i + 1].left - src[i].left) * tf,
+                     src[i].right + (src[i + 1].right - src[i].right) * tf});
+      t0 = t;
     }
     const SourcePoint& end = src.back();
     Vector2 last(pts.back().x, pts.back().y);
