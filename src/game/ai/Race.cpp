@@ -108,18 +108,19 @@ Segment* Racer::guessNextZone() const {
   }
   if (!zoneNode || zoneNode->getNumberOut() == 0) return nullptr;
   if (zoneNode->getNumberOut() == 1) return zoneNode->getSegmentOut(0);
-  // Several ways on: the one whose entry gate lies most nearly ahead.
+  // Several ways on: the one whose entry gate lies most nearly ahead, by
+  // where the gate is and which way it faces.
   Segment* best = nullptr;
-  float bestCos = -2.0f;
+  float bestScore = -3.0f;
   for (int i = 0; i < zoneNode->getNumberOut(); ++i) {
     Segment* seg = zoneNode->getSegmentOut(i);
     Path* first = seg ? seg->getPath(0) : nullptr;
     if (!first) continue;
     Vector2 to = Sub(first->startGate.pos, guy->pos);
     float len = std::sqrt(Dot(to, to));
-    float c = len > 0.0f ? Dot(guy->dir, to) / len : 1.0f;
-    if (c > bestCos) {
-      bestCos = c;
+    float score = Dot(guy->dir, first->startGate.dir) + (len > 0.0f ? Dot(guy->dir, to) / len : 1.0f);
+    if (score > bestScore) {
+      bestScore = score;
       best = seg;
     }
   }
@@ -196,7 +197,6 @@ int Race::addGuys(GuyInfoDb* db, Map* map) {
   for (int i = 0; i < numberGuys; ++i) {
     racers[i].guy = guys[i];
     if (map) map->getStartingInfo(guyIndexToStartingSlot(i), guys[i]->startingInfo);
-    guys[i]->startingInfo.z = unset;
     order[i] = &racers[i];
   }
   setRaceTrackerCullers();

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "AiTestKit.h"
+#include "MapTestKit.h"
 #include "game/ai/AI.h"
 
 namespace {
@@ -317,6 +318,60 @@ TEST_F(RaceKit, RandFactorSpansMinusPointOneToPointZeroNineEight) {
     ASSERT_LT(r, 100);
     EXPECT_FLOAT_EQ(g->randFactor, static_cast<float>(r) / 100.0f * 0.2f - 0.1f);
   }
+}
+
+TEST_F(RaceKit, RaceOnACourse) {
+  std::vector<uint8_t> pathImage, zoneImage;
+  maptest::Build(maptest::kFork, &pathImage, &zoneImage);
+  AI::Map* paths = maptest::Load(pathImage, 0);
+  AI::Map* zones = maptest::Load(zoneImage, 1);
+  ASSERT_TRUE(paths && zones);
+  ASSERT_EQ(Load(1, 3), 4);
+  AI::Race* race = MakeRace(paths, zones);
+  ASSERT_EQ(race->addGuys(db, paths), 4);
+  race->setActive(false);
+  race->reinit();
+  // Guy 0 (the human) starts in slot 3, guy 2 in slot 2.
+  EXPECT_FLOAT_EQ(race->guys[0]->startingInfo.pos.x, paths->startingPositions[3][0]);
+  EXPECT_FLOAT_EQ(race->guys[2]->startingInfo.pos.x, paths->startingPositions[2][0]);
+  for (int i = 1; i < 4; ++i) EXPECT_NE(Ai(*race, i)->head, nullptr);
+  humanCraft[0].p = race->guys[0]->startingInfo.pos;
+  EXPECT_TRUE(race->racers[0].inZone);
+  float startDist = race->racers[1].distToFinish();
+  EXPECT_GT(startDist, 100.0f);
+
+  race->start();
+  for (int t = 0; t < 30 * 30 && race->numberFinished < 3; ++t) race->run();
+  EXPECT_EQ(race->numberFinished, 3);
+  // The computer racers finished, in front; the human, still on the grid, last.
+  EXPECT_EQ(race->order[3], &race->racers[0]);
+  EXPECT_EQ(race->racers[0].numberAhead, 3);
+  for (int p = 0; p < 3; ++p) EXPECT_EQ(race->order[p]->finishPlace, p + 1);
+  EXPECT_TRUE(race->setFinished(0));
+  race->updateOrder();
+  EXPECT_EQ(race->order[3], &race->racers[0]);
+}
+
+TEST_F(RaceKit, GuessNextZoneTakesTheWayMostNearlyAhead) {
+  std::vector<uint8_t> pathImage, zoneImage;
+  maptest::Build(maptest::kFork, &pathImage, &zoneImage);
+  AI::Map* zones = maptest::Load(zoneImage, 1);
+  ASSERT_NE(zones, nullptr);
+  ASSERT_EQ(Load(1, 0), 1);
+  AI::Race* race = MakeRace(nullptr, zones);
+  ASSERT_EQ(race->addGuys(db, nullptr), 1);
+  AI::Racer& r = race->racers[0];
+  r.inZone = false;
+  r.zoneNode = maptest::FindSegment(zones, "approach")->getEndNode();
+  race->guys[0]->pos = {0.0f, 48.0f};
+  race->guys[0]->dir = {0.0f, 1.0f};
+  EXPECT_STREQ(r.guessNextZone()->getName(), "cut");
+  race->guys[0]->dir = {0.6f, 0.8f};
+  EXPECT_STREQ(r.guessNextZone()->getName(), "right");
+  race->guys[0]->dir = {-0.6f, 0.8f};
+  EXPECT_STREQ(r.guessNextZone()->getName(), "left");
+  r.zoneNode = maptest::FindSegment(zones, "home")->getStartNode();  // a single way on
+  EXPECT_STREQ(r.guessNextZone()->getName(), "home");
 }
 
 }  // namespace
