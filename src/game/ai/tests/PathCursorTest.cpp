@@ -97,7 +97,9 @@ TEST(AiPathCursor, KeepsItsOffsetThroughAJoint) {
                                                          : Vector2(0, 20) + b * (c.sc - 20.0f) + Left(b) * u;
       ASSERT_TRUE(c.pos.Equals(expected, 1e-3f)) << step << ": " << c.pos.x << "," << c.pos.y;
       crossed |= c.currentPE->pathElementId == 1;
-      if (u == 0.0f) EXPECT_EQ(c.gapLength, 0.0f);
+      if (u == 0.0f) {
+        EXPECT_EQ(c.gapLength, 0.0f);
+      }
     }
     EXPECT_TRUE(crossed);
   }
