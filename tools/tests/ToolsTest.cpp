@@ -50,7 +50,7 @@ ToolRun RunTool(const fs::path& dir, const std::string& name, const std::string&
 bool OneLine(const std::string& s) { return !s.empty() && s.back() == '\n' && s.find('\n') == s.size() - 1; }
 
 const char* const kTools[] = {"gobdump", "kmic", "ksibuild", "animwriter", "mkdisc", "png2kti", "uic", "gsreplay",
-                              "airacesim",
+                              "airacesim", "aimapwriter",
 #ifdef KYR_HAVE_FONTGEN
                               "fontgen",
 #endif
@@ -97,6 +97,7 @@ TEST(Tools, BadUsageIsOneLineAndExitTwo) {
       {"gsreplay", ""}, {"gsreplay", "a.gif"}, {"gsreplay", "a.gif b.png c"}, {"gsreplay", "a.gif b.png --bogus"},
       {"gsreplay", "a.gif b.png --frame 0,10"}, {"gsreplay", "a.gif b.png --frame 0,10,0x3F,8,8"},
       {"airacesim", ""}, {"airacesim", "--ticks 5"}, {"airacesim", "--drill --ticks"}, {"airacesim", "--drill --ticks x"},
+      {"aimapwriter", ""}, {"aimapwriter", "--check"}, {"aimapwriter", "a.aimap"}, {"aimapwriter", "a b --bogus"},
 #ifdef KYR_HAVE_FONTGEN
       {"fontgen", "--font f.ttf"},
 #endif
@@ -153,6 +154,10 @@ TEST(Tools, AnInputItCannotTakeIsOneLineAndExitOne) {
       {"gsreplay", "file out.png", "file: truncated GIF tag: 13 bytes left at byte 0", ""},
       {"gsreplay", "empty.gif folder", "cannot write folder: is a directory", ""},
       {"gsreplay", "empty.gif nofolder/out.png", "cannot write nofolder/out.png", "nofolder"},
+      {"aimapwriter", "folder out", "cannot read folder: is a directory", "out"},
+      {"aimapwriter", "mesh.txt out", "mesh.txt: line 1: cannot read", "out"},
+      {"aimapwriter", "--check folder", "cannot read folder: is a directory", ""},
+      {"aimapwriter", "--check mesh.txt", "mesh.txt: refused: bad magic", ""},
 #ifdef KYR_HAVE_FONTGEN
       {"fontgen", std::string("--font folder") + kFontgenRest, "cannot read the font folder: is a directory", "x.png"},
 #endif
@@ -184,6 +189,27 @@ TEST(Tools, AnOutputFolderIsCreated) {
   const ToolRun disc = RunTool(dir, "mkdisc", "c/d/disc");
   EXPECT_EQ(disc.status, 0) << disc.err;
   EXPECT_TRUE(fs::is_regular_file(dir / "c/d/disc/RIPTYD/GOBS/CFG.GOB"));
+  for (const char* f : {"LAKE.mp", "LAKE.mpz"})
+    EXPECT_TRUE(fs::is_regular_file(dir / "c/d/disc/RIPTYD/GOBS" / f)) << f;
+}
+
+// The AI maps of the sample course pass the check; a damaged copy is refused
+// by name with exit 1.
+TEST(Tools, AiMapCheckNamesADamagedMap) {
+  const fs::path dir = TestPaths::ScratchDir("tools-aimap");
+  const std::string source = (TestPaths::SourceDir() / "assets/ai/LAKE.aimap").string();
+  const ToolRun write = RunTool(dir, "aimapwriter", "'" + source + "' maps");
+  ASSERT_EQ(write.status, 0) << write.err;
+  const ToolRun good = RunTool(dir, "aimapwriter", "--check maps/LAKE.mp maps/LAKE.mpz");
+  EXPECT_EQ(good.status, 0) << good.err;
+  EXPECT_EQ(good.err, "");
+  std::string bytes = ReadText(dir / "maps/LAKE.mp");
+  bytes.resize(bytes.size() - 100);  // truncated
+  std::ofstream(dir / "maps/BAD.mp", std::ios::binary) << bytes;
+  const ToolRun bad = RunTool(dir, "aimapwriter", "--check maps/LAKE.mpz maps/BAD.mp");
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_TRUE(OneLine(bad.err)) << bad.err;
+  EXPECT_EQ(bad.err.rfind("aimapwriter: maps/BAD.mp: refused: ", 0), 0u) << bad.err;
 }
 
 }  // namespace

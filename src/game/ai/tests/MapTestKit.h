@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -81,11 +82,24 @@ inline AI::Segment* FindSegment(AI::Map* map, const char* name) {
   return nullptr;
 }
 
-// A straight path from `start` along the points given, legs as written.
+// A path with one leg per stretch between the points given, and the closing leg.
 inline AiMapWriter::ImagePath Polyline(const std::vector<AI::Vector2>& points, float width = 10.0f) {
-  AiMapWriter::SourcePath p{"p", {}};
-  for (const AI::Vector2& v : points) p.points.push_back({v.x, v.y, width, width});
-  return AiMapWriter::ResamplePath(p, 1.0e6f);  // one leg per source stretch
+  AiMapWriter::ImagePath p;
+  p.name = "p";
+  p.start = points[0];
+  for (size_t i = 0; i + 1 < points.size(); ++i) {
+    AI::Vector2 d = points[i + 1] - points[i];
+    float len = std::sqrt(d.Mag2());
+    AI::PathElement e;
+    e.dir = d / len;
+    e.length = len;
+    e.time = 0.0f;
+    e.leftDist = e.rightDist = width;
+    p.elements.push_back(e);
+  }
+  p.elements.push_back(p.elements.back());
+  p.elements.back().length = 0.0f;
+  return p;
 }
 
 }  // namespace maptest
