@@ -1,9 +1,10 @@
 // airacesim: runs the AI on simulated craft, before the world and the craft
-// physics exist. Today it has one run, the drill.
+// physics exist: the drill, or a race on a course's AI maps.
 #include <cstdio>
 #include <string>
 
 #include "airacesim/Drill.h"
+#include "airacesim/RaceSim.h"
 #include "platform/mem/Memory.h"
 #include "toolio/ToolIo.h"
 
@@ -11,6 +12,7 @@ namespace {
 
 const char kHelp[] =
     "usage: airacesim --drill [--ticks N]\n"
+    "       airacesim --map FILE.mp --zones FILE.mpz [--humans N] [--racers N] [--ticks N]\n"
     "\n"
     "Runs the AI drill: three simulated craft (USAMedium, SwedenDifficult,\n"
     "JapanEasy) on three lanes of a circle, each driven by its own script tree\n"
@@ -21,7 +23,20 @@ const char kHelp[] =
     "\"crc32 XXXXXXXX\" over everything printed before it. The same options\n"
     "always print the same text.\n"
     "\n"
-    "  --ticks N    AI ticks of 1/30 s to run (default 900, at most 1000000).\n"
+    "The race (--map): loads the path map and the zone map, fills the racer\n"
+    "profiles as the race loader does (humans first; nations USA, France,\n"
+    "Sweden, ...; difficulty Medium), drives each human as a ghost along the\n"
+    "main line at 30 units/s and each computer racer on a simulated craft,\n"
+    "holds the grid for 3 s, starts and runs. Prints per racer per second its\n"
+    "zone, distance to the finish, place, distance class, role and radar\n"
+    "counts (in front/behind/close), then the order and \"crc32 XXXXXXXX\".\n"
+    "A map that cannot be used is named on a \"no aiMap\" line; the race then\n"
+    "has no active computer racers.\n"
+    "\n"
+    "  --ticks N    AI ticks of 1/30 s to run (default 900 for the drill, 5400\n"
+    "               for a race; at most 1000000).\n"
+    "  --humans N   human racers, 0 to 2 (default 1).\n"
+    "  --racers N   computer racers, 0 to 6 (default 5; at most 8 in all).\n"
     "  -h, --help   this text.\n"
     "\n"
     "Exit status:\n"
@@ -37,7 +52,10 @@ constexpr int kHeapSize = 16 << 20;
 
 int main(int argc, char** argv) {
   bool drill = false;
+  bool ticksGiven = false;
   uint32_t ticks = 900;
+  uint32_t humans = 1, racers = 5;
+  std::string mapPath, zonesPath;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (ToolIo::IsHelp(arg)) {
@@ -50,11 +68,37 @@ int main(int argc, char** argv) {
       if (i + 1 >= argc) return ToolIo::Usage("airacesim", "--ticks needs a number");
       if (!ToolIo::ParseU32(argv[++i], false, &ticks) || ticks > kMaxTicks)
         return ToolIo::Usage("airacesim", "--ticks takes a number from 0 to 1000000, not '" + std::string(argv[i]) + "'");
+      ticksGiven = true;
+    } else if (arg == "--map" || arg == "--zones") {
+      if (i + 1 >= argc) return ToolIo::Usage("airacesim", arg + " needs a file");
+      (arg == "--map" ? mapPath : zonesPath) = argv[++i];
+    } else if (arg == "--humans" || arg == "--racers") {
+      uint32_t* n = arg == "--humans" ? &humans : &racers;
+      if (i + 1 >= argc || !ToolIo::ParseU32(argv[i + 1], false, n) || *n > (arg == "--humans" ? 2u : 6u))
+        return ToolIo::Usage("airacesim", arg + (arg == "--humans" ? " takes 0 to 2" : " takes 0 to 6"));
+      ++i;
     } else {
       return ToolIo::Usage("airacesim", "unknown argument '" + arg + "'");
     }
   }
-  if (!drill) return ToolIo::Usage("airacesim", "nothing to run: give --drill");
+  const bool race = !mapPath.empty() || !zonesPath.empty();
+  if (drill && race) return ToolIo::Usage("airacesim", "give either --drill or --map/--zones");
+  if (!drill && !race) return ToolIo::Usage("airacesim", "nothing to run: give --drill or --map and --zones");
+  if (race) {
+    if (humans + racers > 8) return ToolIo::Usage("airacesim", "at most 8 racers in all");
+    AiraceSim::RaceOptions options;
+    options.mapPath = mapPath;
+    options.zonesPath = zonesPath;
+    options.humans = static_cast<int>(humans);
+    options.racers = static_cast<int>(racers);
+    options.ticks = ticksGiven ? static_cast<int>(ticks) : 5400;
+    options.heap = Host::Mem::MainMemory() + kHeapOffset;
+    options.heapSize = kHeapSize;
+    std::string text, error;
+    if (!AiraceSim::RunRace(options, &text, &error)) return ToolIo::Fail("airacesim", error);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return ToolIo::kDone;
+  }
 
   AiraceSim::DrillOptions options;
   options.ticks = static_cast<int>(ticks);

@@ -1,10 +1,12 @@
 #include "mkdisc/DiscContent.h"
 
+#include "aimapwriter/AiMapWriter.h"
 #include "dbwriter/AdbWriter.h"
 #include "dbwriter/SdbWriter.h"
 #include "gobwriter/GobWriter.h"
 #include "ktiwriter/KtiWriter.h"
 #include "platform/host/png/Png.h"
+#include "toolio/ToolIo.h"
 #include "uic/UiCompiler.h"
 
 namespace Mkdisc {
@@ -81,7 +83,29 @@ std::vector<DiscFile> StartupFiles(std::string* error) {
     const std::string text = std::string("IOP module placeholder: ") + name + "\n";
     files.push_back({std::string("RIPTYD/MODULES/") + name, std::vector<uint8_t>(text.begin(), text.end())});
   }
+  // The courses' AI maps, beside their world data.
+  for (const char* course : kAiCourses) {
+    std::vector<uint8_t> pathMap, zoneMap;
+    if (AiMaps(std::string(KYR_ASSETS_DIR "/ai/") + course + ".aimap", &pathMap, &zoneMap, &why)) {
+      files.push_back({std::string("RIPTYD/GOBS/") + course + ".mp", std::move(pathMap)});
+      files.push_back({std::string("RIPTYD/GOBS/") + course + ".mpz", std::move(zoneMap)});
+    } else if (error) {
+      *error = why;
+    }
+  }
   return files;
+}
+
+bool AiMaps(const std::string& source, std::vector<uint8_t>* pathMap, std::vector<uint8_t>* zoneMap,
+            std::string* error) {
+  std::string text, why;
+  AiMapWriter::Course course;
+  if (!ToolIo::ReadText(source, &text, &why) || !AiMapWriter::ParseCourse(text, &course, &why) ||
+      !AiMapWriter::BuildMaps(course, pathMap, zoneMap, &why)) {
+    *error = "the AI map source " + source + ": " + why;
+    return false;
+  }
+  return true;
 }
 
 }  // namespace Mkdisc

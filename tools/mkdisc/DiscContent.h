@@ -1,7 +1,8 @@
 // What the sample disc holds, as images: the configuration archive, the
 // asset and speech databases that start-up reads, the textures of the
 // debug font and the game's four fonts made from the project's atlases
-// (assets/fonts/*.png), and placeholder IOP modules.
+// (assets/fonts/*.png), placeholder IOP modules, and the courses' AI maps
+// (assets/ai/*.aimap).
 #pragma once
 
 #include <cstdint>
@@ -33,6 +34,12 @@ inline constexpr const char* kGameFonts[4] = {"HYARL", "HYARLBNO", "HYARLB", "HY
 // "WEXLSND.IRX" is loaded).
 inline constexpr const char* kIopModules[7] = {"IOPRP23.IMG", "SIO2MAN.IRX", "PADMAN.IRX", "MCMAN.IRX",
                                                "MCSERV.IRX",  "LIBSD.IRX",   "WEXLSND.IRX"};
+// The courses whose AI maps the disc holds: sources assets/ai/<name>.aimap,
+// files "GOBS/<name>.mp" and "GOBS/<name>.mpz".
+inline constexpr const char* kAiCourses[1] = {"LAKE"};
+// A course's path map and zone map from its source; false, with the reason.
+bool AiMaps(const std::string& source, std::vector<uint8_t>* pathMap, std::vector<uint8_t>* zoneMap,
+            std::string* error);
 // Every file of the start-up, in the folders of the files root "RIPTYD".
 // When error is given and a file cannot be made, the reason goes there (the
 // file is left out).

@@ -50,7 +50,7 @@ ToolRun RunTool(const fs::path& dir, const std::string& name, const std::string&
 bool OneLine(const std::string& s) { return !s.empty() && s.back() == '\n' && s.find('\n') == s.size() - 1; }
 
 const char* const kTools[] = {"gobdump", "kmic", "ksibuild", "animwriter", "mkdisc", "png2kti", "uic", "gsreplay",
-                              "airacesim", "sndpack", "h2owriter",
+                              "airacesim", "sndpack", "h2owriter", "aimapwriter",
 #ifdef KYR_HAVE_FONTGEN
                               "fontgen",
 #endif
@@ -99,6 +99,7 @@ TEST(Tools, BadUsageIsOneLineAndExitTwo) {
       {"airacesim", ""}, {"airacesim", "--ticks 5"}, {"airacesim", "--drill --ticks"}, {"airacesim", "--drill --ticks x"},
       {"sndpack", ""}, {"sndpack", "bank list.txt"}, {"sndpack", "tune list.txt out"}, {"sndpack", "--bogus a b c"},
       {"h2owriter", ""}, {"h2owriter", "a.txt"}, {"h2owriter", "a.txt b.h2o c"}, {"h2owriter", "--bogus a.txt b.h2o"},
+      {"aimapwriter", ""}, {"aimapwriter", "--check"}, {"aimapwriter", "a.aimap"}, {"aimapwriter", "a b --bogus"},
 #ifdef KYR_HAVE_FONTGEN
       {"fontgen", "--font f.ttf"},
 #endif
@@ -181,6 +182,10 @@ TEST(Tools, AnInputItCannotTakeIsOneLineAndExitOne) {
       {"h2owriter", "folder out.h2o", "cannot read folder: is a directory", "out.h2o"},
       {"h2owriter", "bad.txt out.h2o", "bad.txt: line 1: unknown statement \"v\"", "out.h2o"},
       {"h2owriter", "water.txt folder", "cannot write folder: is a directory", ""},
+      {"aimapwriter", "folder out", "cannot read folder: is a directory", "out"},
+      {"aimapwriter", "mesh.txt out", "mesh.txt: line 1: cannot read", "out"},
+      {"aimapwriter", "--check folder", "cannot read folder: is a directory", ""},
+      {"aimapwriter", "--check mesh.txt", "mesh.txt: refused: bad magic", ""},
 #ifdef KYR_HAVE_FONTGEN
       {"fontgen", std::string("--font folder") + kFontgenRest, "cannot read the font folder: is a directory", "x.png"},
 #endif
@@ -216,6 +221,27 @@ TEST(Tools, AnOutputFolderIsCreated) {
   const ToolRun disc = RunTool(dir, "mkdisc", "c/d/disc");
   EXPECT_EQ(disc.status, 0) << disc.err;
   EXPECT_TRUE(fs::is_regular_file(dir / "c/d/disc/RIPTYD/GOBS/CFG.GOB"));
+  for (const char* f : {"LAKE.mp", "LAKE.mpz"})
+    EXPECT_TRUE(fs::is_regular_file(dir / "c/d/disc/RIPTYD/GOBS" / f)) << f;
+}
+
+// The AI maps of the sample course pass the check; a damaged copy is refused
+// by name with exit 1.
+TEST(Tools, AiMapCheckNamesADamagedMap) {
+  const fs::path dir = TestPaths::ScratchDir("tools-aimap");
+  const std::string source = (TestPaths::SourceDir() / "assets/ai/LAKE.aimap").string();
+  const ToolRun write = RunTool(dir, "aimapwriter", "'" + source + "' maps");
+  ASSERT_EQ(write.status, 0) << write.err;
+  const ToolRun good = RunTool(dir, "aimapwriter", "--check maps/LAKE.mp maps/LAKE.mpz");
+  EXPECT_EQ(good.status, 0) << good.err;
+  EXPECT_EQ(good.err, "");
+  std::string bytes = ReadText(dir / "maps/LAKE.mp");
+  bytes.resize(bytes.size() - 100);  // truncated
+  std::ofstream(dir / "maps/BAD.mp", std::ios::binary) << bytes;
+  const ToolRun bad = RunTool(dir, "aimapwriter", "--check maps/LAKE.mpz maps/BAD.mp");
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_TRUE(OneLine(bad.err)) << bad.err;
+  EXPECT_EQ(bad.err.rfind("aimapwriter: maps/BAD.mp: refused: ", 0), 0u) << bad.err;
 }
 
 }  // namespace

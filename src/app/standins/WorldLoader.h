@@ -14,11 +14,6 @@ class HyWorld;
 class HyRace;
 class MemStore;
 
-struct PlayerInfo {
-  char name[32];
-  int32_t height, weight, strength, trickAbility, aggressiveness, intelligence, revenge, id;
-};
-
 // One racer of a load.
 struct PlayerDef {
   PlayerInfo playerInfo;
