@@ -35,15 +35,7 @@ int Fail(const std::string& why) { return ToolIo::Fail("animwriter", why); }
 
 int main(int argc, char** argv) {
   std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (ToolIo::IsHelp(a)) {
-      std::fputs(kHelp, stdout);
-      return ToolIo::kDone;
-    }
-    if (a.size() > 1 && a[0] == '-') return Usage("unknown option \"" + a + "\"");
-    args.push_back(a);
-  }
+  if (const int status = ToolIo::Operands(argc, argv, "animwriter", kHelp, &args); status >= 0) return status;
   if (args.empty() || args.size() > 2 || args[0].empty()) return Usage("give the output folder and at most a target");
   uint32_t target = 0;
   if (args.size() == 2 && !ToolIo::ParseU32(args[1], true, &target))

@@ -37,15 +37,7 @@ int Usage(const std::string& why) { return ToolIo::Usage("gobdump", why); }
 
 int main(int argc, char** argv) {
   std::vector<std::string> files;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (ToolIo::IsHelp(a)) {
-      std::fputs(kHelp, stdout);
-      return ToolIo::kDone;
-    }
-    if (a.size() > 1 && a[0] == '-') return Usage("unknown option \"" + a + "\"");
-    files.push_back(a);
-  }
+  if (const int status = ToolIo::Operands(argc, argv, "gobdump", kHelp, &files); status >= 0) return status;
   if (files.size() != 1 || files[0].empty()) return Usage("give one archive file");
   const char* path = files[0].c_str();
   std::vector<uint8_t> image;

@@ -38,15 +38,7 @@ int Fail(const std::string& why) { return ToolIo::Fail("mkdisc", why); }
 
 int main(int argc, char** argv) {
   std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (ToolIo::IsHelp(a)) {
-      std::fputs(kHelp, stdout);
-      return ToolIo::kDone;
-    }
-    if (a.size() > 1 && a[0] == '-') return Usage("unknown option \"" + a + "\"");
-    args.push_back(a);
-  }
+  if (const int status = ToolIo::Operands(argc, argv, "mkdisc", kHelp, &args); status >= 0) return status;
   if (args.size() != 1 || args[0].empty()) return Usage("give the output folder");
   const std::string out = args[0];
   std::string error;

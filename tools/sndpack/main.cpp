@@ -110,15 +110,7 @@ bool Setting(const std::string& w, SndPack::BankSound* s, std::string* error) {
 
 int main(int argc, char** argv) {
   std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (ToolIo::IsHelp(a)) {
-      std::fputs(kHelp, stdout);
-      return ToolIo::kDone;
-    }
-    if (a.size() > 1 && a[0] == '-') return Usage("unknown option \"" + a + "\"");
-    args.push_back(a);
-  }
+  if (const int status = ToolIo::Operands(argc, argv, "sndpack", kHelp, &args); status >= 0) return status;
   if (args.size() != 3) return Usage("give the kind, the list and the output file");
   const std::string& kind = args[0];
   if (kind != "bank" && kind != "stream" && kind != "phrases") return Usage("unknown kind \"" + kind + "\"");

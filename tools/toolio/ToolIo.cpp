@@ -30,6 +30,19 @@ std::string NotAFile(const std::string& path) {
 
 bool IsHelp(const std::string& arg) { return arg == "-h" || arg == "--help"; }
 
+int Operands(int argc, char** argv, const char* tool, const char* help, std::vector<std::string>* operands) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (IsHelp(a)) {
+      std::fputs(help, stdout);
+      return kDone;
+    }
+    if (a.size() > 1 && a[0] == '-') return Usage(tool, "unknown option \"" + a + "\"");
+    operands->push_back(a);
+  }
+  return -1;
+}
+
 int Usage(const char* tool, const std::string& why) {
   std::fprintf(stderr, "%s: %s (%s --help for usage)\n", tool, why.c_str(), tool);
   return kBadUsage;

@@ -28,6 +28,13 @@ constexpr int kBadUsage = 2;
 // True for "-h" and "--help".
 bool IsHelp(const std::string& arg);
 
+// The command line of a tool whose only option is -h / --help: the other
+// arguments in order go to `operands`. For -h / --help it prints `help` on
+// standard output and returns kDone; for any other argument that starts with
+// '-' (a lone "-" is an operand) it writes the bad-usage line and returns
+// kBadUsage; otherwise it returns -1 and the tool goes on.
+int Operands(int argc, char** argv, const char* tool, const char* help, std::vector<std::string>* operands);
+
 // One line on standard error, "TOOL: WHY" (for bad usage followed by a
 // pointer to TOOL --help), and the exit status it stands for.
 int Usage(const char* tool, const std::string& why);

@@ -34,15 +34,7 @@ int Fail(const std::string& why) { return ToolIo::Fail("uic", why); }
 
 int main(int argc, char** argv) {
   std::vector<std::string> files;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (ToolIo::IsHelp(a)) {
-      std::fputs(kHelp, stdout);
-      return ToolIo::kDone;
-    }
-    if (a.size() > 1 && a[0] == '-') return Usage("unknown option \"" + a + "\"");
-    files.push_back(a);
-  }
+  if (const int status = ToolIo::Operands(argc, argv, "uic", kHelp, &files); status >= 0) return status;
   if (files.size() != 2) return Usage("give a source file and an output file");
   const Uic::Result r = Uic::CompileFile(files[0]);
   if (!r.ok) return Fail(r.error);
