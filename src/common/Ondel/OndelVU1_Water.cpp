@@ -26,6 +26,7 @@ namespace {
 
 using Host::Vu::Qword;
 using Host::Vu::Unit;
+using KyrEngine::Vu1::ClipToViewVolume;
 using KyrEngine::Vu1::Div;
 using KyrEngine::Vu1::Ftoi;
 using KyrEngine::Vu1::kEop;
@@ -166,29 +167,13 @@ struct ClipVert {
   bool original;
 };
 
-// Sutherland-Hodgman against one plane; d >= 0 inside.
-template <class D>
-int ClipPlane(const ClipVert* in, int n, ClipVert* out, D dist) {
-  int m = 0;
-  for (int k = 0; k < n; ++k) {
-    const ClipVert& a = in[k];
-    const ClipVert& b = in[(k + 1) % n];
-    const float da = dist(a.clip), db = dist(b.clip);
-    if (da >= 0.0f) out[m++] = a;
-    if ((da >= 0.0f) != (db >= 0.0f)) {
-      const float t = da / (da - db);
-      ClipVert& r = out[m++];
-      for (int j = 0; j < 4; ++j) {
-        r.clip[j] = a.clip[j] + (b.clip[j] - a.clip[j]) * t;
-        r.v.rgba[j] = a.v.rgba[j] + (b.v.rgba[j] - a.v.rgba[j]) * t;
-      }
-      r.v.s = a.v.s + (b.v.s - a.v.s) * t;
-      r.v.t = a.v.t + (b.v.t - a.v.t) * t;
-      r.v.world = V4{0.0f, 0.0f, 0.0f, 1.0f};
-      r.original = false;
-    }
-  }
-  return m;
+// A new vertex on an edge of the cell being clipped.
+void LerpClipVert(const ClipVert& a, const ClipVert& b, float t, ClipVert& r) {
+  for (int j = 0; j < 4; ++j) r.v.rgba[j] = a.v.rgba[j] + (b.v.rgba[j] - a.v.rgba[j]) * t;
+  r.v.s = a.v.s + (b.v.s - a.v.s) * t;
+  r.v.t = a.v.t + (b.v.t - a.v.t) * t;
+  r.v.world = V4{0.0f, 0.0f, 0.0f, 1.0f};
+  r.original = false;
 }
 
 void SendClippedTriangle(Unit& vu, const Shaded* tri[3]) {
@@ -200,12 +185,7 @@ void SendClippedTriangle(Unit& vu, const Shaded* tri[3]) {
     a[k].original = true;
   }
   int n = 3;
-  n = ClipPlane(a, n, b, [](const V4& p) { return p.w + p.z; });
-  n = ClipPlane(b, n, a, [](const V4& p) { return p.w - p.z; });
-  n = ClipPlane(a, n, b, [](const V4& p) { return p.w + p.x; });
-  n = ClipPlane(b, n, a, [](const V4& p) { return p.w - p.x; });
-  n = ClipPlane(a, n, b, [](const V4& p) { return p.w + p.y; });
-  n = ClipPlane(b, n, a, [](const V4& p) { return p.w - p.y; });
+  n = ClipToViewVolume(a, b, n, LerpClipVert);
   if (n < 3) return;
   Qword* mem = vu.Data();
   Qword tag = vu.Mem(kWaterGifTag);

@@ -70,6 +70,38 @@ inline void MatMul(Qword* R, const Qword* A, const Qword* B) {
   }
 }
 
+// Clips a convex polygon of n vertices in `a` against the view volume
+// -w <= x, y, z <= w, one plane at a time (Sutherland-Hodgman: near and far,
+// then x, then y), using `b` as the other buffer; both hold at least 16
+// vertices. The result is back in `a` and its count returned (below 3 when
+// nothing is left). V has a member `clip` (V4); lerp(a, b, t, r) fills the
+// rest of the new vertex r = a + (b - a) t, whose clip it then sets.
+template <class V, class Lerp>
+int ClipToViewVolume(V* a, V* b, int n, Lerp lerp) {
+  auto pass = [&lerp](const V* in, int count, V* out, auto dist) {
+    int m = 0;
+    for (int k = 0; k < count; ++k) {
+      const V& p = in[k];
+      const V& q = in[(k + 1) % count];
+      const float dp = dist(p.clip), dq = dist(q.clip);
+      if (dp >= 0.0f) out[m++] = p;
+      if ((dp >= 0.0f) != (dq >= 0.0f)) {
+        const float t = dp / (dp - dq);
+        V& r = out[m++];
+        lerp(p, q, t, r);
+        for (int j = 0; j < 4; ++j) r.clip[j] = p.clip[j] + (q.clip[j] - p.clip[j]) * t;
+      }
+    }
+    return m;
+  };
+  n = pass(a, n, b, [](const V4& p) { return p.w + p.z; });
+  n = pass(b, n, a, [](const V4& p) { return p.w - p.z; });
+  n = pass(a, n, b, [](const V4& p) { return p.w + p.x; });
+  n = pass(b, n, a, [](const V4& p) { return p.w - p.x; });
+  n = pass(a, n, b, [](const V4& p) { return p.w + p.y; });
+  return pass(b, n, a, [](const V4& p) { return p.w - p.y; });
+}
+
 // The CLIP judgement of (x, y, z) against |w|: 1 +x, 2 -x, 4 +y, 8 -y,
 // 16 +z, 32 -z.
 inline uint32_t ClipFlags(const V4& p) {

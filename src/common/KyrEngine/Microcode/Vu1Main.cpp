@@ -212,28 +212,12 @@ struct StripVert {
   ClipVert cv;
 };
 
-// Sutherland-Hodgman against one plane; d(v) >= 0 inside.
-template <class D>
-int ClipPlane(const ClipVert* in, int n, ClipVert* out, D dist) {
-  int m = 0;
-  for (int k = 0; k < n; ++k) {
-    const ClipVert& a = in[k];
-    const ClipVert& b = in[(k + 1) % n];
-    const float da = dist(a.clip), db = dist(b.clip);
-    if (da >= 0.0f) out[m++] = a;
-    if ((da >= 0.0f) != (db >= 0.0f)) {
-      const float t = da / (da - db);
-      ClipVert& r = out[m++];
-      for (int j = 0; j < 4; ++j) {
-        r.clip[j] = a.clip[j] + (b.clip[j] - a.clip[j]) * t;
-        r.c[j] = a.c[j] + (b.c[j] - a.c[j]) * t;
-      }
-      r.u = a.u + (b.u - a.u) * t;
-      r.v = a.v + (b.v - a.v) * t;
-      r.orig = -1;
-    }
-  }
-  return m;
+// A new vertex on an edge of the triangle being clipped.
+void LerpClipVert(const ClipVert& a, const ClipVert& b, float t, ClipVert& r) {
+  for (int j = 0; j < 4; ++j) r.c[j] = a.c[j] + (b.c[j] - a.c[j]) * t;
+  r.u = a.u + (b.u - a.u) * t;
+  r.v = a.v + (b.v - a.v) * t;
+  r.orig = -1;
 }
 
 // Clips the triangle and sends what is left as a strip of its own.
@@ -244,12 +228,7 @@ void SendClipped(Unit& vu, GifOut& out, const Qword& modelTag, const StripVert* 
     a[k] = tri[k]->cv;
     a[k].orig = k;
   }
-  n = ClipPlane(a, n, b, [](const V4& p) { return p.w + p.z; });
-  n = ClipPlane(b, n, a, [](const V4& p) { return p.w - p.z; });
-  n = ClipPlane(a, n, b, [](const V4& p) { return p.w + p.x; });
-  n = ClipPlane(b, n, a, [](const V4& p) { return p.w - p.x; });
-  n = ClipPlane(a, n, b, [](const V4& p) { return p.w + p.y; });
-  n = ClipPlane(b, n, a, [](const V4& p) { return p.w - p.y; });
+  n = ClipToViewVolume(a, b, n, LerpClipVert);
   if (n < 3) return;
   Qword tag = modelTag;
   tag.u[1] = (tag.u[1] & ~(7u << 15)) | (4u << 15) | (1u << 14);  // PRIM triangle strip, PRE
