@@ -276,8 +276,11 @@ void FastSpan8(const GsDraw& d, int y, int x0, int x1, GsSpanAttr a, const GsSpa
       }
     }
     do {
-      const V xs = _mm256_add_epi32(Set1(qx), lane);
-      V live = _mm256_andnot_si256(CmpLt(xs, x0v), CmpLt(xs, x1v));
+      V live = ones;  // a group inside the span has every pixel
+      if (qx < x0 || qx + 8 > x1) {
+        const V xs = _mm256_add_epi32(Set1(qx), lane);
+        live = _mm256_andnot_si256(CmpLt(xs, x0v), CmpLt(xs, x1v));
+      }
       const bool second = qx + 4 < x1;  // the second quad has pixels of the span
 
       V zv = zero, zraw = zero;
@@ -304,8 +307,7 @@ void FastSpan8(const GsDraw& d, int y, int x0, int x1, GsSpanAttr a, const GsSpa
         if (zread) {
           V zd;
           if (z16) {
-            const V hiHalves = _mm256_srli_epi32(zraw, 16), loHalves = _mm256_and_si256(zraw, Set1(0xFFFF));
-            zd = zhigh ? hiHalves : loHalves;
+            zd = zhigh ? _mm256_srli_epi32(zraw, 16) : _mm256_and_si256(zraw, Set1(0xFFFF));
           } else {
             zd = z24 ? _mm256_and_si256(zraw, Set1(0xFFFFFF)) : zraw;
           }
@@ -499,9 +501,8 @@ void FastSpan8(const GsDraw& d, int y, int x0, int x1, GsSpanAttr a, const GsSpa
 
       if (zwrite && !_mm256_testz_si256(zOk, zOk)) {
         if (z16) {
-          const V hiNew = _mm256_blend_epi16(zraw, _mm256_slli_epi32(zv, 16), 0xAA);
-          const V loNew = _mm256_blend_epi16(zraw, zv, 0x55);
-          const V nz = zhigh ? hiNew : loNew;
+          const V nz =
+              zhigh ? _mm256_blend_epi16(zraw, _mm256_slli_epi32(zv, 16), 0xAA) : _mm256_blend_epi16(zraw, zv, 0x55);
           const V put = _mm256_blendv_epi8(zraw, nz, zOk);
           StoreQuad16(Hw + (za0 & ~1u), Lo(put));
           if (second) StoreQuad16(Hw + (za1 & ~1u), Hi(put));
