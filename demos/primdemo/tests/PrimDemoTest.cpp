@@ -31,7 +31,7 @@ TEST(PrimDemo, HeadlessPictureShowsThePrimitives) {
       {"textured quad, blue cell", 369, 32, 32, 64, 192},
       {"flat triangle", 85, 210, 40, 200, 60},
       {"textured triangle, blue cell", 372, 205, 32, 64, 192},
-      {"shaded textured quad, dark side", 474, 70, 49, 46, 6},
+      {"shaded textured quad, dark side", 474, 82, 49, 46, 6},
       {"line fan, near its white end", 481, 236, 255, 250, 245},
       {"first sprite, yellow cell", 22, 264, 240, 224, 32},
       {"second sprite chunk, tinted", 23, 309, 240, 112, 16},

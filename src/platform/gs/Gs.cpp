@@ -431,14 +431,16 @@ void Gs::PrepareDraw() {
     d.levelCount = levels;
     // Choose the filter once when it cannot vary per pixel.
     if (d.lcm) {
-      const float lod = d.k;
-      if (lod <= 0.0f) {
-        d.fixedBilinear = d.mmag;
-      } else {
-        int level = 0;
-        if (d.mmin >= 2) level = std::min<int>(static_cast<int>(std::floor(lod + 0.5f)), levels - 1);
+      // K is every pixel's level of detail; a trilinear filter below the
+      // last level still blends two levels by its fraction, per pixel.
+      int level = 0;
+      bool bilinear = false;
+      if (GsLodChoice(d, d.k, &level, &bilinear)) {
         d.fixedLevel = level;
-        d.fixedBilinear = d.mmin == 1 || d.mmin == 4 || d.mmin == 5;
+        d.fixedBilinear = bilinear;
+      } else {
+        d.perPixelLod = true;
+        d.fixedBilinear = d.mmag;
       }
     } else if (levels > 1) {
       d.perPixelLod = true;

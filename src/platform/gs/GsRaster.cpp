@@ -459,9 +459,9 @@ void Pixel(GsDraw& d, int x, int y, const VA& va) {
   MarkDrawn(d, x, y, x, y);
 }
 
-// The filter and level SampleLod takes at a level of detail; false where it
-// blends two levels.
-bool LodChoice(const GsDraw& d, float lod, int* level, bool* bilinear) {
+}  // namespace
+
+bool GsLodChoice(const GsDraw& d, float lod, int* level, bool* bilinear) {
   if (lod <= 0.0f) {
     *level = 0;
     *bilinear = d.mmag;
@@ -485,6 +485,8 @@ bool LodChoice(const GsDraw& d, float lod, int* level, bool* bilinear) {
   }
 }
 
+namespace {
+
 // With the level of detail chosen per pixel (LCM = 0): whether every pixel
 // of a primitive whose vertices have these q takes the same filter and level,
 // and which. q is linear across the primitive, so |q| and the level of detail
@@ -493,6 +495,7 @@ bool LodChoice(const GsDraw& d, float lod, int* level, bool* bilinear) {
 // the choice is one where both ends make the same (the choices follow each
 // other in order as the level of detail grows, none comes back).
 bool UniformLod(const GsDraw& d, float q0, float q1, float q2, int* level, bool* bilinear) {
+  if (d.lcm) return false;  // K alone sets it: per pixel only where two levels are blended
   const bool positive = q0 > 0.0f && q1 > 0.0f && q2 > 0.0f, negative = q0 < 0.0f && q1 < 0.0f && q2 < 0.0f;
   if (!positive && !negative) return false;  // q reaches 0, or is not a number
   float lo = std::min({std::fabs(q0), std::fabs(q1), std::fabs(q2)});
@@ -506,7 +509,7 @@ bool UniformLod(const GsDraw& d, float q0, float q1, float q2, int* level, bool*
   const float lodLow = -FastLog2(hi) * scale + d.k, lodHigh = -FastLog2(lo) * scale + d.k;
   int l0, l1;
   bool b0, b1;
-  if (!LodChoice(d, lodLow, &l0, &b0) || !LodChoice(d, lodHigh, &l1, &b1) || l0 != l1 || b0 != b1) return false;
+  if (!GsLodChoice(d, lodLow, &l0, &b0) || !GsLodChoice(d, lodHigh, &l1, &b1) || l0 != l1 || b0 != b1) return false;
   *level = l0;
   *bilinear = b0;
   return true;

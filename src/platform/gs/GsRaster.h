@@ -178,6 +178,11 @@ void GsSetThreads(int n, int64_t minPixels = kGsParallelMinPixels);
 // dynamically.
 void GsRunParallel(int parts, void (*fn)(void*, int part, int parts), void* ctx);
 
+// The level and filter (bilinear or nearest) the sampling takes at a level
+// of detail, for the state's MMAG, MMIN and level count; false where a
+// trilinear filter (MMIN 3 or 5) blends two levels.
+bool GsLodChoice(const GsDraw& d, float lod, int* level, bool* bilinear);
+
 void GsDrawPoint(GsDraw& d, const GsVertex& v);
 void GsDrawLine(GsDraw& d, const GsVertex& a, const GsVertex& b);
 void GsDrawTriangle(GsDraw& d, const GsVertex& a, const GsVertex& b, const GsVertex& c);

@@ -350,12 +350,17 @@ void FastSpan(const GsDraw& d, int y, int x0, int x1, GsSpanAttr a, const GsSpan
       p3 = stq;
       stq = _mm_add_ps(stq, dstq);
     }
-    // The frame and depth columns a few quads ahead: the swizzled order
-    // hides them from the hardware's prefetch.
+    // The quad's frame and depth addresses.
+    const uint32_t fa = fr.At(static_cast<uint32_t>(qx));
+    const uint32_t za = zany ? zr.At(static_cast<uint32_t>(qx)) : 0;
+    // The frame and depth columns a few quads ahead (the swizzled order
+    // hides them from the hardware's prefetch): 64 columns on, the same
+    // place of the next page.
     if (qx + kPrefetchAhead < x1) {
-      _mm_prefetch(reinterpret_cast<const char*>(W + fr.At(static_cast<uint32_t>(qx + kPrefetchAhead))), _MM_HINT_T0);
+      static_assert(kPrefetchAhead == 64, "one page on");
+      _mm_prefetch(reinterpret_cast<const char*>(W + ((fa + fr.pageStride) & fr.aMask)), _MM_HINT_T0);
       if (zany) {
-        const uint32_t zp = zr.At(static_cast<uint32_t>(qx + kPrefetchAhead));
+        const uint32_t zp = (za + zr.pageStride) & zr.aMask;
         _mm_prefetch(z16 ? reinterpret_cast<const char*>(H + zp) : reinterpret_cast<const char*>(W + zp), _MM_HINT_T0);
       }
     }
@@ -365,7 +370,6 @@ void FastSpan(const GsDraw& d, int y, int x0, int x1, GsSpanAttr a, const GsSpan
 
       // Depth test.
       V zv = zero, zraw = zero;
-      uint32_t za = 0;
       bool zhigh = false;
       if (zany) {
         if (zInRange) {
@@ -379,7 +383,6 @@ void FastSpan(const GsDraw& d, int y, int x0, int x1, GsSpanAttr a, const GsSpan
           }
           zv = _mm_load_si128(reinterpret_cast<const V*>(zl));
         }
-        za = zr.At(static_cast<uint32_t>(qx));
         if (z16) {
           zhigh = (za & 1) != 0;
           zraw = LoadQuad16(H + (za & ~1u));
@@ -397,7 +400,6 @@ void FastSpan(const GsDraw& d, int y, int x0, int x1, GsSpanAttr a, const GsSpan
       }
       if (_mm_testz_si128(live, live)) break;
       // The destination early, so that a cache miss overlaps the texturing.
-      const uint32_t fa = fr.At(static_cast<uint32_t>(qx));
       const V dst = LoadQuad32(W + fa);
 
       // Colour, texture function and fog.

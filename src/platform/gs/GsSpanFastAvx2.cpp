@@ -160,12 +160,16 @@ void FastSpan8(const GsDraw& d, int y, int x0, int x1, GsSpanAttr a, const GsSpa
   V vf = start(a.f, dx.f);
   const V sf = Step8(dx.f);
   const V k255x32 = Set1(255);
-  auto clampC = [&](V v) {
-    return _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(v, 16), zero), k255x32);
+  // Integer parts clamped to 0-255: packed to 16 bits with signed
+  // saturation first, which keeps every value's clamp.
+  const V k255x16 = _mm256_set1_epi16(255);
+  auto clampPair = [&](V x, V y) {
+    const V p = _mm256_packs_epi32(_mm256_srai_epi32(x, 16), _mm256_srai_epi32(y, 16));
+    return _mm256_min_epi16(_mm256_max_epi16(p, zero), k255x16);
   };
   auto packColour = [&](V& lo, V& hi) {
-    const V rg = _mm256_packs_epi32(clampC(vr), clampC(vg));
-    const V ba = _mm256_packs_epi32(clampC(vb), clampC(va));
+    const V rg = clampPair(vr, vg);
+    const V ba = clampPair(vb, va);
     const V t0 = _mm256_unpacklo_epi16(rg, ba), t1 = _mm256_unpackhi_epi16(rg, ba);
     lo = _mm256_unpacklo_epi16(t0, t1);
     hi = _mm256_unpackhi_epi16(t0, t1);
@@ -255,23 +259,32 @@ void FastSpan8(const GsDraw& d, int y, int x0, int x1, GsSpanAttr a, const GsSpa
       }
       stq = _mm_add_ps(stq, dstq);
     }
+    // The group's frame and depth addresses. In every arrangement the
+    // second quad of an aligned group lies in the same block, eight words
+    // (sixteen halfwords) on; the pixel 64 columns on is at the same place
+    // of the next page.
+    const uint32_t fa0 = fr.At(static_cast<uint32_t>(qx)), fa1 = fa0 + 8;
+    const uint32_t za0 = zany ? zr.At(static_cast<uint32_t>(qx)) : 0, za1 = za0 + (z16 ? 16 : 8);
     // The frame and depth columns a few groups ahead: the swizzled order
     // hides them from the hardware's prefetch.
     if (qx + kPrefetchAhead < x1) {
-      _mm_prefetch(reinterpret_cast<const char*>(W + fr.At(static_cast<uint32_t>(qx + kPrefetchAhead))), _MM_HINT_T0);
+      static_assert(kPrefetchAhead == 64, "one page on");
+      _mm_prefetch(reinterpret_cast<const char*>(W + ((fa0 + fr.pageStride) & fr.aMask)), _MM_HINT_T0);
       if (zany) {
-        const uint32_t zp = zr.At(static_cast<uint32_t>(qx + kPrefetchAhead));
+        const uint32_t zp = (za0 + zr.pageStride) & zr.aMask;
         _mm_prefetch(z16 ? reinterpret_cast<const char*>(Hw + zp) : reinterpret_cast<const char*>(W + zp), _MM_HINT_T0);
       }
     }
     do {
-      const V xs = _mm256_add_epi32(Set1(qx), lane);
-      V live = _mm256_andnot_si256(CmpLt(xs, x0v), CmpLt(xs, x1v));
+      V live = ones;  // a group inside the span has every pixel
+      if (qx < x0 || qx + 8 > x1) {
+        const V xs = _mm256_add_epi32(Set1(qx), lane);
+        live = _mm256_andnot_si256(CmpLt(xs, x0v), CmpLt(xs, x1v));
+      }
       const bool second = qx + 4 < x1;  // the second quad has pixels of the span
 
       V zv = zero, zraw = zero;
-      uint32_t za0 = 0, za1 = 0;
-      bool zhigh0 = false, zhigh1 = false;
+      bool zhigh = false;  // 16-bit depth in the high halves (both quads alike)
       if (zany) {
         if (zInRange) {
           zv = _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(_mm256_srli_epi64(zA, 16)),
@@ -285,11 +298,8 @@ void FastSpan8(const GsDraw& d, int y, int x0, int x1, GsSpanAttr a, const GsSpa
           }
           zv = _mm256_load_si256(reinterpret_cast<const V*>(zl));
         }
-        za0 = zr.At(static_cast<uint32_t>(qx));
-        za1 = second ? zr.At(static_cast<uint32_t>(qx + 4)) : za0;
         if (z16) {
-          zhigh0 = (za0 & 1) != 0;
-          zhigh1 = (za1 & 1) != 0;
+          zhigh = (za0 & 1) != 0;
           zraw = Join(LoadQuad16(Hw + (za0 & ~1u)), LoadQuad16(Hw + (za1 & ~1u)));
         } else {
           zraw = Join(LoadQuad32(W + za0), LoadQuad32(W + za1));
@@ -297,8 +307,7 @@ void FastSpan8(const GsDraw& d, int y, int x0, int x1, GsSpanAttr a, const GsSpa
         if (zread) {
           V zd;
           if (z16) {
-            const V hiHalves = _mm256_srli_epi32(zraw, 16), loHalves = _mm256_and_si256(zraw, Set1(0xFFFF));
-            zd = Join(Lo(zhigh0 ? hiHalves : loHalves), Hi(zhigh1 ? hiHalves : loHalves));
+            zd = zhigh ? _mm256_srli_epi32(zraw, 16) : _mm256_and_si256(zraw, Set1(0xFFFF));
           } else {
             zd = z24 ? _mm256_and_si256(zraw, Set1(0xFFFFFF)) : zraw;
           }
@@ -308,8 +317,6 @@ void FastSpan8(const GsDraw& d, int y, int x0, int x1, GsSpanAttr a, const GsSpa
         }
       }
       if (_mm256_testz_si256(live, live)) break;
-      const uint32_t fa0 = fr.At(static_cast<uint32_t>(qx));
-      const uint32_t fa1 = second ? fr.At(static_cast<uint32_t>(qx + 4)) : fa0;
       const V dst = Join(LoadQuad32(W + fa0), LoadQuad32(W + fa1));
 
       if (gouraud) packColour(colLo, colHi);
@@ -494,9 +501,8 @@ void FastSpan8(const GsDraw& d, int y, int x0, int x1, GsSpanAttr a, const GsSpa
 
       if (zwrite && !_mm256_testz_si256(zOk, zOk)) {
         if (z16) {
-          const V hiNew = _mm256_blend_epi16(zraw, _mm256_slli_epi32(zv, 16), 0xAA);
-          const V loNew = _mm256_blend_epi16(zraw, zv, 0x55);
-          const V nz = Join(Lo(zhigh0 ? hiNew : loNew), Hi(zhigh1 ? hiNew : loNew));
+          const V nz =
+              zhigh ? _mm256_blend_epi16(zraw, _mm256_slli_epi32(zv, 16), 0xAA) : _mm256_blend_epi16(zraw, zv, 0x55);
           const V put = _mm256_blendv_epi8(zraw, nz, zOk);
           StoreQuad16(Hw + (za0 & ~1u), Lo(put));
           if (second) StoreQuad16(Hw + (za1 & ~1u), Hi(put));

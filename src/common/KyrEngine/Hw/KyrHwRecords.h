@@ -369,11 +369,10 @@ struct KyrGsTex1 {
   uint64_t LCM : 1 = 0;
   uint64_t pad0 : 1 = 0;
   uint64_t MXL : 3 = 0;
-  uint64_t pad1 : 1 = 0;
   uint64_t MMAG : 1 = 0;
   uint64_t MMIN : 3 = 0;
   uint64_t MTBA : 1 = 0;
-  uint64_t pad2 : 8 = 0;
+  uint64_t pad2 : 9 = 0;
   uint64_t L : 2 = 0;
   uint64_t pad3 : 11 = 0;
   uint64_t K : 12 = 0;

@@ -57,8 +57,8 @@ TEST_F(PacketTemplates, TemplateBytes) {
             AD(0x80, 0x81, 0x3B), Mscal(0)})},
       {"TextureContext", &TextureContext::tmplt, 144,
        Cat({Header(8), ADTag(7), AD(0, 0, 0x34), AD(0, 0, 0x36), AD(alpha, 0, 0x42), AD(0x80, 0x81, 0x3B),
-            // TEX1: MMAG 1 (bit 6), MMIN 4 (bits 7-9), K 0xF74 (bits 32-43)
-            AD(0x240, 0xF74, 0x14),
+            // TEX1: MMAG 1 (bit 5), MMIN 4 (bits 6-8), K 0xF74 (bits 32-43)
+            AD(0x120, 0xF74, 0x14),
             // TEX0: TCC 1 (bit 34)
             AD(0, 0x4, 0x06),
             // CLAMP: WMS 1, WMT 1

@@ -159,7 +159,7 @@ TEST_F(PrimitiveDraw, TwoDimensionalKindsDrawTheirVertices) {
   tex0.TW = 5;
   tex0.TH = 5;
   tex0.TCC = 1;
-  const std::vector<Reg> textureContext = {{0x14, 0x241}, {0x06, Bits(tex0)}, {0x08, 0x5}};
+  const std::vector<Reg> textureContext = {{0x14, 0x121}, {0x06, Bits(tex0)}, {0x08, 0x5}};
   std::vector<Reg> fontContext = textureContext;
   fontContext.emplace_back(RGBAQ, 0x80402010u);
   const std::vector<Case2D> cases = {

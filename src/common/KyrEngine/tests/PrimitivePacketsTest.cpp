@@ -188,7 +188,7 @@ TEST_F(PrimitivePackets, TexturedQuadBytes) {
   const Bytes expected = Cat({
       W({0x01000404, 0x6C058000}),                     // STCYCL 4/4, UNPACK V4_32 NUM 5 ADDR 0 TOPS
       W({3, 0x10000000, 0xE, 0}),                       // context tag: NLOOP 3, NREG 1, A+D
-      W({0x241, 0, 0x14, 0}),                           // TEX1_1: LCM 1, MMAG 1, MMIN 4
+      W({0x121, 0, 0x14, 0}),                           // TEX1_1: LCM 1, MMAG 1, MMIN 4
       W({0, 0x4, 0x06, 0}),                             // TEX0_1: TCC 1
       W({0x5, 0, 0x08, 0}),                             // CLAMP_1: clamp
       // primitive tag: NLOOP 1, EOP, PRE, strip | IIP TME ABE FST, PACKED, NREG 12, (UV RGBAQ XYZF2) x4

@@ -394,6 +394,77 @@ TEST(GsRaster, MipLevelsByConstantAndPerPixelLod) {
   }
 }
 
+// A texture of four levels (MXL 3: 8 x 8, 4 x 4, 2 x 2, 1 x 1), drawn with
+// every minification filter at a level of detail of 1.25: by K with LCM 1
+// (a sprite) and by Q = 0.5 with K 0.25 and LCM 0 (a triangle of constant
+// S/Q). Texel (x, y) of level l is red 20x + 10, green 64l, alpha 0x80, so
+// the level shows in green and the filter in red. The sample point is u 2.75,
+// v 2 on level 0 (u >> l, v >> l on level l); the texture is clamped.
+TEST(GsRaster, MipmapFiltersByMinificationMode) {
+  const uint32_t kBase[4] = {256, 320, 384, 448};
+  struct Case {
+    uint32_t mmin;
+    uint32_t expect;
+  };
+  const Case cases[] = {
+      // NEAREST: level 0, texel 2: red 50.
+      {0, 0x80000032u},
+      // LINEAR: level 0 at u - 0.5 = 2.25: (50 * 192 + 70 * 64) >> 8 = 55.
+      {1, 0x80000037u},
+      // NEAREST_MIPMAP_NEAREST: level round(1.25) = 1 at u 1.375, texel 1: red 30.
+      {2, 0x8000401Eu},
+      // NEAREST_MIPMAP_LINEAR: levels 1 (red 30, green 64) and 2 (u 0.6875,
+      // texel 0: red 10, green 128) mixed by 0.25 (64 / 256):
+      // red (30 * 192 + 10 * 64) >> 8 = 25, green (64 * 192 + 128 * 64) >> 8 = 80.
+      {3, 0x80005019u},
+      // LINEAR_MIPMAP_NEAREST: level 1 at u - 0.5 = 0.875: (10 * 32 + 30 * 224) >> 8 = 27.
+      {4, 0x8000401Bu},
+      // LINEAR_MIPMAP_LINEAR: level 1 bilinear (27) and level 2 bilinear at
+      // u - 0.5 = 0.1875, (10 * 208 + 30 * 48) >> 8 = 13, mixed by 0.25:
+      // red (27 * 192 + 13 * 64) >> 8 = 23, green 80.
+      {5, 0x80005017u},
+  };
+  for (const bool reference : {false, true}) {
+    GsUseReferenceSpans(reference);
+    for (const Case& c : cases) {
+      for (const bool lcm : {true, false}) {
+        Gs gs;
+        SetupGs(gs);
+        for (uint32_t l = 0; l < 4; ++l) {
+          const uint32_t size = 8u >> l;
+          std::vector<uint32_t> texels(size * size);
+          for (uint32_t i = 0; i < texels.size(); ++i) texels[i] = 0x80000000u | (64u * l) << 8 | (20u * (i % size) + 10);
+          Upload(gs, kBase[l], 1, PSMCT32, 0, 0, size, size, texels.data(), texels.size() * 4);
+        }
+        gs.WriteRegister(R::TEX0_1, Tex0V(kBase[0], 1, PSMCT32, 3, 3, true, 1));
+        gs.WriteRegister(R::MIPTBP1_1, kBase[1] | (1 << 14) | (uint64_t{kBase[2]} << 20) | (uint64_t{1} << 34) |
+                                           (uint64_t{kBase[3]} << 40) | (uint64_t{1} << 54));
+        gs.WriteRegister(R::CLAMP_1, 1 | (1 << 2));
+        // MXL 3 (bits 2-4), MMAG 1 (bit 5), MMIN (bits 6-8), K (bits 32-43, 1/16).
+        const uint64_t tex1 = (3 << 2) | (1 << 5) | (c.mmin << 6);
+        if (lcm) {
+          gs.WriteRegister(R::TEX1_1, tex1 | 1 | (uint64_t{20} << 32));  // K 1.25
+          gs.WriteRegister(R::PRIM, PrimV(6, false, true, false, false, true));
+          TexSprite(gs, 0, 0, 1, 1, 2.75, 2.0, 3.75, 3.0);
+        } else {
+          gs.WriteRegister(R::TEX1_1, tex1 | (uint64_t{4} << 32));  // K 0.25
+          gs.WriteRegister(R::PRIM, PrimV(3, false, true));
+          const double pts[3][2] = {{0, 0}, {4, 0}, {0, 4}};
+          for (auto& p : pts) {
+            // S/Q 2.75 / 8 and T/Q 2 / 8 at Q 0.5.
+            gs.WriteRegister(R::ST, StV(2.75f / 16, 2.0f / 16));
+            gs.WriteRegister(R::RGBAQ, RgbaV(128, 128, 128, 128, 0.5f));
+            gs.WriteRegister(R::XYZ2, XyzV(p[0], p[1]));
+          }
+        }
+        EXPECT_EQ(Px(gs, 0, 0), c.expect) << "MMIN " << c.mmin << (lcm ? " LCM 1" : " LCM 0")
+                                          << (reference ? " reference spans" : "");
+      }
+    }
+  }
+  GsUseReferenceSpans(false);
+}
+
 TEST(GsRaster, ContextTwoAndPrmode) {
   Gs gs;
   SetupGs(gs);
