@@ -50,7 +50,7 @@ ToolRun RunTool(const fs::path& dir, const std::string& name, const std::string&
 bool OneLine(const std::string& s) { return !s.empty() && s.back() == '\n' && s.find('\n') == s.size() - 1; }
 
 const char* const kTools[] = {"gobdump", "kmic", "ksibuild", "animwriter", "mkdisc", "png2kti", "uic", "gsreplay",
-                              "airacesim", "sndpack", "h2owriter",
+                              "airacesim", "sndpack", "h2owriter", "crgwriter", "cotwriter",
 #ifdef KYR_HAVE_FONTGEN
                               "fontgen",
 #endif
@@ -99,6 +99,8 @@ TEST(Tools, BadUsageIsOneLineAndExitTwo) {
       {"airacesim", ""}, {"airacesim", "--ticks 5"}, {"airacesim", "--drill --ticks"}, {"airacesim", "--drill --ticks x"},
       {"sndpack", ""}, {"sndpack", "bank list.txt"}, {"sndpack", "tune list.txt out"}, {"sndpack", "--bogus a b c"},
       {"h2owriter", ""}, {"h2owriter", "a.txt"}, {"h2owriter", "a.txt b.h2o c"}, {"h2owriter", "--bogus a.txt b.h2o"},
+      {"crgwriter", ""}, {"crgwriter", "a.txt"}, {"crgwriter", "--bogus a.txt b.crg"},
+      {"cotwriter", ""}, {"cotwriter", "a.txt b.cot c"}, {"cotwriter", "--bogus a.txt b.cot"},
 #ifdef KYR_HAVE_FONTGEN
       {"fontgen", "--font f.ttf"},
 #endif
@@ -143,6 +145,11 @@ TEST(Tools, AnInputItCannotTakeIsOneLineAndExitOne) {
   std::ofstream(dir / "notwav.txt") << "mesh.txt\n";
   std::ofstream(dir / "water.txt") << "name LAKE\ntexture base\nlayer base 0\nuselayer 0 uvia world 0.1 128 128\n"
                                       "grid 2 2 0 0 20 20 flat 1\n";
+  std::ofstream(dir / "regions.txt") << "surface 0.5 0.4\ncube box 0 0 0 2 2 2\nmesh 1 0 0 0\nvertex 0 0 0\n"
+                                        "vertex 4 0 0\nvertex 0 4 0\nface 0 1 2\n";
+  std::ofstream(dir / "badface.txt") << "mesh 1 0 0 0\nvertex 0 0 0\nface 0 1 2\n";
+  std::ofstream(dir / "terrain.txt") << "origin 0 0 -2\nsize 2 2\nflat -1 0 0 2 1\n";
+  std::ofstream(dir / "noterrain.txt") << "size 2 2\n";
   ASSERT_EQ(RunTool(dir, "kmic", "mesh.txt model.kmi").status, 0);
   const std::vector<uint8_t> rgba(8 * 8 * 4, 200);
   ASSERT_TRUE(Host::Png::Write((dir / "tex.png").string(), rgba.data(), 8, 8, nullptr));
@@ -181,6 +188,12 @@ TEST(Tools, AnInputItCannotTakeIsOneLineAndExitOne) {
       {"h2owriter", "folder out.h2o", "cannot read folder: is a directory", "out.h2o"},
       {"h2owriter", "bad.txt out.h2o", "bad.txt: line 1: unknown statement \"v\"", "out.h2o"},
       {"h2owriter", "water.txt folder", "cannot write folder: is a directory", ""},
+      {"crgwriter", "folder out.crg", "cannot read folder: is a directory", "out.crg"},
+      {"crgwriter", "bad.txt out.crg", "bad.txt: line 1: unknown statement \"v\"", "out.crg"},
+      {"crgwriter", "badface.txt out.crg", "badface.txt: region 0: a face names vertex 1 of 1", "out.crg"},
+      {"cotwriter", "bad.txt out.cot", "bad.txt: line 1: unknown statement \"v\"", "out.cot"},
+      {"cotwriter", "noterrain.txt out.cot", "noterrain.txt: no cells", "out.cot"},
+      {"cotwriter", "terrain.txt folder", "cannot write folder: is a directory", ""},
 #ifdef KYR_HAVE_FONTGEN
       {"fontgen", std::string("--font folder") + kFontgenRest, "cannot read the font folder: is a directory", "x.png"},
 #endif
@@ -204,6 +217,8 @@ TEST(Tools, AnInputItCannotTakeIsOneLineAndExitOne) {
   EXPECT_EQ(RunTool(dir, "sndpack", "phrases bank.txt out.sdf").out, "0 0 tone.wav\n1 2 tone.wav\n");
   EXPECT_EQ(RunTool(dir, "h2owriter", "water.txt out.h2o").status, 0);
   EXPECT_TRUE(fs::is_regular_file(dir / "out.h2o"));
+  EXPECT_EQ(RunTool(dir, "crgwriter", "regions.txt out.crg").status, 0);
+  EXPECT_EQ(RunTool(dir, "cotwriter", "terrain.txt out.cot").status, 0);
 }
 
 // Tools whose output is a folder make it, parents and all.
