@@ -16,9 +16,9 @@
 //
 // How it fails: it does not report failure. Velocities are clamped (speed
 // 45, angular speed 1.5 pi per second, CPU climb 21) so the body stays
-// finite; a contact hull is checked when it is loaded (LoadContactPointArray
-// refuses a damaged one), and the nearest-point searches answer null for an
-// empty array.
+// finite; a contact hull image is checked before it is used
+// (ContactPointArray::Validate refuses a damaged one), and the nearest-point
+// searches answer null for an empty array.
 #pragma once
 
 #include <cstddef>
@@ -30,6 +30,7 @@
 #include "common/Math/Matrix.h"
 #include "common/Math/Quaternion.h"
 #include "common/Ondel/WaveEmitters.h"
+#include "platform/mem/Ptr32.h"
 
 namespace KyrCore {
 class ZAllocator;
@@ -213,10 +214,14 @@ struct ContactPointArray {
 
   uint32_t nCPs;
   uint32_t nCEs;
-  uint32_t cp;  // address of the point table once bound
-  uint32_t ce;  // address of the edge table once bound
+  Ptr32<CP> cp;  // the point table once bound
+  Ptr32<CE> ce;  // the edge table once bound
 
-  // Sets cp and ce to the addresses of the two tables that follow.
+  // Checks an image of `size` bytes: at least one point and at most 256,
+  // both tables inside the image, edge indices below nCPs, finite values.
+  // False, with a message naming `name` in `why`, for a damaged image.
+  static bool Validate(const void* image, size_t size, const char* name, char* why, size_t whySize);
+  // Sets cp and ce to the two tables that follow the header.
   void Bind();
   const CP* Points() const { return reinterpret_cast<const CP*>(reinterpret_cast<const uint8_t*>(this) + kHeaderSize); }
   const CE* Edges() const {
@@ -225,13 +230,6 @@ struct ContactPointArray {
 };
 static_assert(sizeof(ContactPointArray) == 16 && sizeof(ContactPointArray::CP) == 24 &&
               sizeof(ContactPointArray::CE) == 2);
-
-// Checks a contact hull image of `size` bytes (at least one point, at most
-// 256, the tables inside the image, edge indices below nCPs, finite values)
-// and binds it. Null, with a message naming `name` in `error` (when given),
-// for a damaged image.
-ContactPointArray* LoadContactPointArray(void* image, size_t size, const char* name, char* error = nullptr,
-                                         size_t errorSize = 0);
 
 // Fills the hull fields of the craft and allocates its 15 buoyancy points.
 void InitJetSkiHull(WaterCraft* craft, KyrCore::ZAllocator* alloc);
