@@ -166,8 +166,9 @@ class AACollisionGridClient {
 
   // Loads quadrant q with the cells of the sets at p; true when one is found.
   bool SetGrid(QuadrantIndex q, const KyrMath::Vector3& p);
-  // Any sample of quadrant q's cell in the sub-cell ranges at or above z.
-  bool GridCollides(QuadrantIndex q, float x0, float y0, float x1, float y1, float z) const;
+  // Any sample of quadrant q's cell in the sub-cell columns x0..x1 and rows
+  // y0..y1 (clamped to the cell) at or above z; true without a cell.
+  bool GridCollides(QuadrantIndex q, int x0, int y0, int x1, int y1, float z) const;
   // The height of the sample at sub-cell position (x, y) of quadrant q.
   float GetGridSetZ(QuadrantIndex q, float x, float y) const;
   float GetOverlappedGridSetZ(QuadrantIndex q, float x, float y) const;
