@@ -51,7 +51,7 @@ TEST_F(CraftSetup, HumanCraftTakesTheHullAndItsKeyPoints) {
   EXPECT_EQ(c->jetBP, &c->buoyancy[0]);
   EXPECT_EQ(c->hkp_BP, &c->buoyancy[6]);
   EXPECT_EQ(c->bowBP, &c->buoyancy[1]);
-  EXPECT_EQ(c->physicsFlags, 0xEu);
+  EXPECT_EQ(c->physicsFlags, 0xEu | cPhysicsJustTeleported);  // placed by SetPosition
   EXPECT_FLOAT_EQ(c->mass, 350.0f);
   EXPECT_FLOAT_EQ(c->twk.handling, 0.9f);
   EXPECT_FLOAT_EQ(c->twk.subdiveNominalDownForce, -23000.0f);
@@ -332,12 +332,13 @@ TEST_F(CraftFrame, ControlsSlewTowardTheirTargets) {
   c->steeringAmount = -1.0f;
   c->SetControllerData(1.0f, 1.0f, 1.0f);
   const int frames = int(std::ceil(0.5009f / dtF));
-  for (int i = 1; i < frames; ++i) c->SetupPhysics(dtF);
+  c->SetupPhysics(dtF);
+  EXPECT_FLOAT_EQ(c->riderShiftY, -2.0f * dtF / 0.5f);  // 0.5 s for a full sweep
+  for (int i = 2; i < frames; ++i) c->SetupPhysics(dtF);
   EXPECT_LT(c->steeringAmount, 1.0f);
   EXPECT_EQ(c->riderShiftX, -1.0f);  // 0.18 s for a full sweep
   EXPECT_EQ(c->throttle, 1.0f);      // 0.12 s
-  EXPECT_LT(c->riderShiftY, 0.0f);
-  EXPECT_GT(c->riderShiftY, -1.0f);  // 0.5 s for a full sweep, from 0
+  EXPECT_EQ(c->riderShiftY, -1.0f);
   c->SetupPhysics(dtF);
   EXPECT_EQ(c->steeringAmount, 1.0f);
   // Leaning back fully raises the top speed by a tenth; boost by a fifth.
@@ -506,12 +507,19 @@ TEST_F(CraftFrame, CpuCraftSteersTowardItsHeading) {
   c->SetCpuTargetPath(pts, 8, 0.1f);
   c->SetupPhysics(FrameStep());
   EXPECT_TRUE(c->cpu_TargetAngleV.Equals(Vector2(1.0f, -1.0f) * (1.0f / std::sqrt(2.0f)), 1e-5f));
-  EXPECT_NEAR(c->steeringAmountTarget, 4.0f * 0.70710678f, 1e-5f);
+  EXPECT_FLOAT_EQ(c->steeringAmountTarget, 2.0f);  // -4 g with g = -0.707, clamped
+  EXPECT_FLOAT_EQ(c->riderShiftY_Target, -1.0f);
   // Behind on the right: full lock to the right.
   const Vector2 behind[2] = {Vector2(39.0f, 39.9f), Vector2(30.0f, 39.0f)};
   c->SetCpuTargetPath(behind, 2, 1.0f);
   c->SetupPhysics(FrameStep());
   EXPECT_FLOAT_EQ(c->steeringAmountTarget, 2.0f);
+  // The throttle follows the distance to the first point: 1 from 30 a
+  // second on, 0.5 at least.
+  EXPECT_FLOAT_EQ(c->throttle, 1.0f);
+  const Vector2 near[1] = {Vector2(40.0f + 0.2f * FrameStep(), 40.0f)};
+  c->SetCpuTargetPath(near, 1, 1.0f);
+  c->SetupPhysics(FrameStep());
   EXPECT_FLOAT_EQ(c->throttle, 0.5f);
 }
 
