@@ -1,8 +1,10 @@
 // The craft physics per frame on the craft sandbox's course
 // (tools/craftsandbox): one human craft turning at part throttle and five
-// CPU craft running round their circle, each frame the domain's whole craft
-// step (water searches, forces, eight sub-steps with collisions, the post
-// pass) and the human craft's spray. Figures and the command: docs/PHYSICS.md.
+// CPU craft running round their circle. The whole frame: the domain's step
+// (the water's gridlets around the human craft, then every craft: water
+// searches, forces, eight sub-steps with collisions, the post pass) and the
+// human craft's spray; and the craft's part of it alone. Figures and the
+// command: docs/PHYSICS.md.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -51,6 +53,20 @@ void BM_Frame1Human5Cpu(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Frame1Human5Cpu)->Unit(benchmark::kMicrosecond);
+
+// The craft alone: the same frame without the water's gridlet step.
+void BM_CraftStep1Human5Cpu(benchmark::State& state) {
+  CraftSandbox::Course* c = Course();
+  if (c == nullptr) {
+    state.SkipWithError("the course was not built");
+    return;
+  }
+  for (auto _ : state) {
+    c->human->SetControllerData(0.8f, 0.6f, 0.0f);
+    c->StepCraftOnly();
+  }
+}
+BENCHMARK(BM_CraftStep1Human5Cpu)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

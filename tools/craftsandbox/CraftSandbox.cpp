@@ -218,7 +218,7 @@ void Course::Place(const Vector3& p, float v) {
   human->SetAngularVelocity(Vector3(0.0f, 0.0f, 1.0f), 0.0f);
 }
 
-void Course::Step() {
+void Course::SetCpuPaths() {
   // The CPU craft run round the circle, each led by 20 points 0.1 s apart.
   constexpr float kDt = 0.1f;
   for (int i = 0; i < nCpu; ++i) {
@@ -231,6 +231,30 @@ void Course::Step() {
     }
     c->SetCpuTargetPath(path, 20, kDt);
   }
+}
+
+void Course::StepCraftOnly() {
+  SetCpuPaths();
+  const float dtF = clock.gameFrameTime * OndelEngine::kCraftStepTimeScale;
+  const int n = domain->nWaterCraft;
+  for (int i = 0; i < n; ++i) domain->waterCraft[i]->FindSurroundingWater();
+  for (int i = 0; i < n; ++i) domain->waterCraft[i]->PreSimulatePhysics(dtF);
+  for (int s = 0; s < 8; ++s) {
+    for (int i = 0; i < n; ++i) {
+      WaterCraft* craft = domain->waterCraft[i];
+      if (!craft->IsCpuCraft())
+        craft->StepPhysics(dtF * 0.125f);
+      else if ((s & 1) == 0)
+        craft->StepCpuPhysics(dtF * 0.25f);
+    }
+  }
+  for (int i = 0; i < n; ++i) domain->waterCraft[i]->PostSimulatePhysics(dtF);
+  rc->iFrame += 1;
+  ++frame;
+}
+
+void Course::Step() {
+  SetCpuPaths();
   domain->Simulate();
   rc->iFrame += 1;
   ++frame;

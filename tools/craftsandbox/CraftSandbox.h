@@ -53,11 +53,17 @@ class Course {
   // human craft's spray is worked out, and the trajectory CRC takes every
   // craft's position and orientation.
   void Step();
+  // The craft's part of a frame alone, in the domain's order (the water's
+  // gridlets are not stepped): for the physics benchmark.
+  void StepCraftOnly();
 
   // The scripted run from the start: rest, full throttle, a full-lock turn,
   // into the wall, over the ramp with a roll, the landing, and the spray
   // seen on the way.
   std::vector<PhaseResult> RunScript();
+
+  // The CPU craft's paths for this frame.
+  void SetCpuPaths();
 
   // Puts the human craft at p heading along +x at speed v.
   void Place(const KyrMath::Vector3& p, float v);
