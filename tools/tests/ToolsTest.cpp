@@ -100,9 +100,9 @@ TEST(Tools, BadUsageIsOneLineAndExitTwo) {
       {"airacesim", ""}, {"airacesim", "--ticks 5"}, {"airacesim", "--drill --ticks"}, {"airacesim", "--drill --ticks x"},
       {"sndpack", ""}, {"sndpack", "bank list.txt"}, {"sndpack", "tune list.txt out"}, {"sndpack", "--bogus a b c"},
       {"h2owriter", ""}, {"h2owriter", "a.txt"}, {"h2owriter", "a.txt b.h2o c"}, {"h2owriter", "--bogus a.txt b.h2o"},
+      {"hcpwriter", ""}, {"hcpwriter", "a.txt"}, {"hcpwriter", "--bogus a.txt b.hcp"},
       {"crgwriter", ""}, {"crgwriter", "a.txt"}, {"crgwriter", "--bogus a.txt b.crg"},
       {"cotwriter", ""}, {"cotwriter", "a.txt b.cot c"}, {"cotwriter", "--bogus a.txt b.cot"},
-      {"hcpwriter", ""}, {"hcpwriter", "a.txt"}, {"hcpwriter", "--bogus a.txt b.hcp"},
 #ifdef KYR_HAVE_FONTGEN
       {"fontgen", "--font f.ttf"},
 #endif
@@ -193,15 +193,15 @@ TEST(Tools, AnInputItCannotTakeIsOneLineAndExitOne) {
       {"h2owriter", "folder out.h2o", "cannot read folder: is a directory", "out.h2o"},
       {"h2owriter", "bad.txt out.h2o", "bad.txt: line 1: unknown statement \"v\"", "out.h2o"},
       {"h2owriter", "water.txt folder", "cannot write folder: is a directory", ""},
+      {"hcpwriter", "bad.txt out.hcp", "bad.txt: line 1: unknown statement \"v\"", "out.hcp"},
+      {"hcpwriter", "nohull.txt out.hcp", "nohull.txt: a contact hull needs at least one point", "out.hcp"},
+      {"hcpwriter", "hull.txt folder", "cannot write folder: is a directory", ""},
       {"crgwriter", "folder out.crg", "cannot read folder: is a directory", "out.crg"},
       {"crgwriter", "bad.txt out.crg", "bad.txt: line 1: unknown statement \"v\"", "out.crg"},
       {"crgwriter", "badface.txt out.crg", "badface.txt: region 0: a face names vertex 1 of 1", "out.crg"},
       {"cotwriter", "bad.txt out.cot", "bad.txt: line 1: unknown statement \"v\"", "out.cot"},
       {"cotwriter", "noterrain.txt out.cot", "noterrain.txt: no cells", "out.cot"},
       {"cotwriter", "terrain.txt folder", "cannot write folder: is a directory", ""},
-      {"hcpwriter", "bad.txt out.hcp", "bad.txt: line 1: unknown statement \"v\"", "out.hcp"},
-      {"hcpwriter", "nohull.txt out.hcp", "nohull.txt: a contact hull needs at least one point", "out.hcp"},
-      {"hcpwriter", "hull.txt folder", "cannot write folder: is a directory", ""},
 #ifdef KYR_HAVE_FONTGEN
       {"fontgen", std::string("--font folder") + kFontgenRest, "cannot read the font folder: is a directory", "x.png"},
 #endif
