@@ -597,3 +597,25 @@ TEST_F(CraftFrame, DrivingCraftLeavesItsWakeOnTheWater) {
   EXPECT_GT(foamMost, 0.5f);
   EXPECT_LT(lowest, -0.01f);
 }
+
+// Over small patches more than 16 meet the craft's influence box: the list
+// keeps the first 16 and the points it misses are searched from the root,
+// so every buoyancy point still finds the water.
+TEST_F(CraftFrame, PatchesBeyondTheListAreSearchedFromTheRoot) {
+  WaterCraft* c = Add(false, Vector3(60.0f, 60.0f, 0.0f));
+  H2oWriter::WaterDesc d = OndelTest::FlatWater(14, 14, 1.5f, 0.0f, 50.0f, 50.0f);
+  d.target = arena.NextAligned();
+  WaterFile* fine = OndelTest::LoadWater(OndelTest::Image(d), arena.alloc);
+  ASSERT_NE(fine, nullptr);
+  domain->waterFile = fine;
+  c->FindSurroundingWater();
+  EXPECT_EQ(c->nInfluencingWSPs, kMaxInfluencingWSPs);
+  EXPECT_TRUE(c->influencingWSPsOverflow);
+  c->ComputeForces(FrameStep() / 8.0f);
+  for (int i = 0; i < c->nBuoyancy; ++i) EXPECT_TRUE(c->buoyancy[i].flags & BuoyancyPoint::cFoundWater) << i;
+  // Over the coarse water the list holds them all.
+  domain->waterFile = wf;
+  c->FindSurroundingWater();
+  EXPECT_FALSE(c->influencingWSPsOverflow);
+  EXPECT_EQ(c->nInfluencingWSPs, 4);
+}
