@@ -13,17 +13,17 @@
 
 namespace {
 
-struct Run {
+struct SandboxRun {
   int status = -1;
   std::string out;
 };
 
-Run RunSandbox(const std::string& args, const std::string& scratch) {
+SandboxRun RunSandbox(const std::string& args, const std::string& scratch) {
   const auto dir = TestPaths::ScratchDir(scratch);
   const auto program = TestPaths::BinaryDir() / "tools/craftsandbox/craftsandbox";
   const std::string cmd = program.string() + " " + args + " > " + (dir / "out.txt").string() + " 2>&1";
   const int raw = std::system(cmd.c_str());
-  Run r;
+  SandboxRun r;
   r.status = raw != -1 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   std::ifstream in(dir / "out.txt");
   std::stringstream ss;
@@ -33,8 +33,8 @@ Run RunSandbox(const std::string& args, const std::string& scratch) {
 }
 
 TEST(CraftSandbox, EveryPhaseMeetsItsMarkTheSameEachRun) {
-  const Run a = RunSandbox("", "craftsandbox-a");
-  const Run b = RunSandbox("", "craftsandbox-b");
+  const SandboxRun a = RunSandbox("", "craftsandbox-a");
+  const SandboxRun b = RunSandbox("", "craftsandbox-b");
   EXPECT_EQ(a.status, 0) << a.out;
   EXPECT_EQ(a.out, b.out);
   const std::string lines = "\n" + a.out;
