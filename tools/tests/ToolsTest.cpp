@@ -51,6 +51,7 @@ bool OneLine(const std::string& s) { return !s.empty() && s.back() == '\n' && s.
 
 const char* const kTools[] = {"gobdump", "kmic", "ksibuild", "animwriter", "mkdisc", "png2kti", "uic", "gsreplay",
                               "airacesim", "sndpack", "h2owriter", "crgwriter", "cotwriter",
+                              "hcpwriter",
 #ifdef KYR_HAVE_FONTGEN
                               "fontgen",
 #endif
@@ -99,6 +100,7 @@ TEST(Tools, BadUsageIsOneLineAndExitTwo) {
       {"airacesim", ""}, {"airacesim", "--ticks 5"}, {"airacesim", "--drill --ticks"}, {"airacesim", "--drill --ticks x"},
       {"sndpack", ""}, {"sndpack", "bank list.txt"}, {"sndpack", "tune list.txt out"}, {"sndpack", "--bogus a b c"},
       {"h2owriter", ""}, {"h2owriter", "a.txt"}, {"h2owriter", "a.txt b.h2o c"}, {"h2owriter", "--bogus a.txt b.h2o"},
+      {"hcpwriter", ""}, {"hcpwriter", "a.txt"}, {"hcpwriter", "--bogus a.txt b.hcp"},
       {"crgwriter", ""}, {"crgwriter", "a.txt"}, {"crgwriter", "--bogus a.txt b.crg"},
       {"cotwriter", ""}, {"cotwriter", "a.txt b.cot c"}, {"cotwriter", "--bogus a.txt b.cot"},
 #ifdef KYR_HAVE_FONTGEN
@@ -143,6 +145,9 @@ TEST(Tools, AnInputItCannotTakeIsOneLineAndExitOne) {
   std::ofstream(dir / "bank.txt") << "# sounds\ntone.wav loop volume=512 group=2\ntone.wav\n";
   std::ofstream(dir / "badloop.txt") << "tone.wav loop=50:500\n";
   std::ofstream(dir / "notwav.txt") << "mesh.txt\n";
+  std::ofstream(dir / "hull.txt") << "# a hull\npoint 1 0 0 1 0 0\npoint -1 0.5 0 0 1 0\npoint -1 -0.5 0 0 -1 0\n"
+                                      "edge 0 1\nedge 1 2\n";
+  std::ofstream(dir / "nohull.txt") << "# nothing\n";
   std::ofstream(dir / "water.txt") << "name LAKE\ntexture base\nlayer base 0\nuselayer 0 uvia world 0.1 128 128\n"
                                       "grid 2 2 0 0 20 20 flat 1\n";
   std::ofstream(dir / "regions.txt") << "surface 0.5 0.4\ncube box 0 0 0 2 2 2\nmesh 1 0 0 0\nvertex 0 0 0\n"
@@ -188,6 +193,9 @@ TEST(Tools, AnInputItCannotTakeIsOneLineAndExitOne) {
       {"h2owriter", "folder out.h2o", "cannot read folder: is a directory", "out.h2o"},
       {"h2owriter", "bad.txt out.h2o", "bad.txt: line 1: unknown statement \"v\"", "out.h2o"},
       {"h2owriter", "water.txt folder", "cannot write folder: is a directory", ""},
+      {"hcpwriter", "bad.txt out.hcp", "bad.txt: line 1: unknown statement \"v\"", "out.hcp"},
+      {"hcpwriter", "nohull.txt out.hcp", "nohull.txt: a contact hull needs at least one point", "out.hcp"},
+      {"hcpwriter", "hull.txt folder", "cannot write folder: is a directory", ""},
       {"crgwriter", "folder out.crg", "cannot read folder: is a directory", "out.crg"},
       {"crgwriter", "bad.txt out.crg", "bad.txt: line 1: unknown statement \"v\"", "out.crg"},
       {"crgwriter", "badface.txt out.crg", "badface.txt: region 0: a face names vertex 1 of 1", "out.crg"},
@@ -216,6 +224,8 @@ TEST(Tools, AnInputItCannotTakeIsOneLineAndExitOne) {
   EXPECT_EQ(RunTool(dir, "sndpack", "bank bank.txt out.bnk").status, 0);
   EXPECT_EQ(RunTool(dir, "sndpack", "phrases bank.txt out.sdf").out, "0 0 tone.wav\n1 2 tone.wav\n");
   EXPECT_EQ(RunTool(dir, "h2owriter", "water.txt out.h2o").status, 0);
+  EXPECT_EQ(RunTool(dir, "hcpwriter", "hull.txt out.hcp").status, 0);
+  EXPECT_EQ(fs::file_size(dir / "out.hcp"), 16u + 24u * 3u + 2u * 2u);
   EXPECT_TRUE(fs::is_regular_file(dir / "out.h2o"));
   EXPECT_EQ(RunTool(dir, "crgwriter", "regions.txt out.crg").status, 0);
   EXPECT_EQ(RunTool(dir, "cotwriter", "terrain.txt out.cot").status, 0);
