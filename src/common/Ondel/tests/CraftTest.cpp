@@ -3,6 +3,7 @@
 // path, caps, water state, wheelie, teleports, the rest height).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "CraftRig.h"
+#include "common/Ondel/Gridlet.h"
 #include "common/Ondel/WaterCraft.h"
 #include "common/Ondel/WaterDomain.h"
 #include "hcpwriter/HcpWriter.h"
@@ -567,4 +569,53 @@ TEST_F(CraftFrame, NearbyCraftAreThoseWithinTheTravelBox) {
   a->SetupCollisionInfo();
   ASSERT_EQ(a->nNearbyCraft, 1);
   EXPECT_EQ(a->nearbyCraft[0], b);
+}
+
+// At full throttle a craft planes off along its heading, and the emitter
+// step turns its wake and jet into a trough and foam on the water.
+TEST_F(CraftFrame, DrivingCraftLeavesItsWakeOnTheWater) {
+  WaterCraft* c = Add(false, Vector3(20.0f, 60.0f, -0.04f));
+  c->SetControllerData(1.0f, 0.0f, 0.0f);
+  for (int i = 0; i < 90; ++i) Frame();
+  EXPECT_GT(c->speed, 10.0f);
+  EXPECT_GT(c->position.x, 40.0f);
+  EXPECT_NEAR(c->position.y, 60.0f, 1.0f);
+  EXPECT_TRUE(c->IsCraftTouchingWater());
+  EXPECT_EQ(c->wakeSource.wake, c->wakeEmitter);
+  EXPECT_GT(c->wakeSource.speed, 5.0f);
+  float foamMost = 0.0f, lowest = 0.0f;
+  for (int i = 0; i < domain->nGridlets; ++i) {
+    const Gridlet& g = *domain->gridlets[i];
+    if (g.lod != 0) continue;
+    for (int j = 0; j < g.ny; ++j) {
+      for (int k = 0; k < g.nx; ++k) {
+        foamMost = std::max(foamMost, g.ZRow(g.foam, j)[k]);
+        lowest = std::min(lowest, g.ZRow(g.zSim[0], j)[k]);
+      }
+    }
+  }
+  EXPECT_GT(foamMost, 0.5f);
+  EXPECT_LT(lowest, -0.01f);
+}
+
+// Over small patches more than 16 meet the craft's influence box: the list
+// keeps the first 16 and the points it misses are searched from the root,
+// so every buoyancy point still finds the water.
+TEST_F(CraftFrame, PatchesBeyondTheListAreSearchedFromTheRoot) {
+  WaterCraft* c = Add(false, Vector3(60.0f, 60.0f, 0.0f));
+  H2oWriter::WaterDesc d = OndelTest::FlatWater(14, 14, 1.5f, 0.0f, 50.0f, 50.0f);
+  d.target = arena.NextAligned();
+  WaterFile* fine = OndelTest::LoadWater(OndelTest::Image(d), arena.alloc);
+  ASSERT_NE(fine, nullptr);
+  domain->waterFile = fine;
+  c->FindSurroundingWater();
+  EXPECT_EQ(c->nInfluencingWSPs, kMaxInfluencingWSPs);
+  EXPECT_TRUE(c->influencingWSPsOverflow);
+  c->ComputeForces(FrameStep() / 8.0f);
+  for (int i = 0; i < c->nBuoyancy; ++i) EXPECT_TRUE(c->buoyancy[i].flags & BuoyancyPoint::cFoundWater) << i;
+  // Over the coarse water the list holds them all.
+  domain->waterFile = wf;
+  c->FindSurroundingWater();
+  EXPECT_FALSE(c->influencingWSPsOverflow);
+  EXPECT_EQ(c->nInfluencingWSPs, 4);
 }
