@@ -50,7 +50,8 @@ ToolRun RunTool(const fs::path& dir, const std::string& name, const std::string&
 bool OneLine(const std::string& s) { return !s.empty() && s.back() == '\n' && s.find('\n') == s.size() - 1; }
 
 const char* const kTools[] = {"gobdump", "kmic", "ksibuild", "animwriter", "mkdisc", "png2kti", "uic", "gsreplay",
-                              "airacesim", "sndpack", "h2owriter", "aimapwriter",
+                              "airacesim", "sndpack", "h2owriter", "crgwriter", "cotwriter",
+                              "hcpwriter", "aimapwriter",
 #ifdef KYR_HAVE_FONTGEN
                               "fontgen",
 #endif
@@ -100,6 +101,9 @@ TEST(Tools, BadUsageIsOneLineAndExitTwo) {
       {"sndpack", ""}, {"sndpack", "bank list.txt"}, {"sndpack", "tune list.txt out"}, {"sndpack", "--bogus a b c"},
       {"h2owriter", ""}, {"h2owriter", "a.txt"}, {"h2owriter", "a.txt b.h2o c"}, {"h2owriter", "--bogus a.txt b.h2o"},
       {"aimapwriter", ""}, {"aimapwriter", "--check"}, {"aimapwriter", "a.aimap"}, {"aimapwriter", "a b --bogus"},
+      {"hcpwriter", ""}, {"hcpwriter", "a.txt"}, {"hcpwriter", "--bogus a.txt b.hcp"},
+      {"crgwriter", ""}, {"crgwriter", "a.txt"}, {"crgwriter", "--bogus a.txt b.crg"},
+      {"cotwriter", ""}, {"cotwriter", "a.txt b.cot c"}, {"cotwriter", "--bogus a.txt b.cot"},
 #ifdef KYR_HAVE_FONTGEN
       {"fontgen", "--font f.ttf"},
 #endif
@@ -142,8 +146,16 @@ TEST(Tools, AnInputItCannotTakeIsOneLineAndExitOne) {
   std::ofstream(dir / "bank.txt") << "# sounds\ntone.wav loop volume=512 group=2\ntone.wav\n";
   std::ofstream(dir / "badloop.txt") << "tone.wav loop=50:500\n";
   std::ofstream(dir / "notwav.txt") << "mesh.txt\n";
+  std::ofstream(dir / "hull.txt") << "# a hull\npoint 1 0 0 1 0 0\npoint -1 0.5 0 0 1 0\npoint -1 -0.5 0 0 -1 0\n"
+                                      "edge 0 1\nedge 1 2\n";
+  std::ofstream(dir / "nohull.txt") << "# nothing\n";
   std::ofstream(dir / "water.txt") << "name LAKE\ntexture base\nlayer base 0\nuselayer 0 uvia world 0.1 128 128\n"
                                       "grid 2 2 0 0 20 20 flat 1\n";
+  std::ofstream(dir / "regions.txt") << "surface 0.5 0.4\ncube box 0 0 0 2 2 2\nmesh 1 0 0 0\nvertex 0 0 0\n"
+                                        "vertex 4 0 0\nvertex 0 4 0\nface 0 1 2\n";
+  std::ofstream(dir / "badface.txt") << "mesh 1 0 0 0\nvertex 0 0 0\nface 0 1 2\n";
+  std::ofstream(dir / "terrain.txt") << "origin 0 0 -2\nsize 2 2\nflat -1 0 0 2 1\n";
+  std::ofstream(dir / "noterrain.txt") << "size 2 2\n";
   ASSERT_EQ(RunTool(dir, "kmic", "mesh.txt model.kmi").status, 0);
   const std::vector<uint8_t> rgba(8 * 8 * 4, 200);
   ASSERT_TRUE(Host::Png::Write((dir / "tex.png").string(), rgba.data(), 8, 8, nullptr));
@@ -186,6 +198,15 @@ TEST(Tools, AnInputItCannotTakeIsOneLineAndExitOne) {
       {"aimapwriter", "mesh.txt out", "mesh.txt: line 1: cannot read", "out"},
       {"aimapwriter", "--check folder", "cannot read folder: is a directory", ""},
       {"aimapwriter", "--check mesh.txt", "mesh.txt: refused: bad magic", ""},
+      {"hcpwriter", "bad.txt out.hcp", "bad.txt: line 1: unknown statement \"v\"", "out.hcp"},
+      {"hcpwriter", "nohull.txt out.hcp", "nohull.txt: a contact hull needs at least one point", "out.hcp"},
+      {"hcpwriter", "hull.txt folder", "cannot write folder: is a directory", ""},
+      {"crgwriter", "folder out.crg", "cannot read folder: is a directory", "out.crg"},
+      {"crgwriter", "bad.txt out.crg", "bad.txt: line 1: unknown statement \"v\"", "out.crg"},
+      {"crgwriter", "badface.txt out.crg", "badface.txt: region 0: a face names vertex 1 of 1", "out.crg"},
+      {"cotwriter", "bad.txt out.cot", "bad.txt: line 1: unknown statement \"v\"", "out.cot"},
+      {"cotwriter", "noterrain.txt out.cot", "noterrain.txt: no cells", "out.cot"},
+      {"cotwriter", "terrain.txt folder", "cannot write folder: is a directory", ""},
 #ifdef KYR_HAVE_FONTGEN
       {"fontgen", std::string("--font folder") + kFontgenRest, "cannot read the font folder: is a directory", "x.png"},
 #endif
@@ -208,7 +229,11 @@ TEST(Tools, AnInputItCannotTakeIsOneLineAndExitOne) {
   EXPECT_EQ(RunTool(dir, "sndpack", "bank bank.txt out.bnk").status, 0);
   EXPECT_EQ(RunTool(dir, "sndpack", "phrases bank.txt out.sdf").out, "0 0 tone.wav\n1 2 tone.wav\n");
   EXPECT_EQ(RunTool(dir, "h2owriter", "water.txt out.h2o").status, 0);
+  EXPECT_EQ(RunTool(dir, "hcpwriter", "hull.txt out.hcp").status, 0);
+  EXPECT_EQ(fs::file_size(dir / "out.hcp"), 16u + 24u * 3u + 2u * 2u);
   EXPECT_TRUE(fs::is_regular_file(dir / "out.h2o"));
+  EXPECT_EQ(RunTool(dir, "crgwriter", "regions.txt out.crg").status, 0);
+  EXPECT_EQ(RunTool(dir, "cotwriter", "terrain.txt out.cot").status, 0);
 }
 
 // Tools whose output is a folder make it, parents and all.

@@ -31,6 +31,7 @@ namespace OndelEngine {
 
 struct WaterSurfacePatch;
 struct WaterTreeNode;
+class WaterCraft;
 
 // Depth below a higher surface at which a point still belongs to it.
 constexpr float cMaxSubmarineCraftDepth = 10.0f;
@@ -71,6 +72,10 @@ class FindWaterSurface {
   // tree hit stores the patch found.
   bool ChainedWSP_FindSurfaceForPhysics(WaterTreeNode* root, WaterSurfacePatch*& cache,
                                         const KyrMath::Vector3& p);
+  // A craft's buoyancy-point search: the cached patch, then the craft's
+  // influencing patches of this frame (a hit is cached). The tree is searched
+  // only when the craft's list overflowed (CraftForces.cpp).
+  bool CraftLocalFindSurfaceForPhysics(WaterCraft* craft, WaterSurfacePatch*& cache, const KyrMath::Vector3& p);
 
   bool FindClosestSurface(WaterTreeNode* root);
   void Traverse(WaterTreeNode* node);

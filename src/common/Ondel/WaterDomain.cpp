@@ -9,6 +9,7 @@
 #include "common/Ondel/OndelVU0/OndelVU0_MicroCode.h"
 #include "common/Ondel/OndelVU0/OndelVU0_SimulateH2O.h"
 #include "common/Ondel/OndelVU0/VU0_MPG_Manager.h"
+#include "common/Ondel/WaterCraft.h"
 #include "common/Ondel/WaveEmitters.h"
 #include "platform/kernel/Kernel.h"
 
@@ -99,6 +100,7 @@ void WaterDomain::ProcessEmitters(float dt) {
   for (int i = 0; i < nEmitters; ++i) emitters[i]->Simulate(dt);
   AdvancePhases(dt);
   for (int i = 0; i < nEmitters; ++i) emitters[i]->Process();
+  for (int i = 0; i < nWaterCraft; ++i) waterCraft[i]->UpdateWakeSource();
   for (int i = 0; i < nWakeSources; ++i) ProcessCraftWake(*wakeSources[i]);
   if (++iFoamFrame >= numFoamAnimSwzFrames) iFoamFrame = 0;
 }
@@ -109,18 +111,36 @@ void WaterDomain::Simulate() {
   iCheckRenderFrame = rc->GetFrameIndex();
   iSimulationFrame += 1;
   nWaterSimulationRegions = 0;
-  // The craft's regions and surroundings join here when the craft do.
+  for (int i = 0; i < nWaterCraft; ++i) {
+    WaterCraft* craft = waterCraft[i];
+    if (!craft->IsCpuCraft()) AddWaterSimulationRegion(craft->position, craft->linearVelocity);
+  }
+  for (int i = 0; i < nWaterCraft; ++i) waterCraft[i]->FindSurroundingWater();
   if ((iCheckRenderFrame & 1u) == 0) SetupGridletLODs();
   ScrollLayers(dtN, dtG);
   ProcessEmitters(dtG);
 
   // The wave program holds VU0 while the gridlets step; the patch program
-  // is back before anything culls or queries the water again.
+  // is back before anything culls or queries the water again, the craft's
+  // frame set-up included (a CPU craft's catch-up jump searches the water).
   KyrEngine::VU0_MPG_Manager::Download_MPG(GetOndelVu0_SimulateH2O_MicroCode());
   FlushCache(0);
   for (int i = 0; i < nGridlets; ++i) gridlets[i]->Simulate(dtN);
   KyrEngine::VU0_MPG_Manager::Download_MPG_ASYNC(GetOndelVu0MicroCode());
   KyrEngine::VU0_MPG_Manager::Sync_VU0_MPG_XFer();
+
+  // The craft: frame set-up, eight sub-steps (a CPU craft steps on every
+  // second one with twice the time), the post pass.
+  const float dtF = dtG * kCraftStepTimeScale;
+  for (int i = 0; i < nWaterCraft; ++i) waterCraft[i]->PreSimulatePhysics(dtF);
+  for (int s = 0; s < 8; ++s) {
+    for (int i = 0; i < nWaterCraft; ++i) {
+      WaterCraft* craft = waterCraft[i];
+      if (!craft->IsCpuCraft()) craft->StepPhysics(dtF * 0.125f);
+      else if ((s & 1) == 0) craft->StepCpuPhysics(dtF * 0.25f);
+    }
+  }
+  for (int i = 0; i < nWaterCraft; ++i) waterCraft[i]->PostSimulatePhysics(dtF);
 
   nDynamicWaterSimulationRegions = 0;
 }

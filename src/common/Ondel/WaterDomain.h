@@ -1,8 +1,9 @@
 // The water domain: the simulated water of one loaded course.
 //
 // Who calls it: the world sets it up once from the relocated water file
-// (SetupWaterDomain), calls Simulate once per game frame and Display once
-// per human view; the application shell and the front end add dynamic
+// (SetupWaterDomain), adds the craft and the course's collision data, calls
+// Simulate once per game frame (the water, then every craft) and Display
+// once per human view; the application shell and the front end add dynamic
 // simulation regions; anything may ask the surface height under a point
 // (FindSurfaceIntersection).
 //
@@ -16,7 +17,8 @@
 //
 // How it fails: nothing reports failure: pools that run out leave patches
 // without (or with their old) gridlet for a rebuild, a third dynamic region
-// in a frame is ignored, a point over no water answers false.
+// in a frame is ignored, a point over no water answers false. A ninth craft
+// is refused (AddCraft answers null).
 #pragma once
 
 #include <cstdint>
@@ -34,6 +36,7 @@ class EssentialCamera;
 class RenderContext;
 class TextureManager;
 class VifDmaConstructor;
+class ZModel;
 struct SwzHeader;
 }  // namespace KyrEngine
 namespace KyrGame {
@@ -46,6 +49,7 @@ class AACollisionGridSet;
 namespace OndelEngine {
 
 class BaseEmitter;
+struct ContactPointArray;
 struct CraftWakeSource;
 class WaterCraft;
 
@@ -163,6 +167,19 @@ class WaterDomain {
   void SetLightDirection(const KyrMath::Vector3& d) { lightDirection = KyrMath::Vector4(d.x, d.y, d.z, 0.0f); }
 
   // ---- craft ----
+  // Creates a craft with its hull collision region (an ellipsoid made from
+  // the model's box), initialises it and appends it; its wake joins the
+  // emitter step. Null, with a diagnostic, when 8 craft are held already.
+  WaterCraft* AddCraft(KyrEngine::ZModel* model, ContactPointArray* contacts, KyrCore::ZAllocator* alloc,
+                       bool isCpu);
+  // The course's collision data; the grid sets also go to every craft
+  // already added.
+  void SetCollisionGrids(const AACollisionGridSet** sets, int n);
+  void SetStaticCollisionRegions(CollisionRegionNode* root) { collisionRegionTree = root; }
+  void SetDynamicCollisionRegions(CollisionRegion** list, int n) {
+    dynamicCollisionRegions = list;
+    nDynamicCollisionRegions = n;
+  }
   int GetNumWaterCraft() const { return nWaterCraft; }
   WaterCraft* GetWaterCraft(int i) const { return waterCraft[i]; }
 

@@ -1,0 +1,58 @@
+// hcpwriter: writes a contact hull (".HCP") from its text description (the
+// format is given in HcpWriter.h).
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "common/Ondel/WaterCraft.h"
+#include "hcpwriter/HcpWriter.h"
+#include "toolio/ToolIo.h"
+
+namespace {
+
+const char kHelp[] =
+    "usage: hcpwriter DESCRIPTION OUTPUT\n"
+    "\n"
+    "Reads the text description DESCRIPTION (contact points with their\n"
+    "normals, the edges between them, rings of points; see\n"
+    "tools/hcpwriter/HcpWriter.h) and writes the contact hull OUTPUT. The\n"
+    "image is checked as the game checks it before it is written.\n"
+    "\n"
+    "  -h, --help   this text.\n"
+    "\n"
+    "Exit status:\n"
+    "  0  written (or this text, for --help)\n"
+    "  1  DESCRIPTION cannot be read or is wrong, or OUTPUT cannot be written\n"
+    "     (one line on standard error says why)\n"
+    "  2  bad usage (one line on standard error)\n";
+
+int Usage(const std::string& why) { return ToolIo::Usage("hcpwriter", why); }
+int Fail(const std::string& why) { return ToolIo::Fail("hcpwriter", why); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (ToolIo::IsHelp(a)) {
+      std::fputs(kHelp, stdout);
+      return ToolIo::kDone;
+    }
+    if (a.size() > 1 && a[0] == '-') return Usage("unknown option \"" + a + "\"");
+    args.push_back(a);
+  }
+  if (args.size() != 2 || args[0].empty() || args[1].empty()) return Usage("give the description and the output");
+  std::string text, error;
+  if (!ToolIo::ReadText(args[0], &text, &error)) return Fail(error);
+  HcpWriter::HullDesc desc;
+  if (!HcpWriter::ParseDescription(text, &desc, &error)) return Fail(args[0] + ": " + error);
+  std::vector<uint8_t> image;
+  if (!HcpWriter::Write(desc, &image, &error)) return Fail(args[0] + ": " + error);
+  char diagnostic[256];
+  if (!OndelEngine::ContactPointArray::Validate(image.data(), image.size(), args[1].c_str(), diagnostic,
+                                                sizeof diagnostic))
+    return Fail(diagnostic);
+  if (!ToolIo::WriteFile(args[1], image, &error)) return Fail(error);
+  return ToolIo::kDone;
+}
