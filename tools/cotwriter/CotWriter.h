@@ -11,7 +11,8 @@
 // 0..254), run-length codes the rows and fills the per-row counts. It
 // refuses heights below the set's minimum z or too far above it for the
 // 16-bit base, an empty set, cells outside the cover and subdivisions
-// outside 1..M.
+// outside 1..M. Ground without a stored cell is solid (a wall of no height
+// with a zero normal): store cells under all the water a craft can reach.
 //
 // The text form (ParseDescription, used by the command `cotwriter`) is one
 // statement a line, '#' starting a comment:
