@@ -189,6 +189,23 @@ TEST_F(CraftCollision, FirstRegionInListOrderRespondsAndRecords) {
   EXPECT_FLOAT_EQ(d.CollisionWt(0), 0.25f);
 }
 
+TEST_F(CraftCollision, AHitWithoutANormalCountsButDoesNotPush) {
+  // As a point in terrain without a stored cell reports: no impulse, no
+  // separation push, but a hit recorded under its material.
+  const CollisionRegionParams hp = Params(0.4f, 0.5f, 0);
+  const CollisionRegionParams dirt = Params(0.5f, 0.5f, cMaterialDirt);
+  WaterCraft c;
+  Craft(c, Hull({Vector3(0.0f, 0.0f, -0.3f)}, {}), &hp, false, Vector3(0.0f, 0.0f, 1.0f));
+  c.linearVelocity = Vector3(2.0f, 0.0f, -3.0f);
+  c.nearbyCollisionRegions[0] = Region(&dirt, Vector3(0.0f, 0.0f, 0.0f), Vector3(0.0f, 0.0f, 0.0f));
+  c.nNearbyCollisionRegions = 1;
+  c.ComputeCollisions();
+  EXPECT_EQ(c.nCollisions, 1);
+  EXPECT_EQ(c.linearVelocity, Vector3(2.0f, 0.0f, -3.0f));
+  EXPECT_TRUE(c.CollisionType(cMaterialDirt));
+  EXPECT_FLOAT_EQ(c.CollisionMaxImpulse(cMaterialDirt), 0.0f);
+}
+
 TEST_F(CraftCollision, PassLimitsTeleportsAndCpuEdges) {
   const CollisionRegionParams hp = Params(0.4f, 0.0f, 0);
   const CollisionRegionParams wall = Params(0.5f, 0.0f, 3);

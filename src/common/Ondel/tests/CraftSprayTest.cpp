@@ -173,6 +173,32 @@ TEST_F(CraftSprayTest, AMissingEmitterStopsEverything) {
   for (const auto& s : spray.sprays) EXPECT_EQ(s.sprayRate, 0.0f);
 }
 
+TEST_F(CraftSprayTest, ACraftWithoutContactPointsSpraysFromItsCentre) {
+  // The nearest-point searches of an empty hull find nothing: every end sits
+  // at the craft's origin, and the sections still follow the water.
+  WaterCraft bare;
+  bare.Initialize(&arena.alloc, nullptr, nullptr, false);
+  bare.craftVsWater = OndelEngine::cWS_PartiallySubmerged;
+  CraftSpray s;
+  s.craftSprayEmitter = &sprayEmitter;
+  s.craftJetEmitter = &jetEmitter;
+  s.turboSprayEmitter = &turboEmitter;
+  s.Init(&bare, &config, 2.0f);
+  for (const auto& section : s.sprays) {
+    EXPECT_EQ(section.cpLeading.cp_pos, Vector3(0, 0, 0));
+    EXPECT_EQ(section.cpTrailing.cp_pos, Vector3(0, 0, 0));
+  }
+  for (int i = 0; i < bare.nBuoyancy; ++i) {
+    bare.buoyancy[i].flags = OndelEngine::BuoyancyPoint::cFoundWater;
+    bare.buoyancy[i].depth = 0.1f;
+    bare.buoyancy[i].nominal_gradientNormal = Vector3(0.0f, 0.0f, 1.0f);
+  }
+  bare.linearVelocity = Vector3(10, 0, 0);
+  s.prev_craftVel = bare.linearVelocity;
+  s.Process(1, 1, nullptr, 0);
+  for (const auto& section : s.sprays) EXPECT_NEAR(section.sprayRate, 2.5f, 1e-4f);
+}
+
 TEST_F(CraftSprayTest, ResetForgetsTheLastRates) {
   Depth(0.1f);
   Frame(Vector3(10, 0, 0), 0.0f);
