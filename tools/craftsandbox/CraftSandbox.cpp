@@ -19,6 +19,7 @@
 #include "crgwriter/CrgWriter.h"
 #include "h2owriter/H2oWriter.h"
 #include "hcpwriter/HcpWriter.h"
+#include "ktiwriter/KtiWriter.h"
 
 namespace CraftSandbox {
 
@@ -76,8 +77,9 @@ char* Format(const char* fmt, ...) {
 }  // namespace
 
 bool Course::Build(KyrEngine::RenderContext* renderContext, KyrCore::ZStackAllocator* heap, int cpuCraft,
-                   std::string* error) {
+                   std::string* error, bool drawn) {
   rc = renderContext;
+  drawing = drawn;
   nCpu = std::clamp(cpuCraft, 0, 7);
   OndelEngine::RegisterOndelVu0MicroCode();
   OndelEngine::RegisterOndelVu0_SimulateH2O_MicroCode();
@@ -92,6 +94,31 @@ bool Course::Build(KyrEngine::RenderContext* renderContext, KyrCore::ZStackAlloc
   H2oWriter::LayerRefDesc ref;
   for (auto& row : ref.uvia)
     for (auto& c : row) c.i = 128.0f, c.a = 128.0f;
+  if (drawing) {
+    // A rippled blue texture on the base layer.
+    txMan = new (heap->zmallocAligned(sizeof(KyrEngine::TextureManager), 4))
+        KyrEngine::TextureManager(16, rc->GetFreeBlock(), heap, KyrEngine::TextureManager::cDefaultHigh8EndAddress);
+    KtiTool::Image sea;
+    sea.width = sea.height = 32;
+    for (uint32_t y = 0; y < 32; ++y)
+      for (uint32_t x = 0; x < 32; ++x) {
+        const float v = 0.5f + 0.25f * std::sin(float(x) * 0.39f) + 0.25f * std::sin(float(x + 2 * y) * 0.2f);
+        sea.texels.push_back({uint8_t(20 + 30 * v), uint8_t(70 + 60 * v), uint8_t(110 + 70 * v), 255});
+      }
+    KtiTool::KtiWriter kti;
+    if (!kti.AddTexture("sea", KyrEngine::cTexPSMCT32, sea, {}, error)) return false;
+    const std::vector<uint8_t> ktiBytes = kti.Build();
+    auto* ktiFile = static_cast<KyrEngine::KtiHeader*>(CopyToHeap(heap, ktiBytes));
+    if (!ktiFile->Relocate(uint32_t(ktiBytes.size())) || txMan->LoadTextureFile(ktiFile, nullptr, nullptr, false) < 0) {
+      *error = "the water texture was refused";
+      return false;
+    }
+    wd.textures = {"sea"};
+    wd.layers[0] = {OndelEngine::cTypeBase, 0, {0.0f, 0.0f}, {0.0f, 0.0f}};
+    ref.layer = 0;
+    ref.uvFromWorld = 1.0f / 8.0f;
+    ref.mmin = 1;
+  }
   proto.layers.push_back(ref);
   H2oWriter::AddPatchGrid(wd, 10, 10, 0.0f, 0.0f, kWaterSize, kWaterSize, [](float, float) { return 0.0f; }, proto);
   wd.target = (heap->ztos() + 63u) & ~63u;
@@ -161,10 +188,24 @@ bool Course::Build(KyrEngine::RenderContext* renderContext, KyrCore::ZStackAlloc
   // The domain.
   clock.Reset(kFps);
   domain = new (heap->zmallocAligned(sizeof(OndelEngine::WaterDomain), 4)) OndelEngine::WaterDomain();
-  domain->waterFile = water;
-  domain->rc = rc;
-  domain->gameTimeMan = &clock;
-  domain->SetupGridletPools(heap, 0);
+  if (drawing) {
+    constexpr uint32_t kWaterWriterBytes = 0x100000;
+    waterWriters = new (heap->zmallocAligned(2 * sizeof(KyrEngine::VifDmaConstructor), 4))
+        KyrEngine::VifDmaConstructor[2];
+    for (int k = 0; k < 2; ++k) waterWriters[k].SetDMA(heap->zmallocAligned(kWaterWriterBytes, 6), kWaterWriterBytes);
+    domain->SetupWaterDomain(water, heap, rc, txMan, &clock, &waterWriters[0], &waterWriters[1], nullptr, 0, 0);
+    domain->SetLightDirection(Vector3(-0.4f, 0.3f, -0.85f));
+    cam = new (heap->zmallocAligned(sizeof(KyrEngine::EssentialCamera), 4))
+        KyrEngine::EssentialCamera(640.0f, float(rc->GetMaxZBuffer()), 1.0f, 2048.0f, 2048.0f);
+    cam->SetRenderDimension(640.0f, 448.0f);
+    cam->SetHither(1.0f);
+    cam->SetYon(1500.0f);
+  } else {
+    domain->waterFile = water;
+    domain->rc = rc;
+    domain->gameTimeMan = &clock;
+    domain->SetupGridletPools(heap, 0);
+  }
   domain->ResetWater();
   domain->SetCollisionGrids(grids, 1);
   domain->SetStaticCollisionRegions(
@@ -256,7 +297,7 @@ void Course::StepCraftOnly() {
 void Course::Step() {
   SetCpuPaths();
   domain->Simulate();
-  rc->iFrame += 1;
+  if (!drawing) rc->iFrame += 1;
   ++frame;
   spray.SetTurboRate(0.0f);
   spray.Process(frame, frame & 1, nullptr, 0);
@@ -269,6 +310,44 @@ void Course::Step() {
     crc = Crc32(crc, &c->position, sizeof c->position);
     crc = Crc32(crc, &c->orientation, sizeof c->orientation);
   }
+  if (onFrame) onFrame();
+}
+
+void Course::AimCamera() {
+  Vector2 h(human->orientationMTX.m[0][0], human->orientationMTX.m[0][1]);
+  h = h.Mag() > 0.01f ? h.Normalized() : Vector2(1.0f, 0.0f);
+  const Vector3 p = human->position;
+  cam->SetShot(Vector3(p.x - 14.0f * h.x, p.y - 14.0f * h.y, 6.0f), Vector3(p.x + 6.0f * h.x, p.y + 6.0f * h.y, 0.0f),
+               Vector3(0.0f, 0.0f, 1.0f));
+  cam->Update();
+}
+
+void Course::BeginFrame() { waterWriters[rc->iFrame & 1].Reset(); }
+
+void Course::Draw(KyrEngine::ZGC* gc, KyrEngine::VifDmaConstructor* d) {
+  domain->Display(cam);
+  gc->SetupForFrame(cam->GetMatrix(), cam->GetClipMatrix(), d);
+  gc->Begin(KyrEngine::ImmediateGC::cLINES);
+  for (int i = -1; i < nCpu; ++i) {
+    const WaterCraft* c = i < 0 ? human : cpu[i];
+    gc->SetColor(i < 0 ? KyrEngine::RGBA8{255, 200, 40, 255} : KyrEngine::RGBA8{220, 60, 50, 255});
+    for (int e = 0; e < c->nContactEdge; ++e) {
+      const OndelEngine::ContactEdge& edge = c->contactEdge[e];
+      gc->Vertex(c->position + c->orientationMTX * c->contact[edge.ic0].p);
+      gc->Vertex(c->position + c->orientationMTX * c->contact[edge.ic1].p);
+    }
+  }
+  // The spray: each spraying section's two ends thrown along their spray
+  // velocities.
+  gc->SetColor(KyrEngine::RGBA8{240, 248, 255, 255});
+  for (const auto& s : spray.sprays) {
+    if (s.sprayRate <= 0.0f) continue;
+    for (const OndelEngine::CraftSprayCP* e : {&s.cpLeading, &s.cpTrailing}) {
+      gc->Vertex(e->curr_pos);
+      gc->Vertex(e->curr_pos + e->curr_vel * 0.15f);
+    }
+  }
+  gc->End();
 }
 
 std::vector<PhaseResult> Course::RunScript() {

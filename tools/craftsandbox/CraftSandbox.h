@@ -19,11 +19,16 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "common/KyrCore/Allocators.h"
+#include "common/KyrEngine/Camera.h"
 #include "common/KyrEngine/RenderContext.h"
+#include "common/KyrEngine/Texture/TextureManager.h"
+#include "common/KyrEngine/VifDmaConstructor.h"
+#include "common/KyrEngine/ZGC.h"
 #include "common/KyrEngine/ZModel.h"
 #include "common/KyrGame/ZGameTimeManager.h"
 #include "common/Ondel/CraftSpray.h"
@@ -46,8 +51,21 @@ struct PhaseResult {
 class Course {
  public:
   // Builds the course and adds one human craft and nCpu CPU craft (at most
-  // 7). The render context is the domain's (frame parity only).
-  bool Build(KyrEngine::RenderContext* rc, KyrCore::ZStackAllocator* heap, int nCpu, std::string* error);
+  // 7). Without drawing the render context gives the domain its frame
+  // parity only, and Step moves it on; with drawing (a started render
+  // context, which the caller's frame loop moves on) the water gets a
+  // texture, its writers and a camera.
+  bool Build(KyrEngine::RenderContext* rc, KyrCore::ZStackAllocator* heap, int nCpu, std::string* error,
+             bool drawing = false);
+
+  // Drawing: the camera behind the human craft; the water writer of the
+  // frame about to be built emptied; the water, every craft's contact hull
+  // and the human craft's spray lines into the frame's list.
+  void AimCamera();
+  void BeginFrame();
+  void Draw(KyrEngine::ZGC* gc, KyrEngine::VifDmaConstructor* d);
+  // Called at the end of every Step (the drawn run's frame).
+  std::function<void()> onFrame;
 
   // One game frame: the CPU craft get their paths, the domain steps, the
   // human craft's spray is worked out, and the trajectory CRC takes every
@@ -78,6 +96,10 @@ class Course {
   KyrEngine::ZModel model;
   CraftSprayConfig sprayConfig;
   OndelEngine::CraftSpray spray;
+  bool drawing = false;
+  KyrEngine::TextureManager* txMan = nullptr;
+  KyrEngine::VifDmaConstructor* waterWriters = nullptr;  // two, one per frame parity
+  KyrEngine::EssentialCamera* cam = nullptr;
   uint32_t crc = 0;
   int frame = 0;
   // Hull-spray frames and the largest total hull-spray rate seen.

@@ -4,7 +4,9 @@
 // full-lock turn, into the wall, over the ramp with a roll, the landing.
 // A CPU craft runs round a circle meanwhile. Prints one line a phase with
 // what it measured, then the CRC of every craft's trajectory; the run is the
-// same every time.
+// same every time. With the host console's options (--headless, --frames,
+// --screenshot, ...) it also draws each frame from behind the human craft:
+// the water, every craft's contact hull and the human craft's spray.
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -12,14 +14,18 @@
 #include <vector>
 
 #include "common/KyrCore/Allocators.h"
+#include "common/Ondel/OndelVU0/OndelVU0_MicroCode.h"
+#include "common/Ondel/OndelVU0/VU0_MPG_Manager.h"
 #include "craftsandbox/CraftSandbox.h"
+#include "demokit/DemoKit.h"
+#include "platform/host/video/Video.h"
 #include "platform/mem/Memory.h"
 #include "toolio/ToolIo.h"
 
 namespace {
 
 const char kHelp[] =
-    "usage: craftsandbox [--cpu N]\n"
+    "usage: craftsandbox [--cpu N] [host options]\n"
     "\n"
     "Builds the sandbox course and runs the craft script, printing one line\n"
     "a phase (rest, throttle, turn, wall, ramp, roll, landing, spray) with\n"
@@ -27,6 +33,10 @@ const char kHelp[] =
     "\n"
     "  --cpu N      CPU craft on the circle, 0 to 7 (default 1).\n"
     "  -h, --help   this text.\n"
+    "\n"
+    "Any other option is the host console's (--headless, --frames N,\n"
+    "--screenshot N, ...): the run is then drawn, and --frames may end it\n"
+    "early (the trajectory CRC so far is printed).\n"
     "\n"
     "Exit status:\n"
     "  0  every phase met its mark (or this text, for --help)\n"
@@ -36,10 +46,52 @@ const char kHelp[] =
 constexpr uint32_t kHeapOffset = 0x01000000u;
 constexpr int32_t kHeapBytes = 0x04000000;
 
+void Report(const std::vector<CraftSandbox::PhaseResult>& results, const CraftSandbox::Course& course, bool* ok) {
+  for (const CraftSandbox::PhaseResult& r : results) {
+    std::printf("%-9s %s  %s\n", r.name.c_str(), r.passed ? "ok  " : "MISS", r.text.c_str());
+    *ok = *ok && r.passed;
+  }
+  std::printf("trajectory crc32 %08x after %d frames\n", course.crc, course.frame);
+  std::fflush(stdout);
+}
+
+// The run drawn through the host console.
+int RunDrawn(std::vector<char*>& args, int nCpu) {
+  DemoKit::Demo demo;
+  const DemoKit::Setup setup{"craftsandbox", {150, 185, 215, 0}, 1200,
+                             "  --cpu N               CPU craft on the circle, 0 to 7 (default 1)\n"};
+  if (int status = DemoKit::Start(int(args.size()), args.data(), setup, &demo); status >= 0) return status;
+  OndelEngine::RegisterOndelVu0MicroCode();
+  KyrEngine::VU0_MPG_Manager::Download_MPG(OndelEngine::GetOndelVu0MicroCode());
+
+  static CraftSandbox::Course course;
+  std::string error;
+  if (!course.Build(demo.rc, demo.heap, nCpu, &error, true)) return ToolIo::Fail("craftsandbox", error);
+  static KyrEngine::ZGC* gc = new (demo.heap->zmallocAligned(sizeof(KyrEngine::ZGC), 4)) KyrEngine::ZGC(demo.rc, nullptr);
+  Host::Video::SetExitHandler([](int status) {
+    std::printf("trajectory crc32 %08x after %d frames\n", course.crc, course.frame);
+    std::fflush(stdout);
+    Host::Video::Shutdown();
+    std::exit(status);
+  });
+  course.onFrame = [&demo]() {
+    course.AimCamera();
+    course.BeginFrame();
+    KyrEngine::VifDmaConstructor* d = DemoKit::BeginCameraFrame(demo, course.cam);
+    course.Draw(gc, d);
+    DemoKit::EndFrame(demo);
+  };
+  bool ok = true;
+  Report(course.RunScript(), course, &ok);
+  Host::Video::Shutdown();
+  return ok ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   int nCpu = 1;
+  std::vector<char*> hostArgs{argv[0]};
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (ToolIo::IsHelp(a)) {
@@ -53,8 +105,9 @@ int main(int argc, char** argv) {
       nCpu = int(n);
       continue;
     }
-    return ToolIo::Usage("craftsandbox", "unknown argument " + a);
+    hostArgs.push_back(argv[i]);  // the host console's, checked by it
   }
+  if (hostArgs.size() > 1) return RunDrawn(hostArgs, nCpu);
 
   static KyrCore::StackHeap heap;
   heap.SetHeap(Host::Mem::MainMemory() + kHeapOffset, kHeapBytes);
@@ -67,10 +120,6 @@ int main(int argc, char** argv) {
   if (!course.Build(rc.get(), &alloc, nCpu, &error)) return ToolIo::Fail("craftsandbox", error);
 
   bool ok = true;
-  for (const CraftSandbox::PhaseResult& r : course.RunScript()) {
-    std::printf("%-9s %s  %s\n", r.name.c_str(), r.passed ? "ok  " : "MISS", r.text.c_str());
-    ok = ok && r.passed;
-  }
-  std::printf("trajectory crc32 %08x after %d frames\n", course.crc, course.frame);
+  Report(course.RunScript(), course, &ok);
   return ok ? 0 : 1;
 }
