@@ -451,7 +451,9 @@ TEST_F(CraftFrame, WheelieStartsAndHoldsOnItsThresholds) {
     c->PostSimulatePhysics(dtF);
     EXPECT_EQ(c->IsCraftInWheelie(), s.inWheelie);
     expectTime = was ? expectTime + dtF : 0.0f;
-    if (was || s.inWheelie) EXPECT_NEAR(c->GetWheelieTime(), expectTime, 1e-6f);
+    if (was || s.inWheelie) {
+      EXPECT_NEAR(c->GetWheelieTime(), expectTime, 1e-6f);
+    }
   }
 }
 
