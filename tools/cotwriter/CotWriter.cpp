@@ -1,5 +1,7 @@
 #include "cotwriter/CotWriter.h"
 
+#include "toolio/ToolIo.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -33,25 +35,8 @@ void AddCells(CotDesc* desc, int x0, int y0, int x1, int y1, const CellDesc& tmp
 
 namespace {
 
-bool Number(const std::string& t, float* v) {
-  if (t.empty()) return false;
-  char* end = nullptr;
-  errno = 0;
-  const float f = std::strtof(t.c_str(), &end);
-  if (*end || errno || !std::isfinite(f)) return false;
-  *v = f;
-  return true;
-}
-
-bool Integer(const std::string& t, long lo, long hi, long* v) {
-  if (t.empty()) return false;
-  char* end = nullptr;
-  errno = 0;
-  const long n = std::strtol(t.c_str(), &end, 0);
-  if (*end || errno || n < lo || n > hi) return false;
-  *v = n;
-  return true;
-}
+bool Number(const std::string& t, float* v) { return ToolIo::ParseFloat(t, v); }
+bool Integer(const std::string& t, long lo, long hi, long* v) { return ToolIo::ParseLong(t, lo, hi, v); }
 
 int MaterialCode(const std::string& word) {
   static const char* const kNames[] = {"default", "dirt", "wood", "stone", "metal", "plastic"};

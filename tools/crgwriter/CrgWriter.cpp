@@ -1,5 +1,7 @@
 #include "crgwriter/CrgWriter.h"
 
+#include "toolio/ToolIo.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -32,25 +34,8 @@ Matrix43 ScaleFrame(float s, const Vector3& o) { return Matrix43(s, 0.0f, 0.0f, 
 
 namespace {
 
-bool Number(const std::string& t, float* v) {
-  if (t.empty()) return false;
-  char* end = nullptr;
-  errno = 0;
-  const float f = std::strtof(t.c_str(), &end);
-  if (*end || errno || !std::isfinite(f)) return false;
-  *v = f;
-  return true;
-}
-
-bool Integer(const std::string& t, long lo, long hi, long* v) {
-  if (t.empty()) return false;
-  char* end = nullptr;
-  errno = 0;
-  const long n = std::strtol(t.c_str(), &end, 0);
-  if (*end || errno || n < lo || n > hi) return false;
-  *v = n;
-  return true;
-}
+bool Number(const std::string& t, float* v) { return ToolIo::ParseFloat(t, v); }
+bool Integer(const std::string& t, long lo, long hi, long* v) { return ToolIo::ParseLong(t, lo, hi, v); }
 
 int ShapeCode(const std::string& word) {
   if (word == "plane") return kCollisionPlane;

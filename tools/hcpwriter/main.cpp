@@ -33,15 +33,7 @@ int Fail(const std::string& why) { return ToolIo::Fail("hcpwriter", why); }
 
 int main(int argc, char** argv) {
   std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (ToolIo::IsHelp(a)) {
-      std::fputs(kHelp, stdout);
-      return ToolIo::kDone;
-    }
-    if (a.size() > 1 && a[0] == '-') return Usage("unknown option \"" + a + "\"");
-    args.push_back(a);
-  }
+  if (const int status = ToolIo::Operands(argc, argv, "hcpwriter", kHelp, &args); status >= 0) return status;
   if (args.size() != 2 || args[0].empty() || args[1].empty()) return Usage("give the description and the output");
   std::string text, error;
   if (!ToolIo::ReadText(args[0], &text, &error)) return Fail(error);

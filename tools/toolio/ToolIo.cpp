@@ -123,4 +123,14 @@ bool ParseFloat(const std::string& text, float* value) {
   return true;
 }
 
+bool ParseLong(const std::string& text, long lo, long hi, long* value) {
+  if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) return false;
+  char* end = nullptr;
+  errno = 0;
+  const long v = std::strtol(text.c_str(), &end, 0);
+  if (errno || *end || end == text.c_str() || v < lo || v > hi) return false;
+  *value = v;
+  return true;
+}
+
 }  // namespace ToolIo

@@ -60,5 +60,8 @@ bool MakeFolder(const std::string& path, std::string* error);
 bool ParseU32(const std::string& text, bool hex, uint32_t* value);
 // Parses a whole finite float.
 bool ParseFloat(const std::string& text, float* value);
+// Parses a whole integer (decimal, hex with 0x, octal with a leading 0)
+// within [lo, hi].
+bool ParseLong(const std::string& text, long lo, long hi, long* value);
 
 }  // namespace ToolIo
