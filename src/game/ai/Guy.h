@@ -30,14 +30,43 @@
 
 namespace AI {
 
-// The driving units' statistics; cleared at construction.
+class Guy;
+struct PrimTarget;
+struct PathTarget;
+struct Loc;
+
+// The driving units' statistics, filled each tick for inspection; the
+// primitive script clears PrimStats at the start of its tick, the follow-path
+// unit PathStats at the start of its own.
 struct PathStats {
-  int32_t pacing;
-  int32_t pacedGuyId;
+  bool inAir;
+  bool isSinking;
+  bool cruising;
+  bool pacing;
+  Guy* paceGuy;
   void clear() { *this = PathStats{}; }
 };
+
 struct PrimStats {
-  int32_t blocked;
+  int32_t inputCommand;
+  int32_t command;
+  struct {
+    float u;
+  } cruise;
+  struct {
+    Guy* guy;
+    DeltaFrame* frame;  // radar frame of the paced guy
+    float sdelta, sdeltaV, u;
+    bool fastPace;
+  } pace;
+  bool clampedU, computedU, blocked;
+  struct {
+    Guy* guy;
+    bool lane, atLane, passing, explicitPass, givingUp;
+  } pass;
+  struct {
+    float sv, u, uv;  // the path controller's speed along, lateral position and speed
+  } actual;
   void clear() { *this = PrimStats{}; }
 };
 
@@ -116,9 +145,9 @@ class AIGuy : public Guy {
   Segment* segment = nullptr;
   Path* path = nullptr;
   float s = 0.0f, u = 0.0f, sTotal = 0.0f;
-  void* primTarget = nullptr;
-  void* pathTarget = nullptr;
-  void* loc = nullptr;
+  PrimTarget* primTarget = nullptr;
+  PathTarget* pathTarget = nullptr;
+  Loc* loc = nullptr;
   bool enableLookAhead;
   int32_t distanceRelativeToHuman = 0;
   int32_t previousDistanceRelativeToHuman = 0;
