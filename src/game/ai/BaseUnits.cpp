@@ -1,5 +1,7 @@
 #include "game/ai/BaseUnits.h"
 
+#include "game/ai/Scope.h"
+
 namespace AI {
 
 namespace {
@@ -40,9 +42,12 @@ void BaseScript::preprocess() {
 
 bool BaseScript::cast(int event) { return guy->caster(event, 0); }
 
-ZAI::Slot* BaseScript::dictAdd(ZAI::Unit* unit) { return Script::dictAdd(unit); }
+ZAI::Slot* BaseScript::dictAdd(ZAI::Unit* unit) { return dictAdd(unit ? unit->className : nullptr, unit); }
 
-ZAI::Slot* BaseScript::dictAdd(const char* slotName, ZAI::Unit* unit) { return Script::dictAdd(slotName, unit); }
+ZAI::Slot* BaseScript::dictAdd(const char* slotName, ZAI::Unit* unit) {
+  if (unit && guy->scope) guy->scope->registerUnit(this, slotName, unit);
+  return Script::dictAdd(slotName, unit);
+}
 
 BaseRaceUnit::BaseRaceUnit(Racer* r, Race* rc, const char* className)
     : ZAI::Unit(className, r->guy->getName()),

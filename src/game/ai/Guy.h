@@ -70,11 +70,7 @@ struct PrimStats {
   void clear() { *this = PrimStats{}; }
 };
 
-// What lab mode inspects of a racer.
-struct Scope {
-  int32_t numberFollowPathMarks = 0;
-  void output(ZAI::Log& log) const { log("scope: marks(%d)", numberFollowPathMarks); }
-};
+struct Scope;  // what lab mode inspects of a racer (Scope.h)
 
 class Guy : public ZAI::Unit {
  public:
@@ -124,6 +120,8 @@ class AIGuy : public Guy {
   void processLeaning();
   void setEnableLookAhead(bool on) { enableLookAhead = on && guyInfo.personality.enableLookAhead; }
   void setScript(ZAI::Unit* s) { head = s; }
+  // Lab mode's line of this tick's driving, on `log` when it has an output.
+  void prPrimStats(ZAI::Log& log);
 
   float getsTotal() const { return sTotal; }
   float getu() const { return u; }

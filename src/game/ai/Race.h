@@ -135,5 +135,8 @@ class Race : public Arena {
 // Builds the script tree of computer racer `racer`, starting at `start`, in
 // the unit pool; null when the pool is full (the racer then keeps still).
 ZAI::Unit* CreateRacerScript(Race& race, Racer& racer, const StartingInfo& start);
+// The simulator's choice: an autopilot (path 0 at top speed) instead of the
+// racers' script trees. Off unless set.
+void SetRacerAutopilot(bool on);
 
 }  // namespace AI
