@@ -39,10 +39,9 @@ class ScriptRace : public BaseRaceScript {
  public:
   ScriptRace(Racer* racer, Race* race, const Loc& loc);
 
-  // Puts the path controller on the start lane with the guy's limits.
+  // Puts the path controller on the start lane with the guy's limits (also
+  // run by every reinit of the tree, after its children's).
   void init() override;
-  void reinit(bool recursive);
-  void reinit() override { reinit(true); }
 
   int initRacing();
   int evalRacing();

@@ -186,12 +186,6 @@ void ScriptRace::init() {
   loc.pathSpeedFactor = 0.0f;
 }
 
-void ScriptRace::reinit(bool recursive) {
-  init();
-  Script::reinit(recursive);
-  Script::reset(recursive);
-}
-
 int ScriptRace::initRacing() {
   int id = per.pace.guyIdDefault;
   if (id >= 0 && id < Race::kMaxRacers) raceTarget.defaultPaceRacer = &race->racers[id];

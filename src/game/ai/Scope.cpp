@@ -143,7 +143,7 @@ void prFollowPath(ZAI::Log& log, const UnitFollowPath* unit) {
       case UnitFollowPath::cPacing:
         log.pr("Pace(");
         if (unit->fastPace != UnitFollowPath::cOff)
-          log.pr("%s sd(%.1f),tv(%.2f)) ", unit->fastPaceStr(), static_cast<double>(unit->sDeltaTarget),
+          log.pr("%s sd(%.1f),tv(%.2f)) ", unit->fastPace == UnitFollowPath::cCatchUp ? "++" : "--", static_cast<double>(unit->sDeltaTarget),
                  static_cast<double>(unit->fastPaceSpeed));
         else
           log.pr("sd(%.1f),sv(%.2f)) ", static_cast<double>(unit->sDeltaTarget),
