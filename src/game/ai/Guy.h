@@ -130,6 +130,7 @@ class AIGuy : public Guy {
 
   BoatController* boatController;
   float sBoatDelta = 0.0f, uBoatDelta = 0.0f;
+  Vector2 actualPos{0.0f, 0.0f};  // where the craft really is (x, y)
   AITrickController* trickController;
   ZAI::Unit* head = nullptr;  // the top script (a unit until the racers have script trees)
   PathController pc;
