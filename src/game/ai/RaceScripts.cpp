@@ -204,6 +204,9 @@ int ScriptRace::evalRacing() {
     p.pendingPath = last ? last->getPath(0) : nullptr;
   }
   if (IsFinishNode(end) && loc.isStichPath) return ZAI::_true_;
+  // A stitch of no length is crossed within one tick: a racer already on
+  // the segment after the finish node has finished too.
+  if (loc.segment && IsFinishNode(loc.segment->getStartNode())) return ZAI::_true_;
   return ZAI::_none_;
 }
 

@@ -147,6 +147,9 @@ TEST_F(RaceTree, FinishOnceOnTheStitchAcrossTheFinishNode) {
   tree->loc.isStichPath = true;
   EXPECT_EQ(tree->evalRacing(), ZAI::_true_);
   tree->loc.isStichPath = false;
+  tree->loc.segment = paths->getFinishNode()->getSegmentOut(0);  // the run-out, stitch already behind
+  EXPECT_EQ(tree->evalRacing(), ZAI::_true_);
+  tree->loc.segment = maptest::FindSegment(paths, "home");
   tree->loc.noPaths = true;
   EXPECT_EQ(tree->evalRacing(), ZAI::_true_);
 }
