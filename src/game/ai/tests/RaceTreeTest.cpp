@@ -22,6 +22,17 @@ void ExpectWholeTree(const ZAI::Script* s, int depth = 0) {
   }
 }
 
+// The units of a tree: the script, and every unit below it once.
+int CountUnits(const ZAI::Script* s) {
+  int n = 1;
+  for (int i = 0; i < s->dictionary.number; ++i) {
+    const ZAI::Slot* slot = s->dictionary.slots[i];
+    if (slot->type != ZAI::cSlotUnit || !slot->unit) continue;
+    n += slot->unit->isscript ? CountUnits(static_cast<const ZAI::Script*>(slot->unit)) : 1;
+  }
+  return n;
+}
+
 template <typename T>
 T* Slot(ZAI::Script* s, const char* name) {
   ZAI::Slot* slot = s ? s->lookup(name) : nullptr;
@@ -38,6 +49,7 @@ TEST_F(RaceTree, TwoHumansAndSixComputerRacersGetWholeTrees) {
     ASSERT_NE(tree, nullptr);
     EXPECT_EQ(tree->errCode, AI::kNoScriptError);
     ExpectWholeTree(tree);
+    EXPECT_EQ(CountUnits(tree), 17);
     auto* racing = Slot<AI::ScriptRacing>(tree, "racing");
     ASSERT_NE(racing, nullptr);
     EXPECT_EQ(racing->errCode, AI::kNoScriptError);
