@@ -114,6 +114,9 @@ class Race : public Arena {
   bool setFinished(int i);
   void aiGuyFinished(AIGuy* g);
   static int guyIndexToStartingSlot(int i);
+  // Lab mode only: time tracing every tick, the eight nations as the traced
+  // racers, scoping every tick from the start, no passing, no pretending.
+  void debugInit();
   Racer* getRacer(Guy* g);
 
   void setScripts();

@@ -174,6 +174,18 @@ void prMiscPrimStats(ZAI::Log& log, const PrimStats& s) {
   if (s.computedU) log.pr("c ");
 }
 
+bool ScriptPrim::raceLabEval() {
+  if (!AiParams::inLab || arena->numberAiGuys < 1 || arena->aiGuys[0] != guy) return false;
+  Guy* human = arena->getAsHuman(0);
+  if (!human) return false;
+  primTarget.command = PrimTarget::cPace;
+  primTarget.pace.guy = human;
+  primTarget.pace.sdelta = 20.0f;
+  primTarget.pace.u = 0.0f;
+  primTarget.pace.urelative = true;
+  return false;
+}
+
 // The per-tick line of a computer racer.
 void AIGuy::prPrimStats(ZAI::Log& l) {
   if (!l.logOut) return;

@@ -93,6 +93,7 @@ int ScriptPrim::evalEnvironment() {
 
 int ScriptPrim::eval() {
   ZAI::pause();
+  raceLabEval();
   if (AiParams::inLab && evalPace() == ZAI::_none_) return ZAI::_none_;
   if (!guy->enableLookAhead || !AiParams::enableLookAhead) {
     setU();

@@ -142,6 +142,9 @@ class ScriptPrim : public BaseScript {
 
   // Lab-mode pacing (inert outside lab mode).
   int evalPace();
+  // In lab mode the arena's first computer racer paces its first human
+  // (20.0 ahead, u 0 relative); always false, so the evaluation goes on.
+  bool raceLabEval();
 
   // Our lateral position and speed along the path.
   float ourU() const;

@@ -4,6 +4,7 @@
 
 #include "RacerTestKit.h"
 #include "game/ai/Scope.h"
+#include "game/ai/ScriptPrim.h"
 #include "game/ai/UnitFollowPath.h"
 
 namespace {
@@ -39,6 +40,36 @@ TEST_F(Inspection, LabModeAloneWritesLines) {
   EXPECT_NE(scope.find("uacc("), std::string::npos) << scope;
   EXPECT_NE(print.text().find(" F v("), std::string::npos) << print.text();
   guy->printLog.logOut = nullptr;
+}
+
+TEST_F(Inspection, LabSetUpsActOnlyInLabMode) {
+  AI::Race* race = MakeRace(1, 2);
+  AI::ScriptPrim* prim = Tree(*race, 1)->scriptPrim;
+  ASSERT_NE(prim, nullptr);
+  const AI::AiParams before = race->params;
+  race->debugInit();
+  EXPECT_EQ(race->timeTracingInterval, 0);
+  EXPECT_EQ(race->params.debug.numberGuyNames, before.debug.numberGuyNames);
+  prim->primTarget.command = AI::PrimTarget::cCruise;
+  EXPECT_FALSE(prim->raceLabEval());
+  EXPECT_EQ(prim->primTarget.command, AI::PrimTarget::cCruise);
+
+  AI::AiParams::inLab = true;
+  race->params.pass.enable = true;
+  race->debugInit();
+  EXPECT_EQ(race->timeTracingInterval, 1);
+  EXPECT_EQ(race->params.debug.numberGuyNames, 8);
+  EXPECT_STREQ(race->params.debug.guyNames[3], "Italy");
+  EXPECT_FALSE(race->params.pass.enable);
+  EXPECT_EQ(race->params.debug.scoping, 1);
+  EXPECT_FALSE(prim->raceLabEval());  // the first computer racer paces the first human
+  EXPECT_EQ(prim->primTarget.command, AI::PrimTarget::cPace);
+  EXPECT_EQ(prim->primTarget.pace.guy, race->guys[0]);
+  EXPECT_FLOAT_EQ(prim->primTarget.pace.sdelta, 20.0f);
+  AI::ScriptPrim* second = Tree(*race, 2)->scriptPrim;
+  second->primTarget.command = AI::PrimTarget::cCruise;
+  second->raceLabEval();
+  EXPECT_EQ(second->primTarget.command, AI::PrimTarget::cCruise);
 }
 
 TEST_F(Inspection, RegistrationAndPathName) {
