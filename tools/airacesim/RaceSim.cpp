@@ -10,6 +10,7 @@
 #include "airacesim/Drill.h"
 #include "airacesim/KinematicCraft.h"
 #include "game/ai/AI.h"
+#include "game/ai/Branches.h"
 #include "game/ai/RaceScript.h"
 #include "game/ai/RaceUnits.h"
 
@@ -29,11 +30,6 @@ std::string Format(const char* format, ...) {
   std::vsnprintf(buffer, sizeof buffer, format, args);
   va_end(args);
   return buffer;
-}
-
-bool IsFinishNode(const AI::SegmentNode* node) {
-  const char* name = node ? node->getName() : nullptr;
-  return name && std::strncmp(name, "ainodefinish", 12) == 0;
 }
 
 // Reads and checks a map image into the AI block; null (and a line in `log`)
@@ -86,7 +82,7 @@ class HumanGhost : public AI::HumanBoat {
     KyrMath::Vector2 before = cursor_.pos;
     if (!cursor_.advance(speed_ * dt, 0.0f)) {
       AI::SegmentNode* end = segment_ ? segment_->getEndNode() : nullptr;
-      if (IsFinishNode(end) && !finished_) crossed = finished_ = true;
+      if (AI::IsFinishNode(end) && !finished_) crossed = finished_ = true;
       AI::Segment* next = end && end->getNumberOut() > 0 ? end->getSegmentOut(0) : nullptr;
       AI::Path* path = next ? next->getPath(0) : nullptr;
       if (path) {
