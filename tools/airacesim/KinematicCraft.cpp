@@ -25,7 +25,11 @@ void KinematicCraft::place(const Vector2& at, const Vector2& h) {
   airborne = 0.0f;
   landing = 0.0f;
   sinking = false;
-  flightTicks_ = flightLength_ = sinkTicks_ = 0;
+  flightTicks_ = flightLength_ = sinkTicks_ = pinTicks_ = 0;
+}
+
+void KinematicCraft::startPinned(int ticks) {
+  if (ticks > 0) pinTicks_ = ticks;
 }
 
 void KinematicCraft::setTarget(const Vector2& t, const Vector2* points, int n) {
@@ -52,6 +56,12 @@ void KinematicCraft::step(float dt) {
   impulse = 0.0f;
   targetVelocity = (target - lastTarget_) / dt;
   lastTarget_ = target;
+  if (pinTicks_ > 0) {
+    --pinTicks_;
+    velocity = Vector2(0.0f, 0.0f);
+    collided = true;
+    return;
+  }
 
   if (flightTicks_ > 0) {
     // Ballistic: no steering, no spring, the speed bleeds off.
@@ -122,6 +132,7 @@ void SimBoatController::moveBoat(const Vector2& target, const Vector2* points, i
 }
 
 bool SimBoatController::resetCraft(float x, float y) {
+  ++resets;
   craft->place(Vector2(x, y), dir.IsZero() ? craft->heading : dir);
   return true;
 }
@@ -150,6 +161,7 @@ void SimWorld::step(int tick, float dt) {
       case Injection::kFlight: c->startFlight(in.ticks); break;
       case Injection::kSinking: c->startSinking(in.ticks); break;
       case Injection::kFailedTrick: c->failTrick(); break;
+      case Injection::kPinned: c->startPinned(in.ticks); break;
     }
   }
   for (KinematicCraft* c : craft_) c->step(dt);

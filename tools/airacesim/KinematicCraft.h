@@ -51,6 +51,9 @@ class KinematicCraft {
   void startFlight(int ticks);
   void startSinking(int ticks);
   void failTrick() { trickFailedPending = true; }
+  // Held against an obstacle: no motion, a collision with no push each
+  // tick, until the ticks run out or the craft is placed elsewhere.
+  void startPinned(int ticks);
 
   // Spring stretch: distance from the target to the craft.
   float stretch() const { return (position - target).Mag(); }
@@ -79,6 +82,7 @@ class KinematicCraft {
   Vector2 lastTarget_{0.0f, 0.0f};
   int flightTicks_ = 0, flightLength_ = 0;
   int sinkTicks_ = 0;
+  int pinTicks_ = 0;
 };
 
 // The game's computer boat controller, on a kinematic craft.
@@ -104,6 +108,7 @@ class SimBoatController : public AI::BoatController {
 
   KinematicCraft* craft;
   float tension = 0.0f;
+  int resets = 0;  // resetCraft calls
 };
 
 // The game's computer trick controller: a failed trick (the rider fell)
@@ -116,11 +121,11 @@ class SimTrickController : public AI::AITrickController {
 };
 
 struct Injection {
-  enum Kind { kFlight, kSinking, kFailedTrick };
+  enum Kind { kFlight, kSinking, kFailedTrick, kPinned };
   int tick;   // applied before the craft move in this tick
   int craft;  // index in the world
   Kind kind;
-  int ticks;  // length of a flight or a sinking
+  int ticks;  // length of a flight, a sinking or a pinning
 };
 
 class SimWorld {

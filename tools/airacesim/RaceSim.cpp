@@ -10,6 +10,9 @@
 #include "airacesim/Drill.h"
 #include "airacesim/KinematicCraft.h"
 #include "game/ai/AI.h"
+#include "game/ai/Branches.h"
+#include "game/ai/RaceScript.h"
+#include "game/ai/RaceUnits.h"
 
 namespace AiraceSim {
 
@@ -27,11 +30,6 @@ std::string Format(const char* format, ...) {
   std::vsnprintf(buffer, sizeof buffer, format, args);
   va_end(args);
   return buffer;
-}
-
-bool IsFinishNode(const AI::SegmentNode* node) {
-  const char* name = node ? node->getName() : nullptr;
-  return name && std::strncmp(name, "ainodefinish", 12) == 0;
 }
 
 // Reads and checks a map image into the AI block; null (and a line in `log`)
@@ -84,7 +82,7 @@ class HumanGhost : public AI::HumanBoat {
     KyrMath::Vector2 before = cursor_.pos;
     if (!cursor_.advance(speed_ * dt, 0.0f)) {
       AI::SegmentNode* end = segment_ ? segment_->getEndNode() : nullptr;
-      if (IsFinishNode(end) && !finished_) crossed = finished_ = true;
+      if (AI::IsFinishNode(end) && !finished_) crossed = finished_ = true;
       AI::Segment* next = end && end->getNumberOut() > 0 ? end->getSegmentOut(0) : nullptr;
       AI::Path* path = next ? next->getPath(0) : nullptr;
       if (path) {
@@ -140,7 +138,114 @@ std::string RacerLine(int second, AI::Race& race, int i) {
   return line + "\n";
 }
 
+// Appends everything the AI log writes to the output.
+class TextOut : public ZAI::LogOut {
+ public:
+  explicit TextOut(std::string* text) : text_(text) {}
+  void write(const char* t) override { *text_ += t; }
+
+ private:
+  std::string* text_;
+};
+
+const char* CrashStateName(int s) {
+  static const char* const kNames[] = {"all clear", "collided in the air", "letting the spring stretch",
+                                       "spring cut", "reconnecting", "recovering", "teleported"};
+  return s >= 0 && s < 7 ? kNames[s] : "?";
+}
+
+// What was last reported of a computer racer, to print its changes.
+struct Watch {
+  AI::Segment* segment = nullptr;
+  bool stich = false;
+  bool sinking = false;
+  int crashState = 0;
+  bool springBroken = false;
+  int resets = 0;
+  bool finished = false;
+};
+
+AI::UnitCrashed* CrashWatch(AI::AIGuy* g) {
+  if (!g->head || !g->head->isscript || !g->loc) return nullptr;
+  ZAI::Slot* slot = static_cast<ZAI::Script*>(g->head)->lookup("crashed");
+  return slot ? static_cast<AI::UnitCrashed*>(slot->unit) : nullptr;
+}
+
+void ReportEvents(int tick, AI::Race& race, int k, const SimBoatController& boat, Watch& w, std::string& text) {
+  AI::AIGuy* g = race.aiGuys[k];
+  const AI::Racer& r = race.racers[g->id()];
+  const double t = static_cast<double>(tick) / 30.0;
+  const char* name = g->getName();
+  if (const AI::Loc* loc = g->loc) {
+    if (loc->segment != w.segment && loc->segment)
+      text += Format("%7.2f %s branch %s\n", t, name, loc->segment->getName() ? loc->segment->getName() : "?");
+    if (loc->isStichPath && !w.stich) text += Format("%7.2f %s stitch\n", t, name);
+    if (loc->sinking != w.sinking) text += Format("%7.2f %s %s\n", t, name, loc->sinking ? "sinking" : "afloat");
+    w.segment = loc->segment;
+    w.stich = loc->isStichPath;
+    w.sinking = loc->sinking;
+  }
+  if (const AI::UnitCrashed* crash = CrashWatch(g)) {
+    if (crash->state != w.crashState) text += Format("%7.2f %s crash: %s\n", t, name, CrashStateName(crash->state));
+    if (crash->springIsBroken && !w.springBroken) text += Format("%7.2f %s stuck: spring cut\n", t, name);
+    w.crashState = crash->state;
+    w.springBroken = crash->springIsBroken;
+  }
+  if (boat.resets != w.resets) text += Format("%7.2f %s put back on the course\n", t, name);
+  w.resets = boat.resets;
+  if (r.finished && !w.finished) text += Format("%7.2f %s finished %d\n", t, name, r.finishPlace);
+  w.finished = r.finished;
+}
+
 }  // namespace
+
+bool ParseInjections(const std::string& text, std::vector<Injection>* out, std::string* error) {
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find(',', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string item = text.substr(at, end - at);
+    at = end + 1;
+    const size_t colon = item.find(':'), sign = item.find('@');
+    if (colon == std::string::npos || sign == std::string::npos || sign < colon) {
+      *error = "an injection is KIND:ID@TICK[-TICK], not '" + item + "'";
+      return false;
+    }
+    const std::string kind = item.substr(0, colon);
+    unsigned id = 0, from = 0, to = 0;
+    int used = 0;
+    const std::string rest = item.substr(colon + 1);
+    bool ok = std::sscanf(rest.c_str(), "%u@%u%n", &id, &from, &used) == 2;
+    to = from;
+    if (ok && rest[static_cast<size_t>(used)] == '-') {
+      int more = 0;
+      ok = std::sscanf(rest.c_str() + used, "-%u%n", &to, &more) == 1;
+      used += more;
+    }
+    ok = ok && static_cast<size_t>(used) == rest.size() && id < 8 && from <= 1000000 && to >= from && to <= 1000000;
+    Injection in{static_cast<int>(from), static_cast<int>(id), Injection::kFlight, 0};
+    if (kind == "sink") {
+      in.kind = Injection::kSinking;
+      in.ticks = to > from ? static_cast<int>(to - from + 1) : 60;
+    } else if (kind == "collide") {
+      in.kind = Injection::kPinned;
+      in.ticks = to > from ? static_cast<int>(to - from + 1) : 60;
+    } else if (kind == "flight") {
+      in.kind = Injection::kFlight;
+      in.ticks = to > from ? static_cast<int>(to - from + 1) : 30;
+    } else if (kind == "trick") {
+      in.kind = Injection::kFailedTrick;
+    } else {
+      ok = false;
+    }
+    if (!ok) {
+      *error = "an injection is sink, collide, flight or trick:ID@TICK[-TICK] (id below 8), not '" + item + "'";
+      return false;
+    }
+    out->push_back(in);
+  }
+  return true;
+}
 
 bool RunRace(const RaceOptions& o, std::string* output, std::string* error) {
   if (!o.heap || o.heapSize < kMinHeapSize) {
@@ -206,9 +311,47 @@ bool RunRace(const RaceOptions& o, std::string* output, std::string* error) {
   }
   race->setActive(false);
   int guys = race->addGuys(db, paths);
+  race->params.pass.enable = o.pass;
+  race->params.avoid.enable = o.avoid;
+  AI::SetRacerAutopilot(o.autopilot);
   race->reinit();
-  text += Format("race: %d guys (%d human, %d computer), difficulty %s\n", guys, race->numberHumanGuys,
-                 race->numberAiGuys, o.difficulty);
+  AI::SetRacerAutopilot(false);
+  text += Format("race: %d guys (%d human, %d computer), difficulty %s%s%s%s\n", guys, race->numberHumanGuys,
+                 race->numberAiGuys, o.difficulty, o.pass ? ", passing" : "", o.avoid ? ", avoidance" : "",
+                 o.autopilot ? ", autopilot" : "");
+
+  std::vector<Injection> schedule;
+  for (Injection in : o.injections) {
+    int k = 0;
+    while (k < race->numberAiGuys && race->aiGuys[k]->id() != in.craft) ++k;
+    if (k == race->numberAiGuys) {
+      *error = Format("racer %d is not a computer racer", in.craft);
+      return false;
+    }
+    in.craft = k;
+    schedule.push_back(in);
+  }
+  world.setSchedule(schedule);
+
+  // Lab mode for one racer: its scope and per-tick lines join the output.
+  TextOut labOut(&text);
+  ZAI::Log labLog(&labOut);
+  AI::AIGuy* labGuy = nullptr;
+  if (!o.lab.empty()) {
+    for (int k = 0; k < race->numberAiGuys; ++k)
+      if (o.lab == race->aiGuys[k]->getName()) labGuy = race->aiGuys[k];
+    if (!labGuy) {
+      *error = "no computer racer named '" + o.lab + "'";
+      return false;
+    }
+    AI::AiParams::inLab = true;
+    labGuy->scoping = 1;
+    labGuy->scopingDelay = 0;
+    labGuy->printLog.logOut = &labOut;
+    ZAI::Unit::setLog(labLog);
+  }
+  std::vector<Watch> watch(static_cast<size_t>(race->numberAiGuys));
+  int humanFinish[2] = {-1, -1};
 
   for (int h = 0; h < race->numberHumanGuys && h < o.humans; ++h)
     ghosts[h]->start(race->humanGuys[h]->startingInfo, o.humanSpeed);
@@ -228,9 +371,10 @@ bool RunRace(const RaceOptions& o, std::string* output, std::string* error) {
   race->start();
   for (int t = 0; t < o.ticks; ++t) {
     for (int h = 0; h < race->numberHumanGuys && h < o.humans; ++h)
-      if (ghosts[h]->step(dt)) race->setFinished(race->humanGuys[h]->id());
+      if (ghosts[h]->step(dt) && race->setFinished(race->humanGuys[h]->id())) humanFinish[h] = t + 1;
     race->run();
     world.step(t, dt);
+    for (int k = 0; k < race->numberAiGuys; ++k) ReportEvents(t + 1, *race, k, *controllers[k], watch[k], text);
     if ((t + 1) % 30 == 0)
       for (int i = 0; i < race->numberGuys; ++i) text += RacerLine((t + 1) / 30, *race, i);
   }
@@ -241,6 +385,30 @@ bool RunRace(const RaceOptions& o, std::string* output, std::string* error) {
     if (r->finished) text += Format("(%d)", r->finishPlace);
   }
   text += "\n";
+  if (labGuy) {
+    labGuy->printLog.logOut = nullptr;
+    ZAI::Log::none.logOut = nullptr;
+    AI::AiParams::inLab = false;
+    text += "\n";
+  }
+  const float elapsed = static_cast<float>(o.ticks) * dt;
+  for (int p = 0; p < race->numberGuys; ++p) {
+    const AI::Racer* r = race->order[p];
+    const int id = r->guy->id();
+    float time = elapsed;
+    bool estimated = false;
+    if (r->finished && !r->guy->isHuman()) {
+      time = static_cast<float>(r->finishTime) * dt;
+    } else if (r->finished) {
+      for (int h = 0; h < race->numberHumanGuys; ++h)
+        if (race->humanGuys[h]->id() == id && humanFinish[h] >= 0) time = static_cast<float>(humanFinish[h]) * dt;
+    } else {
+      time += r->estimateTimeToFinish();
+      estimated = true;
+    }
+    text += Format("place %d %-7s %8.2f s%s\n", p + 1, r->guy->getName(), static_cast<double>(time),
+                   estimated ? " (estimated)" : "");
+  }
   text += Format("crc32 %08X\n", Crc32(text.data(), text.size()));
   *output = std::move(text);
   return true;

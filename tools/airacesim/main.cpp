@@ -2,6 +2,7 @@
 // physics exist: the drill, or a race on a course's AI maps.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "airacesim/Drill.h"
 #include "airacesim/RaceSim.h"
@@ -13,6 +14,8 @@ namespace {
 const char kHelp[] =
     "usage: airacesim --drill [--ticks N]\n"
     "       airacesim --map FILE.mp --zones FILE.mpz [--humans N] [--racers N] [--ticks N]\n"
+    "                 [--difficulty D] [--pass] [--avoid] [--inject LIST] [--lab NAME]\n"
+    "                 [--autopilot]\n"
     "\n"
     "Runs the AI drill: three simulated craft (USAMedium, SwedenDifficult,\n"
     "JapanEasy) on three lanes of a circle, each driven by its own script tree\n"
@@ -25,11 +28,14 @@ const char kHelp[] =
     "\n"
     "The race (--map): loads the path map and the zone map, fills the racer\n"
     "profiles as the race loader does (humans first; nations USA, France,\n"
-    "Sweden, ...; difficulty Medium), drives each human as a ghost along the\n"
-    "main line at 30 units/s and each computer racer on a simulated craft,\n"
+    "Sweden, ...), drives each human as a ghost along the main line at 30\n"
+    "units/s and each computer racer, by its script tree, on a simulated craft,\n"
     "holds the grid for 3 s, starts and runs. Prints per racer per second its\n"
     "zone, distance to the finish, place, distance class, role and radar\n"
-    "counts (in front/behind/close), then the order and \"crc32 XXXXXXXX\".\n"
+    "counts (in front/behind/close), the computer racers' events as they happen\n"
+    "(branches, stitches, crash recoveries, sinkings, finishes), then the order,\n"
+    "each racer's place and time (estimated for those still running) and\n"
+    "\"crc32 XXXXXXXX\".\n"
     "A map that cannot be used is named on a \"no aiMap\" line; the race then\n"
     "has no active computer racers.\n"
     "\n"
@@ -37,6 +43,17 @@ const char kHelp[] =
     "               for a race; at most 1000000).\n"
     "  --humans N   human racers, 0 to 2 (default 1).\n"
     "  --racers N   computer racers, 0 to 6 (default 5; at most 8 in all).\n"
+    "  --difficulty D  Easy, Medium (default) or Difficult.\n"
+    "  --pass       turn passing on (off in the shipped parameters).\n"
+    "  --avoid      turn avoidance on (off in the shipped parameters).\n"
+    "  --inject LIST  craft events, comma-separated KIND:ID@TICK[-TICK2]: KIND\n"
+    "               sink, collide (held against an obstacle), flight or trick (a\n"
+    "               failed trick); ID a computer racer's id (0 to 7, humans\n"
+    "               first); TICK after the start, a range giving the length.\n"
+    "  --lab NAME   lab mode for the computer racer NAME (e.g. France): its scope\n"
+    "               and per-tick lines join the output.\n"
+    "  --autopilot  drive the computer racers by the autopilot (path 0 at top\n"
+    "               speed) instead of their script trees.\n"
     "  -h, --help   this text.\n"
     "\n"
     "Exit status:\n"
@@ -55,7 +72,9 @@ int main(int argc, char** argv) {
   bool ticksGiven = false;
   uint32_t ticks = 900;
   uint32_t humans = 1, racers = 5;
-  std::string mapPath, zonesPath;
+  std::string mapPath, zonesPath, difficulty = "Medium", lab;
+  bool pass = false, avoid = false, autopilot = false;
+  std::vector<AiraceSim::Injection> injections;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (ToolIo::IsHelp(arg)) {
@@ -72,6 +91,24 @@ int main(int argc, char** argv) {
     } else if (arg == "--map" || arg == "--zones") {
       if (i + 1 >= argc) return ToolIo::Usage("airacesim", arg + " needs a file");
       (arg == "--map" ? mapPath : zonesPath) = argv[++i];
+    } else if (arg == "--difficulty") {
+      if (i + 1 >= argc) return ToolIo::Usage("airacesim", "--difficulty needs Easy, Medium or Difficult");
+      difficulty = argv[++i];
+      if (difficulty != "Easy" && difficulty != "Medium" && difficulty != "Difficult")
+        return ToolIo::Usage("airacesim", "--difficulty takes Easy, Medium or Difficult, not '" + difficulty + "'");
+    } else if (arg == "--pass") {
+      pass = true;
+    } else if (arg == "--avoid") {
+      avoid = true;
+    } else if (arg == "--autopilot") {
+      autopilot = true;
+    } else if (arg == "--lab") {
+      if (i + 1 >= argc) return ToolIo::Usage("airacesim", "--lab needs a racer's name");
+      lab = argv[++i];
+    } else if (arg == "--inject") {
+      std::string why;
+      if (i + 1 >= argc) return ToolIo::Usage("airacesim", "--inject needs a list");
+      if (!AiraceSim::ParseInjections(argv[++i], &injections, &why)) return ToolIo::Usage("airacesim", why);
     } else if (arg == "--humans" || arg == "--racers") {
       uint32_t* n = arg == "--humans" ? &humans : &racers;
       if (i + 1 >= argc || !ToolIo::ParseU32(argv[i + 1], false, n) || *n > (arg == "--humans" ? 2u : 6u))
@@ -92,6 +129,12 @@ int main(int argc, char** argv) {
     options.humans = static_cast<int>(humans);
     options.racers = static_cast<int>(racers);
     options.ticks = ticksGiven ? static_cast<int>(ticks) : 5400;
+    options.difficulty = difficulty.c_str();
+    options.pass = pass;
+    options.avoid = avoid;
+    options.autopilot = autopilot;
+    options.lab = lab;
+    options.injections = injections;
     options.heap = Host::Mem::MainMemory() + kHeapOffset;
     options.heapSize = kHeapSize;
     std::string text, error;

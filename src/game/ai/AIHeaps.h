@@ -34,9 +34,10 @@ inline constexpr int kLoaderMaxLnScript = 20;
 inline constexpr int kNameTableRoom =
     4 + kLoaderMaxLnScript * ((static_cast<int>(sizeof(int)) + 2 + Script::kMaxActionText + 1 + 3) / 4 * 4) + 4;
 
-// The largest class the unit pool holds. A unit class larger than a script
-// raises this (`static_assert(FitsUnitPool<MyUnit>())` beside it).
-inline constexpr int kLargestPooledUnit = static_cast<int>(sizeof(Script));
+// The largest class the unit pool holds: the primitive driving script (about
+// 2 KB). A unit class larger than this raises it
+// (`static_assert(FitsUnitPool<MyUnit>())` beside it).
+inline constexpr int kLargestPooledUnit = 2304;
 
 // The sizes the race loader passes: 120 scripts, 20 slots a script, units
 // enough for six computer racers' trees of 17, a unit element of the largest

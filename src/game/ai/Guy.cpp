@@ -5,6 +5,7 @@
 
 #include "game/ai/AiParams.h"
 #include "game/ai/Arena.h"
+#include "game/ai/Scope.h"
 
 namespace AI {
 
@@ -26,7 +27,7 @@ AIGuy::AIGuy(KyrCore::ZStackAllocator& alloc, const GuyInfo& info, BoatControlle
   radar.owner = this;
   boundaryScan.clear();
   void* mem = alloc.zmallocAligned(sizeof(Scope), 4);
-  scope = mem ? new (mem) Scope() : nullptr;
+  scope = mem ? new (mem) Scope(this) : nullptr;
   randFactor = 0.0f;
   computeMaxSpeeds();
   const Personality& per = guyInfo.personality;
@@ -76,9 +77,12 @@ int AIGuy::process() {
   int interval = guyInfo.personality.lab.logMoveInterval;
   if (interval != 0 && tick % interval == 0) log("         pos(%f. %f)", pos.x, pos.y);
   ZAI::Unit::restoreTracing();
-  if (scoped && AiParams::inLab && scope) scope->output(log);
+  if (scoped && AiParams::inLab && scope) {
+    scope->update();
+    scope->output(log);
+  }
   if (printLog.logOut) printLog.logOut->clear();
-  if (AiParams::inLab) printLog("prim: blocked(%d)", primStats.blocked);
+  if (AiParams::inLab) prPrimStats(printLog);
   return result;
 }
 

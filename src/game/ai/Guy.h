@@ -30,22 +30,47 @@
 
 namespace AI {
 
-// The driving units' statistics; cleared at construction.
+class Guy;
+struct PrimTarget;
+struct PathTarget;
+struct Loc;
+
+// The driving units' statistics, filled each tick for inspection; the
+// primitive script clears PrimStats at the start of its tick, the follow-path
+// unit PathStats at the start of its own.
 struct PathStats {
-  int32_t pacing;
-  int32_t pacedGuyId;
+  bool inAir;
+  bool isSinking;
+  bool cruising;
+  bool pacing;
+  Guy* paceGuy;
   void clear() { *this = PathStats{}; }
 };
+
 struct PrimStats {
-  int32_t blocked;
+  int32_t inputCommand;
+  int32_t command;
+  struct {
+    float u;
+  } cruise;
+  struct {
+    Guy* guy;
+    DeltaFrame* frame;  // radar frame of the paced guy
+    float sdelta, sdeltaV, u;
+    bool fastPace;
+  } pace;
+  bool clampedU, computedU, blocked;
+  struct {
+    Guy* guy;
+    bool lane, atLane, passing, explicitPass, givingUp;
+  } pass;
+  struct {
+    float sv, u, uv;  // the path controller's speed along, lateral position and speed
+  } actual;
   void clear() { *this = PrimStats{}; }
 };
 
-// What lab mode inspects of a racer.
-struct Scope {
-  int32_t numberFollowPathMarks = 0;
-  void output(ZAI::Log& log) const { log("scope: marks(%d)", numberFollowPathMarks); }
-};
+struct Scope;  // what lab mode inspects of a racer (Scope.h)
 
 class Guy : public ZAI::Unit {
  public:
@@ -95,6 +120,8 @@ class AIGuy : public Guy {
   void processLeaning();
   void setEnableLookAhead(bool on) { enableLookAhead = on && guyInfo.personality.enableLookAhead; }
   void setScript(ZAI::Unit* s) { head = s; }
+  // Lab mode's line of this tick's driving, on `log` when it has an output.
+  void prPrimStats(ZAI::Log& log);
 
   float getsTotal() const { return sTotal; }
   float getu() const { return u; }
@@ -103,6 +130,7 @@ class AIGuy : public Guy {
 
   BoatController* boatController;
   float sBoatDelta = 0.0f, uBoatDelta = 0.0f;
+  Vector2 actualPos{0.0f, 0.0f};  // where the craft really is (x, y)
   AITrickController* trickController;
   ZAI::Unit* head = nullptr;  // the top script (a unit until the racers have script trees)
   PathController pc;
@@ -116,9 +144,9 @@ class AIGuy : public Guy {
   Segment* segment = nullptr;
   Path* path = nullptr;
   float s = 0.0f, u = 0.0f, sTotal = 0.0f;
-  void* primTarget = nullptr;
-  void* pathTarget = nullptr;
-  void* loc = nullptr;
+  PrimTarget* primTarget = nullptr;
+  PathTarget* pathTarget = nullptr;
+  Loc* loc = nullptr;
   bool enableLookAhead;
   int32_t distanceRelativeToHuman = 0;
   int32_t previousDistanceRelativeToHuman = 0;

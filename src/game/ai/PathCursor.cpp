@@ -134,6 +134,15 @@ void PathCursor::initPE() {
     nextPE = nullptr;
 }
 
+void PathCursor::refreshNextPath() {
+  if (!path || !currentPE) return;
+  nextPE = &pe[nextPEIndex];
+  if (calcNextPE(*currentPE, *nextPE))
+    calcJoint();
+  else
+    nextPE = nullptr;
+}
+
 bool PathCursor::calcNextPE(PE& from, PE& to) {
   int id = from.pathElementId + 1;
   Vector2 start = from.peEnd;

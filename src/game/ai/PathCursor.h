@@ -119,6 +119,9 @@ class PathCursor {
               float maxBackward, bool extrapolate);
 
   void setPathSwitcher(PathSwitcher* s) { pathSwitcher = s; }
+  // Asks the path switcher again for the path after this one (it was just
+  // chosen or rebuilt) and recomputes the leg and joint ahead.
+  void refreshNextPath();
   void setLog(const ZAI::Log& l) { log = &l; }
   float distanceLeft() const { return path ? path->arcLength - sc : 0.0f; }
   bool outsideCurve(float side) const { return side >= 0.0f ? leftOutside : rightOutside; }

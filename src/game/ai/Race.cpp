@@ -203,6 +203,18 @@ int Race::addGuys(GuyInfoDb* db, Map* map) {
   return n;
 }
 
+void Race::debugInit() {
+  if (!AiParams::inLab) return;
+  static const char* const kNames[8] = {"USA", "France", "Sweden", "Italy", "Russia", "Spain", "Brazil", "Japan"};
+  setTimeTracing(1);
+  params.debug.numberGuyNames = 8;
+  for (int i = 0; i < 8; ++i) params.debug.guyNames[i] = kNames[i];
+  params.pass.enable = false;
+  params.debug.scoping = 1;
+  params.debug.scopingDelay = 0;
+  params.debug.pretendHuman = false;
+}
+
 int Race::guyIndexToStartingSlot(int i) { return i >= 0 && i < kMaxRacers ? kStartingSlots[i] : -1; }
 
 Racer* Race::getRacer(Guy* g) {

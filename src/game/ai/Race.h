@@ -114,6 +114,9 @@ class Race : public Arena {
   bool setFinished(int i);
   void aiGuyFinished(AIGuy* g);
   static int guyIndexToStartingSlot(int i);
+  // Lab mode only: time tracing every tick, the eight nations as the traced
+  // racers, scoping every tick from the start, no passing, no pretending.
+  void debugInit();
   Racer* getRacer(Guy* g);
 
   void setScripts();
@@ -135,5 +138,8 @@ class Race : public Arena {
 // Builds the script tree of computer racer `racer`, starting at `start`, in
 // the unit pool; null when the pool is full (the racer then keeps still).
 ZAI::Unit* CreateRacerScript(Race& race, Racer& racer, const StartingInfo& start);
+// The simulator's choice: an autopilot (path 0 at top speed) instead of the
+// racers' script trees. Off unless set.
+void SetRacerAutopilot(bool on);
 
 }  // namespace AI

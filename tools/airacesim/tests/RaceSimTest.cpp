@@ -91,6 +91,90 @@ TEST_F(RaceSim, RunsTheRaceTheSameWayTwiceAndOrdersEveryRacerOnce) {
   for (const char* place : {"(1)", "(2)", "(3)", "(4)", "(5)", "(6)"}) EXPECT_NE(order.find(place), std::string::npos);
 }
 
+// Every computer racer of the text finishes and, until it does, is nearer the
+// finish every 10 s.
+void ExpectEveryoneFinishesWithoutStalling(const std::string& text) {
+  for (const char* name : {"France", "Sweden", "Spain", "Russia", "Italy"}) {
+    SCOPED_TRACE(name);
+    float last = 1e9f;
+    int lastSecond = 0;
+    bool finished = false;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+      int second = 0, id = 0;
+      char who[16] = {}, zone[64] = {};
+      float dist = 0.0f;
+      if (std::sscanf(line.c_str(), "%d %d %15s %63s dist %f", &second, &id, who, zone, &dist) != 5) continue;
+      if (std::string(who) != name || second % 10 != 0) continue;
+      if (line.find("finished") != std::string::npos) {
+        finished = true;
+        break;
+      }
+      if (lastSecond > 0) EXPECT_LT(dist, last) << "stalled between " << lastSecond << " and " << second << " s";
+      last = dist;
+      lastSecond = second;
+    }
+    EXPECT_TRUE(finished);
+    EXPECT_NE(text.find(std::string(" ") + name + " finished"), std::string::npos);
+  }
+}
+
+TEST_F(RaceSim, EveryDifficultyFinishesWithoutStalling) {
+  for (const char* difficulty : {"Easy", "Medium", "Difficult"}) {
+    SCOPED_TRACE(difficulty);
+    AiraceSim::RaceOptions o = Options("/LAKE.mp", 1800);
+    o.difficulty = difficulty;
+    std::string text, error;
+    ASSERT_TRUE(AiraceSim::RunRace(o, &text, &error)) << error;
+    ExpectEveryoneFinishesWithoutStalling(text);
+    EXPECT_NE(text.find("branch"), std::string::npos);
+    EXPECT_NE(text.find("stitch"), std::string::npos);
+    for (const char* place : {"place 1 ", "place 6 "}) EXPECT_NE(text.find(place), std::string::npos);
+    EXPECT_EQ(text.find("(estimated)"), std::string::npos);
+  }
+}
+
+TEST_F(RaceSim, PassingAvoidanceAndInjectedTroubleStillFinish) {
+  AiraceSim::RaceOptions o = Options("/LAKE.mp", 1800);
+  o.pass = o.avoid = true;
+  std::string error;
+  ASSERT_TRUE(AiraceSim::ParseInjections("sink:3@200,collide:4@250-350", &o.injections, &error)) << error;
+  std::string text;
+  ASSERT_TRUE(AiraceSim::RunRace(o, &text, &error)) << error;
+  ExpectEveryoneFinishesWithoutStalling(text);
+  EXPECT_NE(text.find("Spain sinking"), std::string::npos);
+  EXPECT_NE(text.find("Russia stuck: spring cut"), std::string::npos);
+  EXPECT_NE(text.find("Russia put back on the course"), std::string::npos);
+}
+
+TEST_F(RaceSim, InjectionsAndLabModeByName) {
+  std::vector<AiraceSim::Injection> in;
+  std::string error;
+  EXPECT_TRUE(AiraceSim::ParseInjections("sink:3@900,collide:4@1200-1300,trick:1@5", &in, &error)) << error;
+  ASSERT_EQ(in.size(), 3u);
+  EXPECT_EQ(in[1].kind, AiraceSim::Injection::kPinned);
+  EXPECT_EQ(in[1].craft, 4);
+  EXPECT_EQ(in[1].tick, 1200);
+  EXPECT_EQ(in[1].ticks, 101);
+  for (const char* bad : {"sink", "sink:3", "melt:3@5", "sink:9@5", "collide:4@1300-1200", "sink:3@5x"}) {
+    std::vector<AiraceSim::Injection> none;
+    EXPECT_FALSE(AiraceSim::ParseInjections(bad, &none, &error)) << bad;
+  }
+  AiraceSim::RaceOptions o = Options("/LAKE.mp", 60);
+  o.injections = {{10, 0, AiraceSim::Injection::kSinking, 5}};  // the human
+  std::string text;
+  EXPECT_FALSE(AiraceSim::RunRace(o, &text, &error));
+  o.injections.clear();
+  o.lab = "France";
+  ASSERT_TRUE(AiraceSim::RunRace(o, &text, &error)) << error;
+  EXPECT_NE(text.find("F ("), std::string::npos);
+  EXPECT_NE(text.find("PrimTarget{"), std::string::npos);
+  EXPECT_NE(text.find(" F v("), std::string::npos);
+  EXPECT_EQ(text.find(" S v("), std::string::npos);  // Sweden is not in the lab
+  o.lab = "Nobody";
+  EXPECT_FALSE(AiraceSim::RunRace(o, &text, &error));
+}
+
 TEST_F(RaceSim, ADamagedMapIsNamedAndLeavesTheComputerRacersStill) {
   std::string text, error;
   ASSERT_TRUE(AiraceSim::RunRace(Options("/CUT.mp", 300), &text, &error)) << error;
