@@ -110,7 +110,9 @@ void ExpectEveryoneFinishesWithoutStalling(const std::string& text) {
         finished = true;
         break;
       }
-      if (lastSecond > 0) EXPECT_LT(dist, last) << "stalled between " << lastSecond << " and " << second << " s";
+      if (lastSecond > 0) {
+        EXPECT_LT(dist, last) << "stalled between " << lastSecond << " and " << second << " s";
+      }
       last = dist;
       lastSecond = second;
     }

@@ -78,7 +78,9 @@ TEST_F(RaceTree, NoHumanInRangeCruises) {
     Ai(*race, 1)->distanceRelativeToHuman = c.distanceClass;
     racing->plan();
     EXPECT_EQ(racing->pi, c.chosen->scriptIndex) << c.distanceClass;
-    if (c.chosen != racing->cruiser) EXPECT_EQ(racing->raceTarget.paceRacer, &race->racers[0]);
+    if (c.chosen != racing->cruiser) {
+      EXPECT_EQ(racing->raceTarget.paceRacer, &race->racers[0]);
+    }
   }
 }
 
