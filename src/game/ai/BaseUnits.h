@@ -24,14 +24,25 @@
 
 namespace AI {
 
-class BaseUnit : public ZAI::Unit {
+// What the arena family keeps, over a unit or a script.
+template <class Base>
+class ArenaBehaviour : public Base {
  public:
-  BaseUnit(AIGuy* guy, Arena* arena, const char* className);
-  ~BaseUnit() override = default;
+  ArenaBehaviour(AIGuy* g, Arena* a, const char* className)
+      : Base(className, g->getName()),
+        guy(g),
+        name(g->getName()),
+        per(g->guyInfo.personality),
+        arena(a),
+        params(a->params),
+        primStats(g->primStats) {}
   // Copies the arena's tick, then handles the deferred events.
-  void preprocess() override;
+  void preprocess() override {
+    arenaTick = arena->tick;
+    this->processDeferredEvents();
+  }
   // Sends `event` through the guy's broadcaster.
-  virtual bool cast(int event);
+  virtual bool cast(int event) { return guy->caster(event, 0); }
 
   AIGuy* guy;
   const char* name;
@@ -42,58 +53,59 @@ class BaseUnit : public ZAI::Unit {
   int32_t arenaTick = 0;
 };
 
-class BaseScript : public ZAI::Script {
+// What the race family keeps, over a unit or a script.
+template <class Base>
+class RaceBehaviour : public Base {
  public:
-  BaseScript(AIGuy* guy, Arena* arena, const char* className);
-  ~BaseScript() override = default;
-  void preprocess() override;
-  virtual bool cast(int event);
+  RaceBehaviour(Racer* r, Race* rc, const char* className)
+      : Base(className, r->guy->getName()),
+        racer(r),
+        guy(static_cast<AIGuy*>(r->guy)),
+        name(r->guy->getName()),
+        per(r->guy->guyInfo.personality),
+        race(rc),
+        params(rc->params),
+        primStats(r->guy->primStats) {}
+  // Copies the race's tick, then handles the deferred events.
+  void preprocess() override {
+    raceTick = race->tick;
+    this->processDeferredEvents();
+  }
+
+  Racer* racer;
+  AIGuy* guy;
+  const char* name;
+  const Personality& per;
+  Race* race;
+  const AiParams& params;
+  PrimStats& primStats;
+  int32_t raceTick = 0;
+};
+
+class BaseUnit : public ArenaBehaviour<ZAI::Unit> {
+ public:
+  using ArenaBehaviour::ArenaBehaviour;
+};
+
+class BaseScript : public ArenaBehaviour<ZAI::Script> {
+ public:
+  using ArenaBehaviour::ArenaBehaviour;
   // Registers the unit with the guy's inspection scope, then in the slot
   // dictionary (by its class name or by `slotName`).
   ZAI::Slot* dictAdd(ZAI::Unit* unit);
   ZAI::Slot* dictAdd(const char* slotName, ZAI::Unit* unit);
   // A local slot: only the dictionary.
   ZAI::Slot* dictAdd(const char* slotName, ZAI::Local local) { return Script::dictAdd(slotName, local); }
-
-  AIGuy* guy;
-  const char* name;
-  const Personality& per;
-  Arena* arena;
-  const AiParams& params;
-  PrimStats& primStats;
-  int32_t arenaTick = 0;
 };
 
-class BaseRaceUnit : public ZAI::Unit {
+class BaseRaceUnit : public RaceBehaviour<ZAI::Unit> {
  public:
-  BaseRaceUnit(Racer* racer, Race* race, const char* className);
-  ~BaseRaceUnit() override = default;
-  void preprocess() override;
-
-  Racer* racer;
-  AIGuy* guy;
-  const char* name;
-  const Personality& per;
-  Race* race;
-  const AiParams& params;
-  PrimStats& primStats;
-  int32_t raceTick = 0;
+  using RaceBehaviour::RaceBehaviour;
 };
 
-class BaseRaceScript : public ZAI::Script {
+class BaseRaceScript : public RaceBehaviour<ZAI::Script> {
  public:
-  BaseRaceScript(Racer* racer, Race* race, const char* className);
-  ~BaseRaceScript() override = default;
-  void preprocess() override;
-
-  Racer* racer;
-  AIGuy* guy;
-  const char* name;
-  const Personality& per;
-  Race* race;
-  const AiParams& params;
-  PrimStats& primStats;
-  int32_t raceTick = 0;
+  using RaceBehaviour::RaceBehaviour;
 };
 
 }  // namespace AI
