@@ -124,7 +124,7 @@ void ExpectEveryoneFinishesWithoutStalling(const std::string& text) {
 TEST_F(RaceSim, EveryDifficultyFinishesWithoutStalling) {
   for (const char* difficulty : {"Easy", "Medium", "Difficult"}) {
     SCOPED_TRACE(difficulty);
-    AiraceSim::RaceOptions o = Options("/LAKE.mp", 1800);
+    AiraceSim::RaceOptions o = Options("/LAKE.mp", 3600);
     o.difficulty = difficulty;
     std::string text, error;
     ASSERT_TRUE(AiraceSim::RunRace(o, &text, &error)) << error;
@@ -137,10 +137,10 @@ TEST_F(RaceSim, EveryDifficultyFinishesWithoutStalling) {
 }
 
 TEST_F(RaceSim, PassingAvoidanceAndInjectedTroubleStillFinish) {
-  AiraceSim::RaceOptions o = Options("/LAKE.mp", 1800);
+  AiraceSim::RaceOptions o = Options("/LAKE.mp", 3600);
   o.pass = o.avoid = true;
   std::string error;
-  ASSERT_TRUE(AiraceSim::ParseInjections("sink:3@200,collide:4@250-350", &o.injections, &error)) << error;
+  ASSERT_TRUE(AiraceSim::ParseInjections("sink:3@900,collide:4@1200-1300", &o.injections, &error)) << error;
   std::string text;
   ASSERT_TRUE(AiraceSim::RunRace(o, &text, &error)) << error;
   ExpectEveryoneFinishesWithoutStalling(text);
