@@ -86,6 +86,21 @@ class AiPools : public ::testing::Test {
     ZAI::Unit::traceStack[0] = false;
   }
   ZAI::AIHeapMgr& ai() { return *ZAI::Unit::aiHeapMgr; }
+  // A straight path of 40 legs of 5 units along +x at height y, `width` of
+  // water each side, in the test heap.
+  AI::DynamicPath* StraightPath(float y, float width) {
+    auto* p = new (alloc.zmallocAligned(sizeof(AI::DynamicPath), 4)) AI::DynamicPath(alloc, 41, nullptr);
+    std::vector<KyrMath::Vector2> pts;
+    for (int i = 0; i <= 40; ++i) pts.push_back({5.0f * static_cast<float>(i), y});
+    EXPECT_TRUE(p->init(pts.data(), 41, width, width));
+    return p;
+  }
+  // A profiles database with the built-in personalities, in the test heap.
+  AI::GuyInfoDb* NewGuyInfoDb() {
+    auto* d = new (alloc.zmallocAligned(sizeof(AI::GuyInfoDb), 4)) AI::GuyInfoDb(alloc);
+    d->CreatePersonality(0);
+    return d;
+  }
   ZEvent::EventHeapMgr& events() { return *ZEvent::Broadcaster::eventHeapMgr; }
 
   KyrCore::StackHeap heap;

@@ -11,13 +11,7 @@ namespace {
 // Straight paths of 40 legs of 5 units along +x, at height y.
 class PathKit : public aitest::AiPools {
  protected:
-  AI::DynamicPath* Straight(float y, float width = 20.0f) {
-    auto* p = new (alloc.zmallocAligned(sizeof(AI::DynamicPath), 4)) AI::DynamicPath(alloc, 41, nullptr);
-    std::vector<KyrMath::Vector2> pts;
-    for (int i = 0; i <= 40; ++i) pts.push_back({5.0f * static_cast<float>(i), y});
-    EXPECT_TRUE(p->init(pts.data(), 41, width, width));
-    return p;
-  }
+  AI::DynamicPath* Straight(float y, float width = 20.0f) { return StraightPath(y, width); }
 };
 
 TEST_F(PathKit, LimitsGoToTheAccelerators) {

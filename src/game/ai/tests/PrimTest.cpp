@@ -80,12 +80,8 @@ class PrimKit : public aitest::AiPools {
  protected:
   void SetUp() override {
     AiPools::SetUp();
-    path = new (alloc.zmallocAligned(sizeof(AI::DynamicPath), 4)) AI::DynamicPath(alloc, 41, nullptr);
-    std::vector<KyrMath::Vector2> pts;
-    for (int i = 0; i <= 40; ++i) pts.push_back({5.0f * static_cast<float>(i), 0.0f});
-    ASSERT_TRUE(path->init(pts.data(), 41, 20.0f, 20.0f));
-    db = new (alloc.zmallocAligned(sizeof(AI::GuyInfoDb), 4)) AI::GuyInfoDb(alloc);
-    db->CreatePersonality(0);
+    path = StraightPath(0.0f, 20.0f);
+    db = NewGuyInfoDb();
     AI::Personality* per = db->lookupPersonality("USAMedium");
     arena = new (alloc) AI::Arena(alloc, nullptr);
     for (int i = 0; i < 3; ++i) {

@@ -64,12 +64,8 @@ class RadarKit : public aitest::AiPools {
  protected:
   void SetUp() override {
     AiPools::SetUp();
-    path = new (alloc.zmallocAligned(sizeof(AI::DynamicPath), 4)) AI::DynamicPath(alloc, 41, nullptr);
-    std::vector<KyrMath::Vector2> pts;
-    for (int i = 0; i <= 40; ++i) pts.push_back({5.0f * static_cast<float>(i), 0.0f});
-    ASSERT_TRUE(path->init(pts.data(), 41, 60.0f, 60.0f));
-    db = new (alloc.zmallocAligned(sizeof(AI::GuyInfoDb), 4)) AI::GuyInfoDb(alloc);
-    db->CreatePersonality(0);
+    path = StraightPath(0.0f, 60.0f);
+    db = NewGuyInfoDb();
     AI::Personality* per = db->lookupPersonality("USAMedium");
     for (int i = 0; i < 4; ++i) {
       PlayerInfo p(i == 3 ? "France" : "USA");
