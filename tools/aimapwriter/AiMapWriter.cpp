@@ -1,5 +1,7 @@
 #include "aimapwriter/AiMapWriter.h"
 
+#include "toolio/ToolIo.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -83,11 +85,7 @@ bool ParseCourse(const std::string& text, Course* course, std::string* error) {
   };
   while (std::getline(in, line)) {
     ++number;
-    size_t hash = line.find('#');
-    if (hash != std::string::npos) line.resize(hash);
-    std::istringstream words(line);
-    std::vector<std::string> w;
-    for (std::string t; words >> t;) w.push_back(t);
+    const std::vector<std::string> w = ToolIo::StatementWords(line);
     if (w.empty()) continue;
     const std::string& key = w[0];
     std::vector<float> f(w.size(), 0.0f);

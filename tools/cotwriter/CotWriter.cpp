@@ -61,10 +61,7 @@ bool ParseDescription(const std::string& text, const std::string& folder, CotDes
   };
   while (std::getline(lines, line)) {
     ++lineNo;
-    if (const size_t hash = line.find('#'); hash != std::string::npos) line.resize(hash);
-    std::istringstream in(line);
-    std::vector<std::string> w;
-    for (std::string t; in >> t;) w.push_back(t);
+    const std::vector<std::string> w = ToolIo::StatementWords(line);
     if (w.empty()) continue;
     std::vector<float> f;
     auto floats = [&](size_t from, size_t count) {

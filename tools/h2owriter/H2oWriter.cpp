@@ -1,5 +1,7 @@
 #include "h2owriter/H2oWriter.h"
 
+#include "toolio/ToolIo.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -293,11 +295,7 @@ bool ParseDescription(const std::string& text, WaterDesc* desc, std::string* err
   };
   while (std::getline(lines, line)) {
     ++lineNo;
-    const size_t hash = line.find('#');
-    if (hash != std::string::npos) line.resize(hash);
-    std::istringstream in(line);
-    std::vector<std::string> w;
-    for (std::string s; in >> s;) w.push_back(s);
+    const std::vector<std::string> w = ToolIo::StatementWords(line);
     if (w.empty()) continue;
     const std::string& op = w[0];
     size_t at = 1;

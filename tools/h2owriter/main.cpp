@@ -27,24 +27,16 @@ const char kHelp[] =
     "     (one line on standard error says why)\n"
     "  2  bad usage (one line on standard error)\n";
 
-int Usage(const std::string& why) { return ToolIo::Usage("h2owriter", why); }
-int Fail(const std::string& why) { return ToolIo::Fail("h2owriter", why); }
-
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> args;
   if (const int status = ToolIo::Operands(argc, argv, "h2owriter", kHelp, &args); status >= 0) return status;
-  if (args.size() != 2 || args[0].empty() || args[1].empty()) return Usage("give the description and the output");
-  std::string text, error;
-  if (!ToolIo::ReadText(args[0], &text, &error)) return Fail(error);
-  H2oWriter::WaterDesc desc;
-  if (!H2oWriter::ParseDescription(text, &desc, &error)) return Fail(args[0] + ": " + error);
-  std::vector<uint8_t> image;
-  if (!H2oWriter::Write(desc, &image, &error)) return Fail(args[0] + ": " + error);
-  char diagnostic[256];
-  if (!OndelEngine::WaterFile::Validate(image.data(), image.size(), args[1].c_str(), diagnostic, sizeof diagnostic))
-    return Fail(diagnostic);
-  if (!ToolIo::WriteFile(args[1], image, &error)) return Fail(error);
-  return ToolIo::kDone;
+  return ToolIo::WriteFromDescription(
+      "h2owriter", args,
+      [&](const std::string& text, std::vector<uint8_t>* image, std::string* error) {
+        H2oWriter::WaterDesc desc;
+        return H2oWriter::ParseDescription(text, &desc, error) && H2oWriter::Write(desc, image, error);
+      },
+      OndelEngine::WaterFile::Validate);
 }

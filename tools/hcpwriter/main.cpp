@@ -26,25 +26,16 @@ const char kHelp[] =
     "     (one line on standard error says why)\n"
     "  2  bad usage (one line on standard error)\n";
 
-int Usage(const std::string& why) { return ToolIo::Usage("hcpwriter", why); }
-int Fail(const std::string& why) { return ToolIo::Fail("hcpwriter", why); }
-
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> args;
   if (const int status = ToolIo::Operands(argc, argv, "hcpwriter", kHelp, &args); status >= 0) return status;
-  if (args.size() != 2 || args[0].empty() || args[1].empty()) return Usage("give the description and the output");
-  std::string text, error;
-  if (!ToolIo::ReadText(args[0], &text, &error)) return Fail(error);
-  HcpWriter::HullDesc desc;
-  if (!HcpWriter::ParseDescription(text, &desc, &error)) return Fail(args[0] + ": " + error);
-  std::vector<uint8_t> image;
-  if (!HcpWriter::Write(desc, &image, &error)) return Fail(args[0] + ": " + error);
-  char diagnostic[256];
-  if (!OndelEngine::ContactPointArray::Validate(image.data(), image.size(), args[1].c_str(), diagnostic,
-                                                sizeof diagnostic))
-    return Fail(diagnostic);
-  if (!ToolIo::WriteFile(args[1], image, &error)) return Fail(error);
-  return ToolIo::kDone;
+  return ToolIo::WriteFromDescription(
+      "hcpwriter", args,
+      [&](const std::string& text, std::vector<uint8_t>* image, std::string* error) {
+        HcpWriter::HullDesc desc;
+        return HcpWriter::ParseDescription(text, &desc, error) && HcpWriter::Write(desc, image, error);
+      },
+      OndelEngine::ContactPointArray::Validate);
 }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <system_error>
 
 namespace ToolIo {
@@ -100,6 +101,31 @@ bool MakeFolder(const std::string& path, std::string* error) {
   fs::create_directories(path, ec);
   if (ec) return (*error = "cannot create " + path + ": " + ec.message()), false;
   return true;
+}
+
+std::vector<std::string> StatementWords(const std::string& line) {
+  std::istringstream in(line.substr(0, line.find('#')));
+  std::vector<std::string> words;
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+int WriteFromDescription(
+    const char* tool, const std::vector<std::string>& operands,
+    const std::function<bool(const std::string& text, std::vector<uint8_t>* image, std::string* error)>& make,
+    const std::function<bool(const void* image, size_t size, const char* name, char* diagnostic, size_t room)>&
+        check) {
+  if (operands.size() != 2 || operands[0].empty() || operands[1].empty())
+    return Usage(tool, "give the description and the output");
+  std::string text, error;
+  if (!ReadText(operands[0], &text, &error)) return Fail(tool, error);
+  std::vector<uint8_t> image;
+  if (!make(text, &image, &error)) return Fail(tool, operands[0] + ": " + error);
+  char diagnostic[256] = {};
+  if (!check(image.data(), image.size(), operands[1].c_str(), diagnostic, sizeof diagnostic))
+    return Fail(tool, diagnostic);
+  if (!WriteFile(operands[1], image, &error)) return Fail(tool, error);
+  return kDone;
 }
 
 bool ParseU32(const std::string& text, bool hex, uint32_t* value) {

@@ -15,7 +15,9 @@
 // must exist.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -54,6 +56,22 @@ inline bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes
 // Creates the folder and its parents when missing. False with "cannot
 // create PATH: WHY" (for instance when a file is in the way).
 bool MakeFolder(const std::string& path, std::string* error);
+
+// The words of one line of a text description, with what follows a '#'
+// (a comment) left out; none for a blank or comment line.
+std::vector<std::string> StatementWords(const std::string& line);
+
+// The body of a writer command that turns the text file DESCRIPTION into the
+// file OUTPUT (`operands` holds the two): reads the text, makes the image
+// with `make` (false with a reason, reported after "DESCRIPTION: "), checks
+// it as the game does with `check` (the loader's Validate: image, size, the
+// output's name, a diagnostic buffer) and writes it. Returns the exit status
+// after one line on standard error for any failure.
+int WriteFromDescription(
+    const char* tool, const std::vector<std::string>& operands,
+    const std::function<bool(const std::string& text, std::vector<uint8_t>* image, std::string* error)>& make,
+    const std::function<bool(const void* image, size_t size, const char* name, char* diagnostic, size_t room)>&
+        check);
 
 // Parses a whole unsigned number (decimal, or hex with 0x; base 16 when
 // `hex` even without the prefix) that fits 32 bits.
