@@ -1,0 +1,7 @@
+// Race gameplay: the racers of a race and what each one is made of. The
+// world creates the players when a course loads, runs each human player's
+// craft controller every frame and draws each human view through that
+// player's chase camera; the game modes read and write the players' race
+// bookkeeping. This header is the library's public face: callers outside
+// src/game/race include it and nothing else.
+#pragma once
