@@ -55,8 +55,8 @@ class Ipu {
 
   int Call(sceMpeg* mp, sceMpegCbType type, sceMpegCbData* data);
   void Error(sceMpeg* mp, const char* what);
-  // Moves input on: pulls from the channel (or asks for data) and cuts
-  // pictures out of it; false once nothing more will come.
+  // Moves input on: pulls from the channel (or asks for data; with nobody
+  // to ask, ends the stream) and cuts pictures out of what it has.
   void Feed(sceMpeg* mp);
   void Scan(sceMpeg* mp);
   void Decode(sceMpeg* mp, const uint8_t* data, size_t size, int64_t key);

@@ -108,14 +108,17 @@ TEST_F(DecoderTest, EveryMacroblockComesOutInPlaceInItsColour) {
 // written, and decoding goes on (here to the end).
 TEST_F(DecoderTest, PicturesTooLargeAreRefused) {
   struct Case {
-    int w, h, mbcount;
-  } cases[] = {{736, 480, 2000}, {720, 496, 2000}, {320, 240, 299}};
+    int w, h, mbcount;  // the picture, and the macroblocks the output holds
+    int claimW;         // > 0: the sequence header claims this width
+  } cases[] = {{720, 480, 2000, 736}, {720, 496, 2000, 0}, {320, 240, 299, 0}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h) + " into " + std::to_string(c.mbcount));
+    SCOPED_TRACE(std::to_string(c.claimW ? c.claimW : c.w) + " x " + std::to_string(c.h) + " into " +
+                 std::to_string(c.mbcount));
     sceMpegReset(&mp);
     errors.clear();
     std::vector<uint8_t> big(size_t(c.mbcount) * 1024, 0xCD);
     auto es = Encode({Blocks(c.w, c.h, 3)}, c.w, c.h);
+    if (c.claimW) ClaimSize(es, c.claimW, c.h);
     Flush(es);
     Feeder feeder(es);
     feeder.Attach(&mp);
@@ -143,6 +146,67 @@ TEST_F(DecoderTest, ACutStreamEnds) {
   EXPECT_EQ(sceMpegIsEnd(&mp), 1);
   EXPECT_EQ(sceMpegIsRefBuffEmpty(&mp), 1);
   EXPECT_FALSE(feeder.hung);
+}
+
+}  // namespace
+
+namespace {
+
+// A movie file from the movie writer: its packets demultiplexed through a
+// small ring give back the audio stream whole and a video stream that decodes
+// to every picture.
+TEST_F(DecoderTest, AMovieFileDemultiplexesAndDecodes) {
+  Pss::Movie movie;
+  movie.settings.width = 160;
+  movie.settings.height = 112;
+  for (int i = 0; i < 12; ++i) movie.pictures.push_back(Blocks(160, 112, i));
+  for (int i = 0; i < 48000 / 3; ++i) {
+    movie.stereo.push_back(int16_t(i * 3));
+    movie.stereo.push_back(int16_t(-i));
+  }
+  std::vector<uint8_t> pss;
+  std::string error;
+  ASSERT_TRUE(Pss::WriteMovie(movie, &pss, &error)) << error;
+
+  struct Sink {
+    std::vector<uint8_t> ring = std::vector<uint8_t>(6000);
+    std::vector<uint8_t> video, audio;
+    static int Take(sceMpeg*, sceMpegCbData* d, void* self) {
+      auto* s = static_cast<Sink*>(self);
+      auto& to = d->str.strType == sceMpegStrM2V ? s->video : s->audio;
+      size_t at = size_t(d->str.data - s->ring.data());
+      for (uint32_t i = 0; i < d->str.len; ++i) to.push_back(s->ring[(at + i) % s->ring.size()]);
+      return 1;
+    }
+  } sink;
+  sceMpegAddStrCallback(&mp, sceMpegStrM2V, 0, Sink::Take, &sink);
+  sceMpegAddStrCallback(&mp, sceMpegStrPCM, 0, Sink::Take, &sink);
+  // The caller's read loop: top the ring up, demultiplex what it holds.
+  size_t read = 0, done = 0, put = 0, count = 0;
+  const size_t ringSize = sink.ring.size();
+  for (int rounds = 0; done < pss.size() && rounds < 10000; ++rounds) {
+    while (count < ringSize && read < pss.size()) {
+      sink.ring[put] = pss[read++];
+      put = (put + 1) % ringSize;
+      ++count;
+    }
+    const size_t at = (put + ringSize - count) % ringSize;
+    const int n = sceMpegDemuxPssRing(&mp, sink.ring.data() + at, int(count), sink.ring.data(), int(ringSize),
+                                      int64_t(pss.size() - done));
+    done += size_t(n);
+    count -= size_t(n);
+  }
+  EXPECT_EQ(done, pss.size());
+  EXPECT_EQ(sink.audio, Pss::AudioStream(movie.stereo));
+
+  Flush(sink.video);
+  Feeder feeder(sink.video);
+  feeder.Attach(&mp);
+  int pictures = 0;
+  while (sceMpegGetPicture(&mp, out.data(), kMaxMbs) == 0 && pictures < 20) ++pictures;
+  EXPECT_EQ(pictures, 12);
+  EXPECT_EQ(sceMpegIsEnd(&mp), 1);
+  EXPECT_TRUE(errors.empty());
 }
 
 }  // namespace

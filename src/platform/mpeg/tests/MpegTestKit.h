@@ -6,19 +6,15 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavutil/frame.h>
-}
 
 #include "platform/dma/Dma.h"
 #include "platform/dma/HwRegs.h"
 #include "platform/mem/Memory.h"
 #include "platform/mpeg/libmpeg.h"
+#include "pss/MpegEncoder.h"
 
 namespace MpegTest {
 
@@ -40,67 +36,32 @@ inline Rgba Blocks(int w, int h, int seed) {
   return p;
 }
 
-// Encodes RGBA pictures to an MPEG-2 elementary stream (I and P pictures,
-// fixed quality, one thread), with BT.601 studio-range conversion. Stop-gap
-// until the movie writer's encoder is shared with the tests.
+// The MPEG-2 elementary stream of RGBA pictures, from the movie writer's
+// encoder (I and P pictures, fixed quality, BT.601 studio range).
 inline std::vector<uint8_t> Encode(const std::vector<Rgba>& pictures, int w, int h) {
   std::vector<uint8_t> es;
-  const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MPEG2VIDEO);
-  EXPECT_NE(codec, nullptr);
-  if (!codec) return es;
-  AVCodecContext* c = avcodec_alloc_context3(codec);
-  c->width = w;
-  c->height = h;
-  c->time_base = {1001, 30000};
-  c->framerate = {30000, 1001};
-  c->pix_fmt = AV_PIX_FMT_YUV420P;
-  c->gop_size = 15;
-  c->max_b_frames = 0;
-  c->thread_count = 1;
-  c->flags |= AV_CODEC_FLAG_QSCALE;
-  c->global_quality = FF_QP2LAMBDA * 2;
-  c->rc_max_rate = c->rc_min_rate = 0;
-  c->bit_rate = 8000000;
-  EXPECT_EQ(avcodec_open2(c, codec, nullptr), 0);
-  AVFrame* f = av_frame_alloc();
-  f->format = c->pix_fmt;
-  f->width = w;
-  f->height = h;
-  av_frame_get_buffer(f, 0);
-  AVPacket* pkt = av_packet_alloc();
-  auto drain = [&] {
-    while (avcodec_receive_packet(c, pkt) == 0) {
-      es.insert(es.end(), pkt->data, pkt->data + pkt->size);
-      av_packet_unref(pkt);
-    }
-  };
-  int64_t n = 0;
-  for (const Rgba& p : pictures) {
-    av_frame_make_writable(f);
-    for (int y = 0; y < h; ++y) {
-      for (int x = 0; x < w; ++x) {
-        const uint8_t* s = &p[(size_t(y) * w + x) * 4];
-        const double r = s[0], g = s[1], b = s[2];
-        f->data[0][y * f->linesize[0] + x] = uint8_t(std::lround(16 + 0.256788 * r + 0.504129 * g + 0.097906 * b));
-        if ((x & 1) == 0 && (y & 1) == 0) {
-          f->data[1][(y / 2) * f->linesize[1] + x / 2] =
-              uint8_t(std::lround(128 - 0.148223 * r - 0.290993 * g + 0.439216 * b));
-          f->data[2][(y / 2) * f->linesize[2] + x / 2] =
-              uint8_t(std::lround(128 + 0.439216 * r - 0.367788 * g - 0.071427 * b));
-        }
-      }
-    }
-    f->pts = n++;
-    f->quality = c->global_quality;
-    EXPECT_EQ(avcodec_send_frame(c, f), 0);
-    drain();
-  }
-  avcodec_send_frame(c, nullptr);
-  drain();
-  av_packet_free(&pkt);
-  av_frame_free(&f);
-  avcodec_free_context(&c);
+  Pss::MpegEncoder enc;
+  Pss::EncodeSettings set;
+  set.width = w;
+  set.height = h;
+  std::string error;
+  bool ok = enc.Open(set, &error);
+  for (size_t i = 0; ok && i < pictures.size(); ++i) ok = enc.Add(pictures[i].data(), &error);
+  ok = ok && enc.Finish(&error);
+  EXPECT_TRUE(ok) << error;
+  for (const Pss::VideoUnit& u : enc.Units()) es.insert(es.end(), u.bytes.begin(), u.bytes.end());
   return es;
+}
+
+// Makes the sequence headers of a stream claim another picture size.
+inline void ClaimSize(std::vector<uint8_t>& es, int w, int h) {
+  for (size_t i = 0; i + 7 <= es.size(); ++i) {
+    if (es[i] == 0 && es[i + 1] == 0 && es[i + 2] == 1 && es[i + 3] == 0xB3) {
+      es[i + 4] = uint8_t(w >> 4);
+      es[i + 5] = uint8_t((w & 15) << 4 | h >> 8);
+      es[i + 6] = uint8_t(h);
+    }
+  }
 }
 
 // What the player's flush appends: the sequence end code, then zeros to the
