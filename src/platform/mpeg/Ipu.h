@@ -68,6 +68,7 @@ class Ipu {
   AVPacket* pkt_ = nullptr;
   std::vector<uint8_t> unit_;  // bytes of the picture being gathered
   size_t scan_ = 0;            // where the start-code search goes on in unit_
+  int64_t unitPos_ = 0;        // stream offset of unit_[0]
   bool picture_ = false;       // unit_ holds a picture start code
   int64_t unitKey_ = 0;        // stamp key of that picture
   int64_t nextKey_ = 0;

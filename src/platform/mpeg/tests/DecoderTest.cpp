@@ -33,6 +33,7 @@ class DecoderTest : public ::testing::Test {
     auto* t = static_cast<DecoderTest*>(self);
     d->ts.pts = 3003 * ++t->stamps;
     d->ts.dts = d->ts.pts - 1000;
+    t->positions.push_back(d->ts.streamPos);
     return 0;
   }
 
@@ -46,6 +47,7 @@ class DecoderTest : public ::testing::Test {
   std::vector<uint8_t> out;
   std::vector<std::string> errors;
   int stamps = 0;
+  std::vector<int64_t> positions;  // streamPos of each time-stamp call
 };
 
 TEST_F(DecoderTest, EveryMacroblockComesOutInPlaceInItsColour) {
@@ -92,6 +94,11 @@ TEST_F(DecoderTest, EveryMacroblockComesOutInPlaceInItsColour) {
   EXPECT_EQ(sceMpegGetPicture(&mp, out.data(), kMaxMbs), -1);
   EXPECT_EQ(sceMpegIsEnd(&mp), 1);
   EXPECT_EQ(sceMpegIsRefBuffEmpty(&mp), 1);
+  std::vector<int64_t> starts;  // of the picture start codes
+  for (size_t i = 0; i + 4 <= es.size(); ++i) {
+    if (es[i] == 0 && es[i + 1] == 0 && es[i + 2] == 1 && es[i + 3] == 0) starts.push_back(int64_t(i));
+  }
+  EXPECT_EQ(positions, starts);
   EXPECT_EQ(feeder.stops, 3);
   EXPECT_EQ(feeder.restarts, 3);
   EXPECT_GT(feeder.nodataCalls, 3) << "a small ring is handed in many pieces";
