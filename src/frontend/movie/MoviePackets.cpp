@@ -72,6 +72,12 @@ Qw* setSCISSOR_1(Qw* p, int x0, int x1, int y0, int y1) {
 
 Qw* setTEST_1(Qw* p) { return AD(p, Host::GsReg::TEST_1, 0); }
 
+Qw* setZBUF_1(Qw* p, int zbp, int psm, int zmsk) {
+  return AD(p, Host::GsReg::ZBUF_1,
+            F(static_cast<uint64_t>(zbp), 0, 9) | F(static_cast<uint64_t>(psm), 24, 4) |
+                F(static_cast<uint64_t>(zmsk), 32, 1));
+}
+
 Qw* setFRAME_1(Qw* p, int fbp, int fbw, int psm, uint32_t fbmsk) {
   return AD(p, Host::GsReg::FRAME_1,
             F(static_cast<uint64_t>(fbp), 0, 9) | F(static_cast<uint64_t>(fbw), 16, 6) |
@@ -133,6 +139,19 @@ Qw* setTexRect(Qw* p, const Rect& src16, const Rect& dst) {
   return setXYZ2(p, (dst.x + dst.w) * 16, (dst.y + dst.h) * 16, 0);
 }
 
+Qw* setDrawEnv(Qw* p, int fbp0) {
+  p = setGIFtag(p, 8, 1, -1, 0, 1, kAD);
+  p = setPRMODECONT(p, 1);
+  p = setFRAME_1(p, fbp0, kFbw, Host::PSMCT32, 0);
+  p = setTEST_1(p);
+  // Depth is neither tested nor written: the buffer at ZBP stays untouched.
+  p = setZBUF_1(p, 0, 0, 1);
+  p = setSCISSOR_1(p, 0, kFieldWidth - 1, 0, 2 * kFieldHeight - 1);
+  p = setXYOFFSET_1(p, 0, 0);
+  p = setCLAMP_1(p, 1, 1);
+  return setTEXFLUSH(p);
+}
+
 bool dispSetTags(VoTag* tag, const void* picture, int w, int h, int fbp0, int fbp1) {
   if (w <= 0 || h <= 0 || w > 720 || h > 480 || w % 16 || h % 16) return false;
   uint32_t base = 0;
@@ -168,9 +187,10 @@ bool dispSetTags(VoTag* tag, const void* picture, int w, int h, int fbp0, int fb
     // centres, so starting half a texel in lands every sample on a texel.
     Qw* head = p;
     p += 2;
-    p = setGIFtag(p, 10, 1, -1, 0, 1, kAD);
+    p = setGIFtag(p, 11, 1, -1, 0, 1, kAD);
+    p = setTEXFLUSH(p);  // the uploads are done before the texture is read
     p = setFRAME_1(p, field == 0 ? fbp0 : fbp1, kFbw, Host::PSMCT32, 0);
-    p = setTEX0_1(p, kTexBlock, kFbw, Host::PSMCT32, 10, 10, 0, 1);
+    p = setTEX0_1(p, kTexBlock, kFbw, Host::PSMCT32, 10, 10, 1, 0);
     p = setTEX1_1(p, 1, 1);
     p = setTexRect(p, Rect{8, field == 0 ? 8 : 24, w * 16, h * 16}, Rect{x0, y0, w, h / 2});
     p = setTEXFLUSH(p);

@@ -34,6 +34,7 @@ Qw* setPRMODECONT(Qw* p, int ac);
 Qw* setXYOFFSET_1(Qw* p, int ofx, int ofy);
 Qw* setSCISSOR_1(Qw* p, int x0, int x1, int y0, int y1);
 Qw* setTEST_1(Qw* p);  // every test off
+Qw* setZBUF_1(Qw* p, int zbp, int psm, int zmsk);
 Qw* setFRAME_1(Qw* p, int fbp, int fbw, int psm, uint32_t fbmsk);
 Qw* setTEX0_1(Qw* p, int tbp, int tbw, int psm, int tw, int th, int tcc, int tfx);
 Qw* setTEX1_1(Qw* p, int mmag, int mmin);
@@ -54,12 +55,19 @@ constexpr int kFbw = (kFieldWidth + 63) / 64;                    // 12 (64-pixel
 constexpr int kFieldPages = ((kFieldHeight + 31) / 32) * kFbw;   // 96 pages of 8 KiB
 constexpr int kTexBlock = 2 * kFieldPages * 32;                  // the texture area: behind both fields
 
+// The drawing environment the chains rely on, as one GIF packet (tag and
+// eight register writes, end of packet): PRMODECONT 1, FRAME_1 on field
+// buffer fbp0, every test off and no depth written, the scissor over the
+// 720 x 480 area the buffers and the texture use, no offset, clamped
+// texture coordinates, a texture flush. Returns the address after it.
+Qw* setDrawEnv(Qw* p, int fbp0);
+
 // One output slot's display chains: a status word and 15 spare, then one
 // chain per field.
 constexpr int kChainWords = 32896;
 // The chains' length at the largest picture (720 x 480, 1,350 macroblocks):
-// four quadwords of set-up, six per macroblock, twelve to draw, the end tag.
-constexpr int kChainQwordsMax = 4 + 1350 * 6 + 12 + 1;
+// four quadwords of set-up, six per macroblock, thirteen to draw, the end tag.
+constexpr int kChainQwordsMax = 4 + 1350 * 6 + 13 + 1;
 static_assert(kChainQwordsMax * 4 <= kChainWords);
 struct alignas(64) VoTag {
   int32_t status;  // 0 free, 2 decoded and ready, 1 first field shown

@@ -187,16 +187,7 @@ void dispCreate(Display* d, int w, int h) {
   d->dispenv.dispfb.DBX = (w - 640) / 2;
   sceGsPutDispEnv(&d->dispenv);
 
-  Qw* p = g_packet;
-  p = setGIFtag(p, 7, 1, -1, 0, 1, 0xE);
-  p = setPRMODECONT(p, 1);
-  p = setFRAME_1(p, d->fbp0, kFbw, Host::PSMCT32, 0);
-  p = setTEST_1(p);
-  p = setSCISSOR_1(p, 0, kMaxWidth - 1, 0, kMaxHeight - 1);
-  p = setXYOFFSET_1(p, 0, 0);
-  p = setCLAMP_1(p, 1, 1);
-  p = setTEXFLUSH(p);
-  sendPacket(p);
+  sendPacket(setDrawEnv(g_packet, d->fbp0));
 }
 
 void dispSwitch(Display* d, int i) {

@@ -17,8 +17,11 @@
 #include "common/fw/PadMgr.h"
 #include "frontend/movie/Movie.h"
 #include "frontend/movie/MovieFile.h"
+#include "frontend/movie/MoviePackets.h"
 #include "platform/cdvd/Cdvd.h"
 #include "platform/console/devices/Devices.h"
+#include "platform/dma/Dma.h"
+#include "platform/dma/HwRegs.h"
 #include "platform/gs/Gs.h"
 #include "platform/gs/Vsync.h"
 #include "platform/kernel/Clock.h"
@@ -47,7 +50,7 @@ std::vector<uint8_t> Picture(int i, int w = kW, int h = kH) {
       const int q = (x >= w / 2) + 2 * (y >= h / 2);
       p[0] = static_cast<uint8_t>(40 + (q & 1) * 150);
       p[1] = static_cast<uint8_t>(40 + (q >> 1) * 150);
-      p[2] = static_cast<uint8_t>((i * 37) % 200 + 30);
+      p[2] = static_cast<uint8_t>((i * 30) % 240 + 10);
       p[3] = 255;
     }
   }
@@ -164,6 +167,7 @@ class MoviePlayer : public ::testing::Test {
     disc = TestPaths::ScratchDir("movie-disc");
     host = TestPaths::ScratchDir("movie-host");
     Write(disc / "MOVIES" / "SHORT.PSS", MakeMovie(12, true));
+    Write(disc / "MOVIES" / "FULL.PSS", MakeMovie(8, false, 640, 448));
     Write(disc / "MOVIES" / "LONG.PSS", MakeMovie(70, true));
     Write(disc / "MOVIES" / "NOISE.PSS", MakeMovie(90, true, 320, 224, true));
     Write(disc / "MOVIES" / "TILED.PSS", TiledMovie(90, 320, 224));
@@ -247,6 +251,72 @@ TEST_F(MoviePlayer, EveryPathFormPlaysTheWholeMovieWithItsSound) {
     EXPECT_GE(fields, 24);
     EXPECT_LE(fields, 24 + 12);
   }
+}
+
+// Mean difference of two 640 x 448 RGBA pictures over R, G and B.
+double MeanDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  double sum = 0;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (i % 4 != 3) sum += std::abs(static_cast<int>(a[i]) - static_cast<int>(b[i]));
+  return sum / (static_cast<double>(a.size()) * 3 / 4);
+}
+
+// A full-screen movie fills the screen: each field draws its lines of the
+// picture, so once both fields of a picture are up the screen is that
+// picture, and the pictures come in order, two fields each.
+TEST_F(MoviePlayer, AFullScreenPictureFillsTheScreenInBothFieldsInOrder) {
+  std::vector<std::vector<uint8_t>> shots;
+  Host::Vsync::SetHook([&](uint64_t, int) { shots.push_back(Host::Gs::Instance().Picture()); });
+  Play("cdrom0:/movies/full.pss", 0);
+  Host::Vsync::SetHook(nullptr);
+  ASSERT_EQ(LastMovieReport().shown, 8);
+  std::vector<int> seen;  // the picture each clean screen shows
+  for (const auto& shot : shots) {
+    for (int i = 0; i < 8; ++i) {
+      if (MeanDifference(shot, Picture(i, 640, 448)) < 6) {
+        if (seen.empty() || seen.back() != i) seen.push_back(i);
+        break;
+      }
+    }
+  }
+  // Every picture but the last (its slot frees as its upload starts).
+  EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 3, 4, 5, 6}));
+}
+
+// The chains alone: a picture of one colour per macroblock lands in the
+// texture area at its macroblocks' places, and each field buffer holds its
+// lines, centred.
+TEST(MovieChains, EveryMacroblockLandsInPlaceAndEachFieldGetsItsLines) {
+  Host::Console::ConnectDevices();
+  constexpr int w = 64, h = 32;  // 4 x 2 macroblocks
+  auto colour = [](int mx, int my) { return 0x80000000u | uint32_t(mx * 60 + 10) | uint32_t(my * 90 + 20) << 8; };
+  g_top = Host::Mem::kMainBase + 0x4000000;
+  auto* pic = static_cast<uint32_t*>(Alloc(w * h * 4, 6));
+  for (int my = 0; my < h / 16; ++my)
+    for (int mx = 0; mx < w / 16; ++mx)
+      for (int i = 0; i < 256; ++i) pic[(my * (w / 16) + mx) * 256 + i] = colour(mx, my) | uint32_t(i % 16 == 0) << 16;
+  auto* tag = static_cast<Movie::VoTag*>(Alloc(sizeof(Movie::VoTag), 6));
+  ASSERT_TRUE(Movie::dispSetTags(tag, pic, w, h, 0, 96));
+  auto* env = static_cast<Movie::Qw*>(Alloc(16 * 16, 6));
+  const int qwc = static_cast<int>((Movie::setDrawEnv(env, 0) - env) / 2);
+  Host::Hw::D2_QWC = static_cast<uint32_t>(qwc);
+  Host::Hw::D2_MADR = Host::Mem::ToAddr(env);
+  Host::Hw::D2_CHCR = Host::Dma::kChcrDir | Host::Dma::kChcrStr;
+  for (int field = 0; field < 2; ++field) {
+    Host::Hw::D2_QWC = 0;
+    Host::Hw::D2_TADR = Host::Mem::ToAddr(tag->v[field]);
+    Host::Hw::D2_CHCR = Host::Dma::kChcrDir | Host::Dma::kChcrModChain | Host::Dma::kChcrStr;
+  }
+  const auto& m = Host::Gs::Instance().Memory();
+  for (int my = 0; my < 2; ++my)
+    for (int mx = 0; mx < 4; ++mx) {
+      EXPECT_EQ(m.ReadPixel(0, Movie::kTexBlock, 12, mx * 16 + 3, my * 16 + 5) & 0xFFFFFF, colour(mx, my) & 0xFFFFFF);
+      // Field lines: picture lines 2j (field 0) and 2j + 1 (field 1) at line (480 - h) / 4 + j.
+      for (int field = 0; field < 2; ++field)
+        EXPECT_EQ(m.ReadPixel(0, field * 96 * 32, 12, (720 - w) / 2 + mx * 16 + 3, (480 - h) / 4 + my * 8 + 2) & 0xFFFFFF,
+                  colour(mx, my) & 0xFFFFFF)
+            << mx << " " << my << " field " << field;
+    }
 }
 
 TEST_F(MoviePlayer, AMissingFileReturnsAtOnce) {
