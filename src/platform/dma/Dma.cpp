@@ -210,6 +210,9 @@ uint32_t Pull(int ch, uint8_t* out, uint32_t maxBytes) {
       c.madr += n * 16;
       c.qwc = qwc - n;
       emptyTags = 0;
+      // The last data read ends the transfer at once, so that a stop and a
+      // restart of the registers do not read past it.
+      if (qwc == n && (c.chcr.MOD != 1 || g_pullLast[ch])) EndPulled(ch);
       continue;
     }
     if (c.chcr.MOD != 1 || g_pullLast[ch]) {

@@ -64,6 +64,7 @@ void Ipu::Reset() {
   stamps_.clear();
   unit_.clear();
   scan_ = 0;
+  unitPos_ = 0;
   picture_ = false;
   held_ = 0;
   seqEnd_ = drained_ = false;
@@ -130,6 +131,7 @@ void Ipu::Scan(sceMpeg* mp) {
     if (picture_ && EndsPicture(code)) {
       Decode(mp, unit_.data(), scan_, unitKey_);
       unit_.erase(unit_.begin(), unit_.begin() + ptrdiff_t(scan_));
+      unitPos_ += int64_t(scan_);
       scan_ = 0;
       picture_ = false;
       continue;  // the code again, now opening the next picture's bytes
@@ -148,6 +150,7 @@ void Ipu::Scan(sceMpeg* mp) {
       sceMpegCbData d{};
       d.ts.type = sceMpegCbTimeStamp;
       d.ts.pts = d.ts.dts = -1;
+      d.ts.streamPos = unitPos_ + int64_t(scan_);
       Call(mp, sceMpegCbTimeStamp, &d);
       stamps_.push_back({unitKey_, d.ts.pts, d.ts.dts});
     }

@@ -55,8 +55,8 @@ class Ipu {
 
   int Call(sceMpeg* mp, sceMpegCbType type, sceMpegCbData* data);
   void Error(sceMpeg* mp, const char* what);
-  // Moves input on: pulls from the channel (or asks for data) and cuts
-  // pictures out of it; false once nothing more will come.
+  // Moves input on: pulls from the channel (or asks for data; with nobody
+  // to ask, ends the stream) and cuts pictures out of what it has.
   void Feed(sceMpeg* mp);
   void Scan(sceMpeg* mp);
   void Decode(sceMpeg* mp, const uint8_t* data, size_t size, int64_t key);
@@ -68,6 +68,7 @@ class Ipu {
   AVPacket* pkt_ = nullptr;
   std::vector<uint8_t> unit_;  // bytes of the picture being gathered
   size_t scan_ = 0;            // where the start-code search goes on in unit_
+  int64_t unitPos_ = 0;        // stream offset of unit_[0]
   bool picture_ = false;       // unit_ holds a picture start code
   int64_t unitKey_ = 0;        // stamp key of that picture
   int64_t nextKey_ = 0;

@@ -101,10 +101,16 @@ struct sceMpegCbDataError {
   const char* errMessage;  // what is wrong, for a log line
 };
 // Filled by the time-stamp callback; both are -1 (none) on the way in.
+// streamPos: where the picture start code's first byte lies in the bytes read
+// through the channel since sceMpegCreate or sceMpegReset (tags not counted),
+// so its place in a ring the channel reads in order is streamPos modulo the
+// ring's size: the stamps of the packet that brought that byte are the
+// picture's.
 struct sceMpegCbDataTimeStamp {
   sceMpegCbType type;
   int64_t pts;
   int64_t dts;
+  int64_t streamPos;
 };
 // One packet's payload. data lies in the caller's ring and may run past its
 // end: the bytes from ring + ringSize on continue at the ring's start (the
