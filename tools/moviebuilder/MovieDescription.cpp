@@ -122,6 +122,7 @@ bool Takes(Kind k, const std::string& key) {
       {"points", {Kind::Star}},
       {"spin", {Kind::Star}},
       {"turn", {Kind::Model}},
+      {"angle", {Kind::Model}},
       {"zoom", {Kind::Model}},
       {"speed", {Kind::Particles}},
       {"gravity", {Kind::Particles}},
@@ -166,6 +167,9 @@ bool ElementKey(Reader& r, const std::string& key, Element* e) {
   if (key == "turn")
     return r.Number("turn x", -3600, 3600, &e->turn[0]) && r.Number("turn y", -3600, 3600, &e->turn[1]) &&
            r.Number("turn z", -3600, 3600, &e->turn[2]);
+  if (key == "angle")
+    return r.Number("angle x", -360, 360, &e->angle[0]) && r.Number("angle y", -360, 360, &e->angle[1]) &&
+           r.Number("angle z", -360, 360, &e->angle[2]);
   if (key == "zoom") return r.Number("zoom from", 0.05f, 20, &e->zoom0) && r.Number("zoom to", 0.05f, 20, &e->zoom1);
   if (key == "speed") return r.Number("speed", 0, 2000, &e->speed);
   if (key == "gravity") return r.Number("gravity", -2000, 2000, &e->gravity);

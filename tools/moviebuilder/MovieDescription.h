@@ -14,7 +14,8 @@
 //   rect:      size W H
 //   ring:      radius R, width W, sweep SECONDS (the arc drawing itself)
 //   star:      radius R, points N, spin DEGREES_PER_SECOND
-//   model:     size W H, turn X Y Z (degrees a second), zoom FROM TO
+//   model:     size W H, angle X Y Z (degrees, at the start), turn X Y Z
+//              (degrees a second), zoom FROM TO
 //   particles: speed PIXELS_PER_SECOND, gravity PIXELS_PER_SECOND2, seed N,
 //              spread DEGREES (of the burst, upwards), life SECONDS
 //
@@ -50,6 +51,7 @@ struct Element {
   float radius = 60, width = 10, sweep = 0;  // ring, star
   int points = 5;
   float spin = 0;
+  float angle[3] = {0, 0, 0};
   float turn[3] = {0, 0, 0};
   float zoom0 = 1, zoom1 = 1;
   int count = 0;  // particles

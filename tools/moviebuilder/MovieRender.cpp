@@ -1,7 +1,11 @@
 #include "moviebuilder/MovieRender.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -54,13 +58,12 @@ struct Engine {
   DemoKit::UiScreen screen;
   Capture* capture = nullptr;
   ZFont* debugFont = nullptr;
-  ZModel* models[3] = {};
+  std::vector<ZModel*> models;  // one for each element, null but for models
 };
 Engine* g_engine = nullptr;
 
-// The UI database: the twenty font assets (as the application's) and the
-// three model shapes a movie may show.
-const char* const kShapeNames[3] = {"hull", "buoy", "box"};
+// The UI database: the twenty font assets (as the application's) and a
+// model for each model element, in its colour.
 constexpr int32_t kFirstModel = 40;
 
 std::vector<uint8_t> Model(const Kmic::Mesh& mesh) {
@@ -73,7 +76,7 @@ std::vector<uint8_t> Model(const Kmic::Mesh& mesh) {
   return image;
 }
 
-std::vector<uint8_t> Database() {
+std::vector<uint8_t> Database(const Description& d) {
   std::vector<AdbWriter::Asset> assets;
   for (int32_t id = 0; id < static_cast<int32_t>(Fonts::cNumUxFonts); ++id) {
     AdbWriter::FontRecord f;
@@ -81,12 +84,17 @@ std::vector<uint8_t> Database() {
     f.spaceWidth = 5;
     assets.push_back(AdbWriter::Font(id, f));
   }
-  // White models: the element's colour tints them.
-  const Kmic::Color white{235, 235, 235, 255}, red{220, 40, 40, 255};
-  assets.push_back(AdbWriter::Raw(kFirstModel, AdbWriter::cKmi, Model(Kmic::Hull("hull", 30, 12, 6, white, ""))));
-  assets.push_back(AdbWriter::Raw(kFirstModel + 1, AdbWriter::cKmi, Model(Kmic::Buoy("buoy", 4, 10, red, white, ""))));
-  assets.push_back(AdbWriter::Raw(kFirstModel + 2, AdbWriter::cKmi,
-                                  Model(Kmic::Box("box", Vector3(-5, -5, -5), Vector3(5, 5, 5), white, ""))));
+  for (size_t i = 0; i < d.elements.size(); ++i) {
+    const Element& e = d.elements[i];
+    if (e.kind != Kind::Model) continue;
+    const Kmic::Color a{e.colour.r, e.colour.g, e.colour.b, 255};
+    const Rgb second = e.hasColour2 ? e.colour2 : Rgb{240, 240, 240};
+    const Kmic::Color b{second.r, second.g, second.b, 255};
+    Kmic::Mesh mesh = e.text == "hull"   ? Kmic::Hull("hull", 30, 12, 6, a, "")
+                      : e.text == "buoy" ? Kmic::Buoy("buoy", 4, 10, a, b, "")
+                                         : Kmic::Box("box", Vector3(-5, -5, -5), Vector3(5, 5, 5), a, "");
+    assets.push_back(AdbWriter::Raw(kFirstModel + static_cast<int32_t>(i), AdbWriter::cKmi, Model(mesh)));
+  }
   return AdbWriter::Write(0, assets);
 }
 
@@ -200,14 +208,12 @@ void DrawStar(const Element& e, float x, float y, float alpha, float age) {
   Triangles(v, c);
 }
 
-void DrawModel(const Element& e, float x, float y, float age, float life) {
-  int shape = 0;
-  while (shape < 2 && e.text != kShapeNames[shape]) ++shape;
-  ZModel* model = g_engine->models[shape];
+void DrawModel(const Element& e, ZModel* model, float x, float y, float age, float life) {
   if (!model) return;
   const float zoom = e.zoom0 + (e.zoom1 - e.zoom0) * Smooth(age / life);
   const float w = e.w * zoom, h = e.h * zoom;
-  Vector3 rotate(e.turn[0] * age * kPi / 180.0f, e.turn[1] * age * kPi / 180.0f, e.turn[2] * age * kPi / 180.0f);
+  Vector3 rotate((e.angle[0] + e.turn[0] * age) * kPi / 180.0f, (e.angle[1] + e.turn[1] * age) * kPi / 180.0f,
+                 (e.angle[2] + e.turn[2] * age) * kPi / 180.0f);
   UxModelFit_Draw(model, x - w / 2, y - h / 2, x + w / 2, y + h / 2, 2000.0f, &rotate, false, 1000.0f,
                   Vector3(0, 0, 0), false);
   // The model's packets leave the 2-D state to the next primitives.
@@ -245,7 +251,7 @@ void DrawParticles(const Element& e, float x, float y, float alpha, float age, f
   Triangles(v, c);
 }
 
-void DrawElement(const Element& e, float t) {
+void DrawElement(const Element& e, ZModel* model, float t) {
   if (t < e.from || t >= e.to) return;
   const float life = e.to - e.from, age = t - e.from;
   float alpha = 1.0f;
@@ -262,7 +268,7 @@ void DrawElement(const Element& e, float t) {
     }
     case Kind::Ring: DrawRing(e, x, y, alpha, age); break;
     case Kind::Star: DrawStar(e, x, y, alpha, age); break;
-    case Kind::Model: DrawModel(e, x, y, age, life); break;
+    case Kind::Model: DrawModel(e, model, x, y, age, life); break;
     case Kind::Particles: DrawParticles(e, x, y, alpha, age, life); break;
   }
 }
@@ -275,13 +281,13 @@ void DrawPicture(const Description& d, float t) {
   Packets::Add_ZWrite_OFF(list);
   Packets::Add_ZTE_OFF(list);
   DrawBackdrop(d);
-  for (const Element& e : d.elements) DrawElement(e, t);
+  for (size_t i = 0; i < d.elements.size(); ++i) DrawElement(d.elements[i], g.models[i], t);
   DemoKit::EndFrame(g.demo);
 }
 
 }  // namespace
 
-bool StartEngine(const std::string& disc, std::string* error) {
+bool StartEngine(const std::string& disc, const Description& d, std::string* error) {
   if (g_engine) return true;
   static Engine engine;
   g_engine = &engine;
@@ -289,16 +295,37 @@ bool StartEngine(const std::string& disc, std::string* error) {
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   DemoKit::Setup setup{"moviebuilder", {0, 0, 0, 0}, -1, nullptr, true};
-  if (DemoKit::Start(static_cast<int>(argv.size()), argv.data(), setup, &engine.demo) >= 0) {
+  // The headless output's checksum lines are not wanted here: standard output
+  // is parked while the console starts, and the pictures come to a capture.
+  std::fflush(stdout);
+  const int savedOut = dup(1);
+  const int null = open("/dev/null", O_WRONLY);
+  if (null >= 0) dup2(null, 1);
+  const int started = DemoKit::Start(static_cast<int>(argv.size()), argv.data(), setup, &engine.demo);
+  std::fflush(stdout);
+  if (savedOut >= 0) dup2(savedOut, 1);
+  if (savedOut >= 0) close(savedOut);
+  if (null >= 0) close(null);
+  if (started >= 0) {
     *error = "the console does not start with the disc folder " + disc;
     return false;
   }
   auto capture = std::make_unique<Capture>();
   engine.capture = capture.get();
   Host::Video::InitWith(std::move(capture), -1, {}, "");
-  DemoKit::StartUiDatabase(engine.demo, Database(), &engine.screen);
+  DemoKit::StartUiDatabase(engine.demo, Database(d), &engine.screen);
   UxAssetMgr_InitKmis(engine.screen.database);
-  for (int i = 0; i < 3; ++i) engine.models[i] = static_cast<ZModel*>(UxAssetMgr_GetKmi(kFirstModel + i));
+  for (size_t i = 0; i < d.elements.size(); ++i) {
+    void* model = nullptr;
+    if (d.elements[i].kind == Kind::Model) {
+      model = UxAssetMgr_GetKmi(static_cast<UxID>(kFirstModel + static_cast<int32_t>(i)));
+      if (!model) {
+        *error = "the model of line " + std::to_string(d.elements[i].line) + " was refused";
+        return false;
+      }
+    }
+    engine.models.push_back(static_cast<ZModel*>(model));
+  }
 
   static KyrCore::ZFileSystem zfs;
   zfs.Initialize(KyrCore::ZFileSystem::cFSM_DVD, false);
@@ -314,11 +341,6 @@ bool StartEngine(const std::string& disc, std::string* error) {
   for (ZFont* f : {fonts._HYARL, fonts._HYARLBNO, fonts._HYARLB, fonts._HYCOMS})
     if (!f || !f->Loaded()) {
       *error = "the game fonts do not load from " + disc + "/RIPTYD/HY";
-      return false;
-    }
-  for (int i = 0; i < 3; ++i)
-    if (!engine.models[i]) {
-      *error = "the model shapes were refused";
       return false;
     }
   return true;

@@ -20,10 +20,10 @@
 namespace MovieBuilder {
 
 // Boots the console headless with the disc folder `disc` (the game fonts are
-// read from its RIPTYD/HY folder).
-bool StartEngine(const std::string& disc, std::string* error);
+// read from its RIPTYD/HY folder) and makes the models of the description.
+bool StartEngine(const std::string& disc, const Description& d, std::string* error);
 
-// Draws every picture of the movie and hands each (640 x 448 RGBA, the
+// Draws every picture of the movie (the one given to StartEngine) and hands each (640 x 448 RGBA, the
 // picture index) to `sink`, which returns false to stop with its reason.
 using PictureSink = std::function<bool(const uint8_t* rgba, int index, std::string* error)>;
 bool Render(const Description& d, const PictureSink& sink, std::string* error);

@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
     if (!ToolIo::WriteFile(wavPath, wav, &error)) return Fail(error);
   }
 
-  if (!MovieBuilder::StartEngine(disc, &error)) return Fail(error);
+  if (!MovieBuilder::StartEngine(disc, d, &error)) return Fail(error);
   Pss::MpegEncoder encoder;
   if (!encoder.Open(Pss::EncodeSettings{}, &error)) return Fail(error);
   const bool drawn = MovieBuilder::Render(

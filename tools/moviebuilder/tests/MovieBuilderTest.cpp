@@ -1,12 +1,23 @@
-// The movie builder: its descriptions are refused by name when wrong, and the
-// chime sounds at the pitch the description gives.
+// The movie builder: its descriptions are refused by name when wrong, the
+// chime sounds at the pitch the description gives, and the command's
+// pictures are the description's at their times, encoded the same every run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "moviebuilder/MovieDescription.h"
 #include "moviebuilder/Soundtrack.h"
+#include "platform/host/png/Png.h"
+#include "pss/PssWriter.h"
+#include "support/TestPaths.h"
 
 namespace {
 
@@ -106,6 +117,44 @@ TEST(Soundtrack, TheChimeRingsAtItsPitchWhereTheDescriptionPutsIt) {
   for (size_t i = kSoundRate / 2; i < 2 * kSoundRate; ++i) left.push_back(stereo[2 * i] / 32768.0f);
   EXPECT_NEAR(Pitch(left, 400, 1000), 660, 2);
   EXPECT_EQ(stereo[2 * kSoundRate], stereo[2 * kSoundRate + 1]) << "both channels";
+}
+
+std::vector<uint8_t> Bytes(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(MovieBuilderCommand, PicturesAtTheirTimesAndTheSameFileEachRun) {
+  const std::filesystem::path dir = TestPaths::ScratchDir("moviebuilder_command");
+  std::filesystem::create_directories(dir / "pictures");
+  // A red screen from 0.5 s: picture 15 (0.5005 s) is the first to show it.
+  std::ofstream(dir / "test.movie") << "length 1\nbackground 0 0 0\nchime 0.1 440 0.5\n"
+                                       "rect at 320 224 size 640 448 colour 255 0 0 from 0.5\n";
+  const std::string run = std::string(MOVIEBUILDER_PATH) + " " + (dir / "test.movie").string() + " ";
+  const std::string tail = " --disc " KYR_SAMPLE_DISC;
+  ASSERT_EQ(std::system((run + (dir / "a.pss").string() + tail + " --png " + (dir / "pictures").string()).c_str()), 0);
+  ASSERT_EQ(std::system((run + (dir / "b.pss").string() + tail).c_str()), 0);
+  const std::vector<uint8_t> a = Bytes(dir / "a.pss"), b = Bytes(dir / "b.pss");
+  ASSERT_GT(a.size(), 2048u);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(std::memcmp(a.data(), "\0\0\1\xBA", 4), 0);
+  const auto sshd = std::search(a.begin(), a.end(), std::begin("SShd"), std::end("SShd") - 1);
+  ASSERT_NE(sshd, a.end()) << "the audio stream's header";
+
+  auto red = [&](int picture) {
+    char name[32];
+    std::snprintf(name, sizeof name, "picture-%04d.png", picture);
+    std::vector<uint8_t> rgba;
+    int w = 0, h = 0;
+    std::string error;
+    EXPECT_TRUE(Host::Png::Read((dir / "pictures" / name).string(), &rgba, &w, &h, &error)) << error;
+    return rgba.size() > 4 * (224 * 640 + 320) ? int(rgba[4 * (224 * 640 + 320)]) : -1;
+  };
+  EXPECT_EQ(red(0), 0);
+  EXPECT_EQ(red(14), 0);
+  EXPECT_EQ(red(15), 255);
+  EXPECT_EQ(red(29), 255);
+  EXPECT_FALSE(std::filesystem::exists(dir / "pictures" / "picture-0030.png")) << "30 pictures in one second";
 }
 
 }  // namespace
