@@ -18,8 +18,9 @@ const char kHelp[] =
     "creating it (and its parents) when missing: RIPTYD/GOBS/CFG.GOB, the\n"
     "courses' AI maps RIPTYD/GOBS/<course>.mp and .mpz, the UI databases and\n"
     "fonts in RIPTYD/HY, placeholder IOP modules in RIPTYD/MODULES (the host\n"
-    "stands in for what they do) and the folder RIPTYD/SOUND. Files already\n"
-    "there are replaced.\n"
+    "stands in for what they do), the folder RIPTYD/SOUND and the movie\n"
+    "folders RIPTYD/MOVIES and MOVIES (the build fills them with the movie\n"
+    "builder, tools/moviebuilder). Files already there are replaced.\n"
     "\n"
     "  -h, --help   this text.\n"
     "\n"
@@ -43,7 +44,7 @@ int main(int argc, char** argv) {
   const std::string out = args[0];
   std::string error;
   if (!ToolIo::MakeFolder(out, &error)) return Fail(error);
-  for (const char* dir : {"RIPTYD", "RIPTYD/GOBS", "RIPTYD/HY", "RIPTYD/SOUND", "RIPTYD/MODULES"})
+  for (const char* dir : {"RIPTYD", "RIPTYD/GOBS", "RIPTYD/HY", "RIPTYD/SOUND", "RIPTYD/MODULES", "RIPTYD/MOVIES", "MOVIES"})
     if (!ToolIo::MakeFolder(out + "/" + dir, &error)) return Fail(error);
   const std::vector<Mkdisc::DiscFile> files = Mkdisc::StartupFiles(&error);
   if (!error.empty()) return Fail(error);

@@ -46,6 +46,24 @@ int sceCdRead(uint32_t lsn, uint32_t sectors, void* buf, sceCdRMode* mode);
 int sceCdSync(int mode);
 int sceCdGetError();
 
+// Disc streaming: a stream reads the sectors of one disc file in order,
+// from the host folder as sceCdRead does. sceCdStInit(bufmax sectors, bank
+// count, IOP buffer address) records the buffer (the host reads straight into
+// the caller's memory); 1, or 0 for bufmax or bankmax below 1.
+int sceCdStInit(uint32_t bufmax, uint32_t bankmax, uint32_t iopBuffer);
+// Starts (or restarts) the stream at a sector, which must lie in a file's
+// run; reads stop at the end of that run. 1, or 0 (no StInit, no disc, a
+// sector of no file).
+int sceCdStStart(uint32_t lsn, sceCdRMode* mode);
+// Reads up to `sectors` sectors into buf and moves the stream on; returns the
+// sectors read: fewer at the end of the file's run (0 once there), 0 when no
+// stream runs or the host read fails. Both modes (0 non-blocking, 1 blocking)
+// read what is there at once. *err (may be null): SCECdErNO, or SCECdErREAD
+// when no stream runs or the read failed.
+int sceCdStRead(uint32_t sectors, uint32_t* buf, uint32_t mode, uint32_t* err);
+// Ends the stream; 1.
+int sceCdStStop();
+
 namespace Host::Disc {
 
 constexpr uint32_t kFirstFileSector = 32;

@@ -5,6 +5,7 @@
 
 #include "platform/diag/Diag.h"
 #include "platform/gif/Gif.h"
+#include "platform/kernel/Intc.h"
 #include "platform/mem/Memory.h"
 #include "platform/vif/Vif.h"
 #include "platform/vu/Vu.h"
@@ -284,6 +285,7 @@ bool Start(int ch) {
   g_running[ch] = false;
   g_stat |= 1u << ch;
   if (g_hook) g_hook(ch);
+  Host::Intc::RaiseDmac(ch);
   return ok;
 }
 

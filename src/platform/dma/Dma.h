@@ -116,8 +116,8 @@ void WriteCtrl(uint32_t value);
 uint32_t ReadPcr();
 void WritePcr(uint32_t value);
 
-// Called after every transfer of a channel ends (for DMA-end handlers of the
-// kernel stand-in); null for none.
+// Called after every transfer of a channel ends; null for none. (The end is
+// then raised to the kernel's DMA-end handlers: Host::Intc::RaiseDmac.)
 using EndHook = void (*)(int channel);
 void SetEndHook(EndHook hook);
 

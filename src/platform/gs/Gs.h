@@ -64,8 +64,20 @@ class Gs final : public GsPort {
 
   // The displayed picture: 640 x 448 RGBA bytes (alpha 255), produced by the
   // two read circuits and the merge circuit from the privileged registers.
+  // In interlaced field mode (SMODE2 INT 1, FFMD 1) the lines of the field
+  // now displayed come from the registers and the other lines are those the
+  // previous field showed (kept by BeginField): two fields woven.
   void RenderPicture(uint8_t* rgba) const;
   std::vector<uint8_t> Picture() const;
+
+  // The vertical blank: field `parity` (0 even, 1 odd) starts. Sets the CSR's
+  // FIELD bit (before the vertical-blank handlers run).
+  void BeginField(int parity);
+  // After the handlers: in interlaced field mode the new field's lines are
+  // read out and kept for weaving with the next field.
+  void ShowField();
+  // Forgets the kept field (its lines show black).
+  void ClearFields();
 
   GsMemory& Memory() { return *mem_; }
   const GsMemory& Memory() const { return *mem_; }
@@ -107,6 +119,8 @@ class Gs final : public GsPort {
   void WriteTex0(int ctx, uint64_t value);
   void ClutLoad(uint64_t tex0);
   void PrepareDraw();
+  // The picture lines of one parity (0, 1), or all (-1), from the registers.
+  void RenderLines(uint8_t* out, int parity) const;
 
   std::unique_ptr<GsMemory> mem_;
   std::unique_ptr<GsTextureCache> texCache_;
@@ -131,6 +145,9 @@ class Gs final : public GsPort {
   size_t readPos_ = 0;
 
   Stats stats_;
+
+  // Interlaced field mode: the picture lines the fields showed, as shown.
+  std::vector<uint8_t> fields_;
 };
 
 }  // namespace Host

@@ -7,11 +7,17 @@
 // pixel (2560 VCK across), and at raster line 50 of an interlaced frame or
 // line 25 of a non-interlaced one. In interlaced output (SMODE2 INT = 1) the
 // display rectangle's DY and DH count frame lines and the two fields are
-// woven: picture line n shows frame line 50 + n, which reads buffer line
-// (n - (DY - 50)) / (MAGV + 1) below DBY; in frame mode each field reads every
-// other buffer line and in field mode each field reads the lines of its own
-// parity, which woven give the same picture. Non-interlaced output counts
-// field lines and every line is shown twice (line-doubled).
+// woven: picture line n shows frame line 50 + n, shown by the field of its
+// parity (n & 1). In frame mode (FFMD = 0) each field reads the lines of its
+// own parity from one buffer: frame line 50 + n reads buffer line
+// (n - (DY - 50)) / (MAGV + 1) below DBY, and both fields are read from the
+// registers as they are. In field mode (FFMD = 1) each field reads
+// consecutive lines: frame line 50 + n reads buffer line
+// ((n - (DY - 50)) / 2) / (MAGV + 1); the lines of the field now displayed
+// (the CSR's FIELD bit) are read from the registers and the others are those
+// the previous field showed, read out at its vertical blank (ShowField).
+// Non-interlaced output counts field lines and every line is shown twice
+// (line-doubled).
 //
 // Merging: where circuit 1 shows, it is mixed (PMODE MMOD, ALP) over the
 // lower layer, which is circuit 2 where circuit 2 shows, circuit 1 itself
@@ -35,6 +41,7 @@ using V = __m128i;
 
 struct Circuit {
   bool on = false;
+  bool perField = false;  // field mode: a field reads consecutive buffer lines
   uint32_t fbp, fbw, psm, dbx, dby;
   int dx, dy, magh, magv, dw, dh;
 };
@@ -154,7 +161,7 @@ const uint32_t* ReadLine(const GsMemory& mem, const Circuit& c, int rasterLine, 
   if (first >= last) return scratch;
   *x0 = first;
   *x1 = last;
-  const uint32_t by = c.dby + static_cast<uint32_t>(r / c.magv);
+  const uint32_t by = c.dby + static_cast<uint32_t>((c.perField ? r / 2 : r) / c.magv);
   const int vck0 = kOriginVck + first * kVckPerPixel - c.dx;
   const uint32_t bx0 = c.dbx + static_cast<uint32_t>(vck0 / c.magh);
   const int lastVck = kOriginVck + (last - 1) * kVckPerPixel - c.dx;
@@ -210,11 +217,52 @@ inline V Merge4(V top, V lower, bool fixedAlpha, uint32_t alp) {
 }  // namespace
 
 void Gs::RenderPicture(uint8_t* out) const {
+  const uint64_t smode2 = ReadPriv(GsReg::SMODE2);
+  if (!(smode2 & GsReg::kSmode2Int) || !(smode2 & GsReg::kSmode2Ffmd)) {
+    RenderLines(out, -1);
+    return;
+  }
+  // Field mode: this field's lines now, the previous field's as it showed them.
+  const int parity = (ReadPriv(GsReg::CSR) & GsReg::kCsrField) ? 1 : 0;
+  RenderLines(out, parity);
+  constexpr size_t kRow = static_cast<size_t>(kPictureWidth) * 4;
+  for (int oy = 1 - parity; oy < kPictureHeight; oy += 2) {
+    uint8_t* o = out + oy * kRow;
+    if (fields_.empty()) {
+      for (int x = 0; x < kPictureWidth; ++x) {
+        o[4 * x] = o[4 * x + 1] = o[4 * x + 2] = 0;
+        o[4 * x + 3] = 255;
+      }
+    } else {
+      std::memcpy(o, fields_.data() + oy * kRow, kRow);
+    }
+  }
+}
+
+void Gs::BeginField(int parity) {
+  uint64_t& csr = priv_[0x100];
+  csr = parity & 1 ? csr | GsReg::kCsrField : csr & ~GsReg::kCsrField;
+}
+
+void Gs::ShowField() {
+  const uint64_t smode2 = ReadPriv(GsReg::SMODE2);
+  if (!(smode2 & GsReg::kSmode2Int) || !(smode2 & GsReg::kSmode2Ffmd)) return;
+  if (fields_.empty()) {
+    fields_.assign(static_cast<size_t>(kPictureWidth) * kPictureHeight * 4, 0);
+    for (size_t i = 3; i < fields_.size(); i += 4) fields_[i] = 255;
+  }
+  RenderLines(fields_.data(), (ReadPriv(GsReg::CSR) & GsReg::kCsrField) ? 1 : 0);
+}
+
+void Gs::ClearFields() { fields_.clear(); }
+
+void Gs::RenderLines(uint8_t* out, int parity) const {
   const uint64_t pmode = ReadPriv(GsReg::PMODE);
   const uint64_t smode2 = ReadPriv(GsReg::SMODE2);
   const bool interlaced = smode2 & 1;
-  const Circuit c1 = Decode(Bits(pmode, 0, 1), ReadPriv(GsReg::DISPFB1), ReadPriv(GsReg::DISPLAY1));
-  const Circuit c2 = Decode(Bits(pmode, 1, 1), ReadPriv(GsReg::DISPFB2), ReadPriv(GsReg::DISPLAY2));
+  Circuit c1 = Decode(Bits(pmode, 0, 1), ReadPriv(GsReg::DISPFB1), ReadPriv(GsReg::DISPLAY1));
+  Circuit c2 = Decode(Bits(pmode, 1, 1), ReadPriv(GsReg::DISPFB2), ReadPriv(GsReg::DISPLAY2));
+  c1.perField = c2.perField = interlaced && (smode2 & GsReg::kSmode2Ffmd);
   const bool mmod = Bits(pmode, 5, 1), slbg = Bits(pmode, 7, 1);
   const uint32_t alp = Bits(pmode, 8, 8);
   const uint64_t bg = ReadPriv(GsReg::BGCOLOR);
@@ -229,7 +277,7 @@ void Gs::RenderPicture(uint8_t* out) const {
   const std::unique_ptr<Work> work(new Work);
   uint32_t* const low = work->low;
   int lastRaster = -1;
-  for (int oy = 0; oy < kPictureHeight; ++oy) {
+  for (int oy = parity < 0 ? 0 : parity; oy < kPictureHeight; oy += parity < 0 ? 1 : 2) {
     const int raster = interlaced ? 50 + oy : 25 + oy / 2;
     uint8_t* o = out + static_cast<size_t>(oy) * kPictureWidth * 4;
     if (raster == lastRaster) {  // a line-doubled line: the same as the one above

@@ -35,6 +35,11 @@ enum : uint32_t {
 };
 constexpr uint32_t kPrivBase = 0x12000000u;
 
+// CSR bit 13: the field being displayed in interlaced output (0 even, 1 odd).
+constexpr uint64_t kCsrField = uint64_t{1} << 13;
+// SMODE2: INT (interlaced) and FFMD (1: field mode, a buffer per field).
+constexpr uint64_t kSmode2Int = 1, kSmode2Ffmd = 2;
+
 }  // namespace Host::GsReg
 
 namespace Host {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 
 #include "platform/gs/Gs.h"
@@ -14,6 +15,48 @@ void sceGsResetGraph(short mode, short inter, short omode, short ffmode) {
   if (mode == 0) gs.Reset();
   gs.WritePriv(R::PMODE, 0);
   gs.WritePriv(R::SMODE2, static_cast<uint64_t>((inter & 1) | ((ffmode & 1) << 1)));
+  gs.ClearFields();
+}
+
+void sceGsSetDefDispEnv(sceGsDispEnv* disp, short psm, short w, short h, short dx, short dy) {
+  if (!disp) return;
+  std::memset(static_cast<void*>(disp), 0, sizeof *disp);
+  const bool interlaced = Gs::Instance().ReadPriv(R::SMODE2) & 1;
+  const int width = w > 0 ? w : 1, height = h > 0 ? h : 1;
+  const int vck = std::min(16, (2560 + width - 1) / width);  // clock cycles a pixel
+  disp->pmode.EN2 = 1;
+  disp->pmode.CRTMD = 1;
+  disp->pmode.MMOD = 1;
+  disp->pmode.ALP = 0xFF;
+  disp->smode2.INT = interlaced ? 1 : 0;
+  disp->smode2.FFMD = (Gs::Instance().ReadPriv(R::SMODE2) >> 1) & 1;
+  disp->dispfb.FBP = 0;
+  disp->dispfb.FBW = static_cast<uint64_t>((width + 63) / 64);
+  disp->dispfb.PSM = static_cast<uint64_t>(psm & 0x1F);
+  const int x = 636 + (2560 - vck * width) / 2 + dx * vck;
+  const int visible = interlaced ? 448 : 224, top = interlaced ? 50 : 25;
+  const int y = top - (height - visible) / 2 + dy;
+  disp->display.DX = static_cast<uint64_t>(std::max(0, x));
+  disp->display.DY = static_cast<uint64_t>(std::max(0, y));
+  disp->display.MAGH = static_cast<uint64_t>(vck - 1);
+  disp->display.MAGV = 0;
+  disp->display.DW = static_cast<uint64_t>(vck * width - 1);
+  disp->display.DH = static_cast<uint64_t>(height - 1);
+}
+
+void sceGsPutDispEnv(const sceGsDispEnv* disp) {
+  if (!disp) return;
+  Gs& gs = Gs::Instance();
+  auto bits = [](const auto& reg) {
+    uint64_t v;
+    std::memcpy(&v, &reg, sizeof v);
+    return v;
+  };
+  gs.WritePriv(R::PMODE, bits(disp->pmode));
+  gs.WritePriv(R::SMODE2, bits(disp->smode2));
+  gs.WritePriv(R::DISPFB2, bits(disp->dispfb));
+  gs.WritePriv(R::DISPLAY2, bits(disp->display));
+  gs.WritePriv(R::BGCOLOR, bits(disp->bgcolor));
 }
 
 int sceGsSyncPath(int mode, unsigned short timeout) {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/gs/Gs.h"
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/Intc.h"
 
@@ -22,7 +23,10 @@ int Blank(uint64_t field) {
   g_field = field;
   int parity = static_cast<int>(field & 1);
   uint64_t frame = g_frame++;
+  Gs& gs = Gs::Instance();
+  gs.BeginField(parity);
   Host::Intc::Raise(INTC_VBLANK_S);
+  gs.ShowField();
   if (g_soundHook) g_soundHook(frame, parity);
   if (g_hook) g_hook(frame, parity);
   Host::Intc::Raise(INTC_VBLANK_E);

@@ -12,10 +12,12 @@
 // exactly one field on when nothing else moved it, so runs are reproducible
 // and go as fast as the machine allows.
 //
-// At each vertical blank the interrupt causes VBLANK_S and VBLANK_E are
-// raised (their handlers run on the waiting thread) and the sound hook and
-// the frame hook run between them (the sound driver mixes the field, the
-// video output presents the picture).
+// At each vertical blank the GS's CSR takes the new field's parity, the
+// interrupt causes VBLANK_S and VBLANK_E are raised (their handlers run on the
+// waiting thread), and between them the GS reads out the new field (field
+// mode: the video output weaves it with the previous one), then the sound hook
+// and the frame hook run (the sound driver mixes the field, the video output
+// presents the picture).
 #pragma once
 
 #include <cstdint>

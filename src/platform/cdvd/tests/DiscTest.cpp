@@ -69,6 +69,54 @@ TEST_F(DiscTest, SectorReadsStayInsideTheirFile) {
   EXPECT_EQ(sceCdRead(100000, 1, buf.data(), &mode), 0);
 }
 
+TEST_F(DiscTest, StreamsReadAFileInOrderAndStopAtItsEnd) {
+  // A three-sector file whose sectors are told apart by their bytes.
+  std::string bytes;
+  for (char c : {'x', 'y', 'z'}) bytes += std::string(kCdSectorSize, c);
+  bytes.resize(2 * kCdSectorSize + 100);
+  std::filesystem::create_directories(root / "MOVIES");
+  std::ofstream(root / "MOVIES/A.PSS", std::ios::binary) << bytes;
+  ASSERT_TRUE(Host::Disc::Mount(root.string()));
+  sceCdlFILE f;
+  ASSERT_EQ(sceCdSearchFile(&f, "cdrom0:\\MOVIES\\A.PSS;1"), 1);
+  sceCdRMode mode{0, 0, 0, 0};
+  std::vector<uint32_t> buf(4 * kCdSectorSize / 4, 0xAAAAAAAA);
+  auto byteAt = [&](size_t i) { return reinterpret_cast<const char*>(buf.data())[i]; };
+  uint32_t err = 99;
+
+  // Not started: nothing.
+  EXPECT_EQ(sceCdStRead(1, buf.data(), 1, &err), 0);
+  EXPECT_EQ(err, uint32_t{SCECdErREAD});
+  EXPECT_EQ(sceCdStStart(f.lsn, &mode), 0);  // no sceCdStInit yet
+  ASSERT_EQ(sceCdStInit(80, 5, 0x10000), 1);
+
+  // Whole file in two reads; the second is cut at the file's last sector.
+  ASSERT_EQ(sceCdStStart(f.lsn, &mode), 1);
+  EXPECT_EQ(sceCdStRead(2, buf.data(), 1, &err), 2);
+  EXPECT_EQ(err, uint32_t{SCECdErNO});
+  EXPECT_EQ(byteAt(0), 'x');
+  EXPECT_EQ(byteAt(kCdSectorSize), 'y');
+  EXPECT_EQ(sceCdStRead(4, buf.data(), 1, &err), 1);
+  EXPECT_EQ(byteAt(0), 'z');
+  EXPECT_EQ(byteAt(100), 0);  // past the file's bytes: zeros
+  // At the end: nothing more, and no error.
+  EXPECT_EQ(sceCdStRead(4, buf.data(), 1, &err), 0);
+  EXPECT_EQ(err, uint32_t{SCECdErNO});
+
+  // A second start begins again, anywhere in the file.
+  ASSERT_EQ(sceCdStStart(f.lsn + 1, &mode), 1);
+  EXPECT_EQ(sceCdStRead(1, buf.data(), 0, nullptr), 1);
+  EXPECT_EQ(byteAt(0), 'y');
+
+  // A sector of no file does not start; stopping ends the stream.
+  EXPECT_EQ(sceCdStStart(100000, &mode), 0);
+  EXPECT_EQ(sceCdStRead(1, buf.data(), 1, &err), 0);
+  ASSERT_EQ(sceCdStStart(f.lsn, &mode), 1);
+  EXPECT_EQ(sceCdStStop(), 1);
+  EXPECT_EQ(sceCdStRead(1, buf.data(), 1, &err), 0);
+  EXPECT_EQ(err, uint32_t{SCECdErREAD});
+}
+
 TEST_F(DiscTest, KernelFilesOnDeviceRootsAreConfined) {
   auto out = TestPaths::ScratchDir("host-out");
   auto data = TestPaths::ScratchDir("host-data");

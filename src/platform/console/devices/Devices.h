@@ -6,8 +6,9 @@
 
 namespace Host::Console {
 
-// Connects the GIF to the GS, and installs the IOP sound driver (loading
-// its module starts it; it mixes at each vertical blank). Again: harmless.
+// Connects the GIF to the GS, installs the IOP sound driver (loading its
+// module starts it; it mixes at each vertical blank) and makes the kernel's
+// idle rounds wait for the next field (sceGsSyncV). Again: harmless.
 void ConnectDevices();
 
 }  // namespace Host::Console

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/dma/HwRegs.h"
 #include "platform/dma/tests/HwTestKit.h"
 #include "platform/vif/Vif.h"
@@ -304,6 +306,35 @@ TEST_F(DmaTest, MicroprogramUploadXgkickAndDirectReachTheGsInOrder) {
   EXPECT_EQ(Values(), (std::vector<uint64_t>{20, 21, 20}));
   EXPECT_EQ(Vu::Vu1().Mem(526 + 1).u[0], 20u);  // the second packet went to the other buffer
   EXPECT_EQ(Host::Diag::Count(), 0u);
+}
+
+std::string g_irqLog;
+const void* g_gifChain = nullptr;
+int StartGifInVblank(int) {
+  g_irqLog += "V(";
+  sceDmaSend(sceDmaGetChan(2), g_gifChain);  // ends at once: its handler waits for us
+  g_irqLog += ")";
+  return 0;
+}
+int NoteGifEnd(int channel) {
+  g_irqLog += channel == DMAC_GIF ? "G" : "?";
+  return 0;
+}
+
+TEST_F(DmaTest, AGifEndRaisedInTheVblankHandlerRunsAfterIt) {
+  Writer w(arena.Alloc(64));
+  w.DTag(kEnd, 0);
+  g_gifChain = w.Base();
+  g_irqLog.clear();
+  AddIntcHandler(INTC_VBLANK_S, StartGifInVblank, 0);
+  AddDmacHandler(DMAC_GIF, NoteGifEnd, 0);
+  EnableIntc(INTC_VBLANK_S);
+  EnableDmac(DMAC_GIF);
+  Host::Intc::Raise(INTC_VBLANK_S);
+  EXPECT_EQ(g_irqLog, "V()G");
+  // Outside a handler the end runs at once.
+  sceDmaSend(sceDmaGetChan(2), w.Base());
+  EXPECT_EQ(g_irqLog, "V()GG");
 }
 
 int g_ends[3];

@@ -4,6 +4,10 @@
 #include <random>
 
 #include "GsTestUtil.h"
+#include "platform/gs/Vsync.h"
+#include "platform/gs/libgraph.h"
+#include "platform/kernel/Clock.h"
+#include "platform/kernel/Intc.h"
 
 using namespace GsTest;
 
@@ -167,6 +171,68 @@ std::vector<uint8_t> ReferencePicture(const Gs& gs) {
       pic[(oy * 640 + ox) * 4 + 3] = 255;
     }
   return pic;
+}
+
+// A 720 x 240 field buffer at page fbp: pixel (x, y) = (x, y, id).
+void FieldBuffer(Gs& gs, uint32_t fbp, uint32_t id) {
+  for (uint32_t y = 0; y < 240; ++y)
+    for (uint32_t x = 0; x < 720; ++x)
+      gs.Memory().WritePixel(PSMCT32, fbp * 32, 12, x, y, (x & 0xFF) | (y << 8) | (id << 16) | 0x80000000u);
+}
+
+sceGsDispEnv g_fieldEnv;
+// The vertical-blank handler shows the buffer of the field that starts.
+int ShowFieldBuffer(int) {
+  const bool odd = Gs::Instance().ReadPriv(R::CSR) & R::kCsrField;
+  g_fieldEnv.dispfb.FBP = odd ? 96 : 0;
+  sceGsPutDispEnv(&g_fieldEnv);
+  return 0;
+}
+
+TEST(GsDisplay, FieldModeWeavesTheLastTwoFieldsIntoOnePicture) {
+  Clock::SetMode(Clock::Mode::Virtual);
+  Clock::Set(0);
+  Vsync::Reset();
+  Intc::Reset();
+  Gs& gs = Gs::Instance();
+  sceGsResetGraph(0, 1, 2, 1);
+  FieldBuffer(gs, 0, 0);
+  FieldBuffer(gs, 96, 1);
+  // 640 x 480 shown from column 40 of the 768-pixel-wide buffers.
+  sceGsSetDefDispEnv(&g_fieldEnv, PSMCT32, 640, 480, 0, 0);
+  g_fieldEnv.dispfb.FBW = 12;
+  g_fieldEnv.dispfb.DBX = 40;
+  AddIntcHandler(INTC_VBLANK_S, ShowFieldBuffer, 0);
+  EnableIntc(INTC_VBLANK_S);
+
+  ASSERT_EQ(sceGsSyncV(0), 1);
+  EXPECT_EQ(gs.ReadPriv(R::SMODE2), 3u);
+  EXPECT_EQ(gs.ReadPriv(R::DISPLAY2), Display(636, 34, 3, 0, 2559, 479));  // lines 16-463 of 480 shown
+  const auto first = gs.Picture();
+  EXPECT_EQ(At(first, 5, 1)[2], 1);
+  EXPECT_EQ(At(first, 5, 0)[0] | At(first, 5, 0)[1] | At(first, 5, 0)[2], 0);  // no even field yet: black
+
+  ASSERT_EQ(sceGsSyncV(0), 0);
+  const auto pic = gs.Picture();
+  // Picture line y: the field of its parity, field line 8 + y / 2.
+  for (int y : {0, 1, 2, 3, 100, 101, 446, 447})
+    for (int x : {0, 1, 320, 639}) {
+      const uint8_t* p = At(pic, x, y);
+      EXPECT_EQ(p[0], (40 + x) & 0xFF) << x << "," << y;
+      EXPECT_EQ(p[1], 8 + y / 2) << x << "," << y;
+      EXPECT_EQ(p[2], y & 1) << x << "," << y;
+      EXPECT_EQ(p[3], 255);
+    }
+  // The next field replaces only its own lines.
+  FieldBuffer(gs, 96, 2);
+  ASSERT_EQ(sceGsSyncV(0), 1);
+  const auto next = gs.Picture();
+  EXPECT_EQ(At(next, 7, 10)[2], 0);
+  EXPECT_EQ(At(next, 7, 11)[2], 2);
+
+  Intc::Reset();
+  Vsync::Reset();
+  sceGsResetGraph(0, 1, 2, 0);
 }
 
 TEST(GsDisplay, RandomSettingsMatchThePixelByPixelDefinition) {

@@ -8,6 +8,7 @@
 #include "platform/gs/Vsync.h"
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/Intc.h"
+#include "platform/kernel/Thread.h"
 
 using namespace Host;
 
@@ -22,6 +23,8 @@ class VsyncTest : public ::testing::Test {
     Intc::Reset();
   }
   void TearDown() override {
+    Kernel::ResetThreads();
+    Kernel::SetIdleHandler(nullptr);
     Vsync::Reset();
     Intc::Reset();
   }
@@ -85,6 +88,36 @@ TEST_F(VsyncTest, BlankRaisesInterruptsAroundTheHook) {
   sceGsSyncV(0);
   EXPECT_EQ(g_order, (std::vector<int>{1, 0, 2, 3}));
   Vsync::SetSoundHook(nullptr);
+}
+
+int g_spins[2];
+void Spin(void* arg) {
+  int& n = *static_cast<int*>(arg);
+  for (;;) {
+    ++n;
+    RotateThreadReadyQueue(1);
+  }
+}
+
+TEST_F(VsyncTest, EachIdleRoundOfThreadsIsOneField) {
+  Kernel::ResetThreads();
+  Kernel::SetIdleHandler([] { sceGsSyncV(0); });
+  for (int& n : g_spins) {
+    n = 0;
+    ThreadParam p;
+    p.entry = Spin;
+    ASSERT_EQ(StartThread(CreateThread(&p), &n), 0);
+  }
+  std::vector<int> fields;
+  for (uint64_t i = 1; i <= 5; ++i) {
+    RotateThreadReadyQueue(1);  // we, then both spinners, yielded: one field
+    EXPECT_EQ(Vsync::Frame(), i);
+    EXPECT_EQ(Clock::Cycles(), Vsync::FieldStart(i));
+    fields.push_back(Vsync::Field());
+  }
+  EXPECT_EQ(g_spins[0], 5);
+  EXPECT_EQ(g_spins[1], 5);
+  EXPECT_EQ(fields, (std::vector<int>{1, 0, 1, 0, 1}));
 }
 
 TEST_F(VsyncTest, RealTimeWaitReachesTheNextField) {
