@@ -103,8 +103,9 @@ constexpr int kIpuIn = 4;
 // the IPU would: the rest of MADR/QWC first, then the chain at TADR (source
 // chain mode; normal mode ends when QWC is done). The registers follow what
 // is read. The channel ends, as a transfer does (STR clear, D_STAT bit, end
-// hook), after a refe or end tag's data, a ret with an empty address stack,
-// or a tag with IRQ while TIE is set; a malformed chain ends it diagnosed.
+// hook, DMA-end handlers), after a refe or end tag's data, a ret with an
+// empty address stack, or a tag with IRQ while TIE is set; a malformed chain
+// ends it diagnosed.
 // Returns the bytes read: 0 when the channel is not running.
 uint32_t Pull(int ch, uint8_t* out, uint32_t maxBytes);
 

@@ -21,7 +21,7 @@
 // mode, STR (and TIE to end at a tag with IRQ). Starting it moves nothing: the
 // decoder pulls qwords as it parses, walking the tags, and MADR, QWC and TADR
 // show how far it has read. The channel ends (STR clears, D_STAT bit 4, the
-// DMA-end hook) after the data of a refe or end tag, or of a tag with IRQ
+// DMA-end handlers) after the data of a refe or end tag, or of a tag with IRQ
 // while TIE is set. Writing CHCR without STR holds it; starting it with QWC
 // non-zero reads the rest of the current block first, then goes on at TADR
 // or ends as CHCR.TAG (the last tag's ID and IRQ) says. Bytes once pulled
