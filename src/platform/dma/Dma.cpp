@@ -1,5 +1,6 @@
 #include "platform/dma/Dma.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/diag/Diag.h"
@@ -128,7 +129,105 @@ bool Chain(int ch, sceDmaChan& c) {
   }
 }
 
+// The reader-paced channel (to the IPU): whether the data now in MADR/QWC is
+// the chain's last, and the end of a transfer.
+bool g_pullLast[kChannels];
+
+void EndPulled(int ch) {
+  g_chan[ch].chcr.STR = 0;
+  g_pullLast[ch] = false;
+  g_stat |= 1u << ch;
+  if (g_hook) g_hook(ch);
+}
+
+// Reads the tag at TADR of a paced channel: MADR/QWC take its data, TADR the
+// next tag, CHCR its TAG bits and the address stack. False when it is
+// malformed (diagnosed).
+bool PullTag(int ch, sceDmaChan& c) {
+  const uint32_t tadr = c.tadr;
+  const uint8_t* tp = Resolve(ch, tadr, 16, "tag");
+  if (!tp) return false;
+  uint64_t tag;
+  std::memcpy(&tag, tp, 8);
+  const uint32_t qwc = uint32_t(tag & 0xFFFFu);
+  const uint32_t id = uint32_t(tag >> 28) & 7u;
+  const bool irq = (tag >> 31) & 1u;
+  const uint32_t addr = uint32_t(tag >> 32);
+  uint32_t asp = c.chcr.ASP;
+  uint32_t madr = tadr + 16, next;
+  bool last = false;
+  switch (id) {
+    case 0: madr = addr; next = tadr + 16; last = true; break;  // refe
+    case 1: next = madr + qwc * 16; break;                      // cnt
+    case 2: next = addr; break;                                 // next
+    case 3: case 4: madr = addr; next = tadr + 16; break;       // ref, refs
+    case 5:                                                     // call
+      if (asp >= 2) {
+        Diag::Report("dma", "channel %d: call at 0x%08x with the address stack full; transfer stopped", ch, tadr);
+        return false;
+      }
+      (asp == 0 ? c.asr0 : c.asr1) = madr + qwc * 16;
+      ++asp;
+      next = addr;
+      break;
+    case 6:                                                     // ret
+      if (asp == 0) {
+        next = madr + qwc * 16;
+        last = true;
+      } else {
+        next = --asp == 1 ? c.asr1 : c.asr0;
+      }
+      break;
+    default: next = madr + qwc * 16; last = true; break;        // end
+  }
+  c.chcr.ASP = asp;
+  c.chcr.TAG = uint32_t(tag >> 16) & 0xFFFFu;
+  c.madr = madr;
+  c.qwc = qwc;
+  c.tadr = next;
+  g_pullLast[ch] = last || (irq && c.chcr.TIE);
+  return true;
+}
+
 }  // namespace
+
+uint32_t Pull(int ch, uint8_t* out, uint32_t maxBytes) {
+  if (ch != kIpuIn) return 0;
+  sceDmaChan& c = g_chan[ch];
+  maxBytes &= ~15u;
+  uint32_t done = 0, emptyTags = 0;
+  while (done < maxBytes && c.chcr.STR) {
+    const uint32_t qwc = c.qwc & 0xFFFFu;
+    if (qwc) {
+      const uint32_t n = std::min(qwc, (maxBytes - done) / 16);
+      const uint8_t* d = Resolve(ch, c.madr, n * 16, "data");
+      if (!d) {
+        EndPulled(ch);
+        break;
+      }
+      std::memcpy(out + done, d, n * 16);
+      done += n * 16;
+      c.madr += n * 16;
+      c.qwc = qwc - n;
+      emptyTags = 0;
+      // The last data read ends the transfer at once, so that a stop and a
+      // restart of the registers do not read past it.
+      if (qwc == n && (c.chcr.MOD != 1 || g_pullLast[ch])) EndPulled(ch);
+      continue;
+    }
+    if (c.chcr.MOD != 1 || g_pullLast[ch]) {
+      EndPulled(ch);
+      break;
+    }
+    if (++emptyTags == kMaxTags) {
+      Diag::Report("dma", "channel %d: %u tags without data (a loop?); transfer stopped", ch, kMaxTags);
+      EndPulled(ch);
+      break;
+    }
+    if (!PullTag(ch, c)) EndPulled(ch);
+  }
+  return done;
+}
 
 sceDmaChan& Channel(int ch) { return g_chan[ch]; }
 
@@ -149,6 +248,18 @@ bool Start(int ch) {
   if (g_running[ch]) {
     Diag::Report("dma", "channel %d started again while its transfer runs; ignored", ch);
     return false;
+  }
+  if (ch == kIpuIn) {
+    // Paced by the IPU's reads (Pull). A chain started with nothing left in
+    // QWC begins at the tag at TADR.
+    if (!c.chcr.DIR || c.chcr.MOD > 1) {
+      Diag::Report("dma", "channel %d: only source normal and chain modes are supported; nothing transferred", ch);
+      c.chcr.STR = 0;
+      return false;
+    }
+    if (!(c.qwc & 0xFFFFu)) g_pullLast[ch] = false;
+    c.chcr.STR = 1;
+    return true;
   }
   if (ch > 2) {
     Diag::Report("dma", "channel %d has no device in this host; nothing transferred", ch);

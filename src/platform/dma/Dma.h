@@ -93,8 +93,19 @@ sceDmaChan& Channel(int ch);
 bool DmaAddress(const void* p, uint32_t& out);
 
 // Starts channel ch as its CHCR says (STR is set by the call); returns false
-// when the transfer stopped early (diagnosed).
+// when the transfer stopped early (diagnosed). Channel 4 (to the IPU) is
+// paced by its reader: a start only sets STR, and Pull moves the data.
 bool Start(int ch);
+
+constexpr int kIpuIn = 4;
+// Reads up to maxBytes (whole qwords) from the running channel 4 into out, as
+// the IPU would: the rest of MADR/QWC first, then the chain at TADR (source
+// chain mode; normal mode ends when QWC is done). The registers follow what
+// is read. The channel ends, as a transfer does (STR clear, D_STAT bit, end
+// hook), after a refe or end tag's data, a ret with an empty address stack,
+// or a tag with IRQ while TIE is set; a malformed chain ends it diagnosed.
+// Returns the bytes read: 0 when the channel is not running.
+uint32_t Pull(int ch, uint8_t* out, uint32_t maxBytes);
 
 // Register access used by Host::Hw.
 uint32_t ReadStat();

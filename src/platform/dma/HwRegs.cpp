@@ -10,6 +10,9 @@ namespace {
 constexpr uint32_t kVif0Base = 0x10003800, kVif1Base = 0x10003C00, kVifSize = 0x400;
 constexpr uint32_t kGifCtrl = 0x10003000, kGifMode = 0x10003010, kGifStat = 0x10003020;
 constexpr uint32_t kDCtrl = 0x1000E000, kDStat = 0x1000E010, kDPcr = 0x1000E020;
+constexpr uint32_t kIpuBase = 0x10002000, kIpuRegs = 4;  // IPU_CMD, IPU_CTRL, IPU_BP, IPU_TOP
+
+uint32_t g_ipu[kIpuRegs];
 
 // Register block bases of DMA channels 0-9.
 constexpr uint32_t kChannelBase[Host::Dma::kChannels] = {0x10008000, 0x10009000, 0x1000A000, 0x1000B000,
@@ -37,6 +40,7 @@ uint32_t Read32(uint32_t addr) {
   if (ChannelReg(addr, ch, reg)) return *reg;
   if (addr - kVif0Base < kVifSize) return Vif::Vif0().Read(addr - kVif0Base);
   if (addr - kVif1Base < kVifSize) return Vif::Vif1().Read(addr - kVif1Base);
+  if (addr - kIpuBase < kIpuRegs * 16 && (addr & 15u) == 0) return g_ipu[(addr - kIpuBase) / 16];
   switch (addr) {
     case kGifStat: return Gif::ReadStat();
     case kGifMode: return Gif::ReadMode();
@@ -62,6 +66,10 @@ void Write32(uint32_t addr, uint32_t value) {
   }
   if (addr - kVif0Base < kVifSize) return Vif::Vif0().Write(addr - kVif0Base, value);
   if (addr - kVif1Base < kVifSize) return Vif::Vif1().Write(addr - kVif1Base, value);
+  if (addr - kIpuBase < kIpuRegs * 16 && (addr & 15u) == 0) {
+    g_ipu[(addr - kIpuBase) / 16] = value;
+    return;
+  }
   switch (addr) {
     case kGifCtrl: Gif::WriteCtrl(value); break;
     case kGifMode: Gif::WriteMode(value); break;

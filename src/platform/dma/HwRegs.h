@@ -33,6 +33,10 @@ inline constexpr Reg32 D1_CHCR{0x10009000}, D1_MADR{0x10009010}, D1_QWC{0x100090
     D1_ASR0{0x10009040}, D1_ASR1{0x10009050};
 inline constexpr Reg32 D2_CHCR{0x1000A000}, D2_MADR{0x1000A010}, D2_QWC{0x1000A020}, D2_TADR{0x1000A030},
     D2_ASR0{0x1000A040}, D2_ASR1{0x1000A050};
+// DMA channels 3 (from the IPU) and 4 (to the IPU). Channel 4 is paced by the
+// IPU: a start moves nothing until the decoder reads (platform/mpeg).
+inline constexpr Reg32 D3_CHCR{0x1000B000}, D3_MADR{0x1000B010}, D3_QWC{0x1000B020};
+inline constexpr Reg32 D4_CHCR{0x1000B400}, D4_MADR{0x1000B410}, D4_QWC{0x1000B420}, D4_TADR{0x1000B430};
 inline constexpr Reg32 D_CTRL{0x1000E000}, D_STAT{0x1000E010}, D_PCR{0x1000E020};
 
 // VIF0 and VIF1.
@@ -46,5 +50,9 @@ inline constexpr Reg32 VIF1_STAT{0x10003C00}, VIF1_FBRST{0x10003C10}, VIF1_ERR{0
 
 // GIF.
 inline constexpr Reg32 GIF_CTRL{0x10003000}, GIF_MODE{0x10003010}, GIF_STAT{0x10003020};
+
+// IPU. The host IPU keeps its state inside the decoder (platform/mpeg): these
+// registers keep what is written and start nothing.
+inline constexpr Reg32 IPU_CMD{0x10002000}, IPU_CTRL{0x10002010}, IPU_BP{0x10002020}, IPU_TOP{0x10002030};
 
 }  // namespace Host::Hw
