@@ -5,11 +5,11 @@
 #include "app/core/HyApp.h"
 #include "app/standins/HyBaseGame.h"
 #include "app/standins/HyWorld.h"
-#include "app/standins/Movie.h"
 #include "app/standins/Sound.h"
 #include "app/standins/WorldLoader.h"
 #include "common/KyrCore/ZAllocator.h"
 #include "common/fw/UxScreenPresentation.h"
+#include "frontend/movie/Movie.h"
 
 namespace {
 

@@ -20,9 +20,8 @@
 namespace {
 
 // Host start-up; false (with a message) when the program cannot run.
-bool StartHost(int argc, char** argv, int* status) {
+bool StartHost(int argc, char** argv, int* status, Host::Options& opt) {
   Host::Mem::Init();
-  Host::Options opt;
   std::string error;
   if (!Host::ParseOptions(argc, argv, &opt, &error)) {
     std::fprintf(stderr, "riptyd: %s\n%s", error.c_str(), Host::OptionsHelp(argv[0]).c_str());
@@ -64,7 +63,8 @@ bool StartHost(int argc, char** argv, int* status) {
 
 int main(int argc, char** argv) {
   int status = 0;
-  if (!StartHost(argc, argv, &status)) return status;
+  Host::Options opt;
+  if (!StartHost(argc, argv, &status, opt)) return status;
 
   unsigned short language, aspect, playmode, toInactive, toGameplay, volume, dirSector;
   sceDemoStart(argc, argv, &language, &aspect, &playmode, &toInactive, &toGameplay, &volume, &dirSector);
@@ -72,6 +72,8 @@ int main(int argc, char** argv) {
 
   g_HyApp = new HyApp();
   g_HyApp->Init();
+  // --no-movies: the compiled-in configuration's movie switch, off.
+  if (opt.noMovies) g_HyApp->memStore.config.fwConfig.playMovieFlag = 0;
   const bool started = g_HyApp->rc != nullptr;
   if (!started) std::fprintf(stderr, "riptyd: start-up stopped (see the message above)\n");
   g_HyApp->Run();

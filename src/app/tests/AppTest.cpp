@@ -426,9 +426,11 @@ TEST_F(App, ThePresentationHelpersDriveTheCurrentWorldsCameraManager) {
 
 // --- The program ----------------------------------------------------------------
 
-// The program headless: its standard output, then its standard error.
+// The program headless, without movies (the frames below count on the
+// front end following the intro at once): its standard output, then its
+// standard error.
 std::string RunProgram(const std::string& args, int* status) {
-  const TestPaths::DemoRun run = TestPaths::RunProgram(KYR_RIPTYD, args, "riptyd-run");
+  const TestPaths::DemoRun run = TestPaths::RunProgram(KYR_RIPTYD, "--no-movies " + args, "riptyd-run");
   *status = run.status;
   return run.out + run.err;
 }

@@ -23,7 +23,7 @@ TEST(ProgramSound, TheWavHoldsAFieldPerFrameAndTheSameRunGivesTheSameBytes) {
   for (int i = 0; i < 2; ++i) {
     const auto wav = dir / ("run" + std::to_string(i) + ".wav");
     const TestPaths::DemoRun run =
-        TestPaths::RunProgram(KYR_RIPTYD, "--headless --frames 120 --wav " + wav.string(), "riptyd-wav-run");
+        TestPaths::RunProgram(KYR_RIPTYD, "--headless --no-movies --frames 120 --wav " + wav.string(), "riptyd-wav-run");
     ASSERT_EQ(run.status, 0) << run.err;
     wavs[i] = ReadAll(wav);
   }

@@ -72,7 +72,7 @@ TEST(ScreenFlow, IntroTitleAttractRacePauseQuitAndBack) {
   for (const Shot& s : kShots) frames += (frames.empty() ? "" : ",") + std::to_string(s.frame);
 
   const TestPaths::DemoRun run = TestPaths::RunProgram(
-      KYR_RIPTYD, "--frames 2640 --log --input " + input.string() + " --screenshot " + frames, "screen-flow");
+      KYR_RIPTYD, "--no-movies --frames 2640 --log --input " + input.string() + " --screenshot " + frames, "screen-flow");
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(States(run.err),
             (std::vector<std::string>{"cIntroState", "cFrontEndState", "cPreDemoState", "cLoadingFrontEndState",

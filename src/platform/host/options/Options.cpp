@@ -97,6 +97,8 @@ bool ParseOptions(int argc, char** argv, Options* out, std::string* error) {
       if (!flag(&o.fullscreen)) return false;
     } else if (a == "--log") {
       if (!flag(&o.log)) return false;
+    } else if (a == "--no-movies") {
+      if (!flag(&o.noMovies)) return false;
     } else if (a == "--help" || a == "-h") {
       o.help = true;
     } else if (a.rfind("-", 0) != 0 && a.find('=') != std::string::npos && a.find('=') > 0) {
@@ -135,6 +137,7 @@ std::string OptionsHelp(const char* program) {
          "  --scale N           window height as N x 448 lines, 4:3 (default: fit the screen)\n"
          "  --fullscreen        start in full screen\n"
          "  --log               print diagnostics to standard error (or set RIPTYD_LOG=1)\n"
+         "  --no-movies         play no movie (the intro, victory and making-of movies are skipped)\n"
          "  --help              show this text\n"
          "\n"
          "Launcher arguments (NAME=VALUE), as the disc's launcher passes them:\n"

@@ -20,6 +20,7 @@ struct Options {
   int scale = 0;               // --scale N (0 = fit the window)
   bool fullscreen = false;     // --fullscreen
   bool log = false;            // --log
+  bool noMovies = false;       // --no-movies (the game plays no movie)
   bool help = false;           // --help
   std::vector<std::string> launcherArgs;  // NAME=VALUE arguments, in order
 };
