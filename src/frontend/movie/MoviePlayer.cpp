@@ -333,25 +333,24 @@ bool viBufPut(ViBuf* f, const uint8_t* from, int len, const uint8_t* ring, int r
   return fits;
 }
 
-// The stamps of the data the decoder reads now: the record whose bytes hold
-// the channel's read position; it and older records are freed.
-void viBufGetTs(ViBuf* f, int64_t* pts, int64_t* dts) {
+// The stamps of the picture whose start code lies at stream byte streamPos
+// (the channel reads the ring in order from its start, so the byte's place
+// in the ring is streamPos modulo its size): the record whose bytes hold it;
+// it and the older records are freed.
+void viBufGetTs(ViBuf* f, int64_t streamPos, int64_t* pts, int64_t* dts) {
   *pts = *dts = -1;
+  if (streamPos < 0) return;
   WaitSema(f->sema);
-  const uint32_t madr = Host::Hw::D4_MADR, base = dmaAddr(f->data);
-  if (madr >= base && madr <= base + static_cast<uint32_t>(f->buffSize)) {
-    const int at = static_cast<int>(madr - base) % f->buffSize;
-    for (int k = 0; k < f->count_ts; ++k) {
-      const int i = (f->wt_ts - f->count_ts + k + f->n_ts) % f->n_ts;
-      const TimeStamp& t = f->ts[i];
-      const int off = ((at - t.pos) % f->buffSize + f->buffSize) % f->buffSize;
-      if (off <= t.len) {
-        *pts = t.pts;
-        *dts = t.dts;
-        for (int j = 0; j <= k; ++j) f->ts[(i - j + f->n_ts) % f->n_ts] = TimeStamp{-1, -1, 0, 0};
-        f->count_ts -= k + 1;
-        break;
-      }
+  const int at = static_cast<int>(streamPos % f->buffSize);
+  for (int k = 0; k < f->count_ts; ++k) {
+    const int i = (f->wt_ts - f->count_ts + k + f->n_ts) % f->n_ts;
+    const TimeStamp& t = f->ts[i];
+    if (((at - t.pos) % f->buffSize + f->buffSize) % f->buffSize < t.len) {
+      *pts = t.pts;
+      *dts = t.dts;
+      for (int j = 0; j <= k; ++j) f->ts[(i - j + f->n_ts) % f->n_ts] = TimeStamp{-1, -1, 0, 0};
+      f->count_ts -= k + 1;
+      break;
     }
   }
   SignalSema(f->sema);
@@ -402,7 +401,7 @@ int mpegRestartDMA(sceMpeg*, sceMpegCbData*, void* any) {
 }
 
 int mpegTS(sceMpeg*, sceMpegCbData* cb, void* any) {
-  viBufGetTs(&static_cast<VideoDec*>(any)->vibuf, &cb->ts.pts, &cb->ts.dts);
+  viBufGetTs(&static_cast<VideoDec*>(any)->vibuf, cb->ts.streamPos, &cb->ts.pts, &cb->ts.dts);
   return 1;
 }
 
