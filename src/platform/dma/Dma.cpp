@@ -138,6 +138,7 @@ void EndPulled(int ch) {
   g_pullLast[ch] = false;
   g_stat |= 1u << ch;
   if (g_hook) g_hook(ch);
+  Host::Intc::RaiseDmac(ch);
 }
 
 // Reads the tag at TADR of a paced channel: MADR/QWC take its data, TADR the

@@ -1,5 +1,6 @@
-// DMA controller stand-in: channels 0 (VIF0), 1 (VIF1) and 2 (GIF), and the
-// DMA library calls the game uses.
+// DMA controller stand-in: channels 0 (VIF0), 1 (VIF1), 2 (GIF) and 4 (to
+// the IPU, paced by the decoder's reads: Pull), and the DMA library calls the
+// game uses.
 //
 // A transfer runs to its end, synchronously, when it is started: by a write
 // of Dn_CHCR with STR set (Host::Hw::D1_CHCR = ...) or by sceDmaSend /

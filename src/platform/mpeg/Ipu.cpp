@@ -208,6 +208,7 @@ bool Ipu::Put(sceMpeg* mp, AVFrame* f, void* rgb32, int mbcount) {
     }
     stamps_.pop_front();
   }
+  while (stamps_.size() > kMaxStamps) stamps_.pop_front();  // pictures that never came out
   if (w > kMaxWidth || h > kMaxHeight || w <= 0 || h <= 0) {
     Error(mp, "mpeg: picture larger than 720 x 480 refused");
     return false;

@@ -27,6 +27,7 @@ constexpr int kMbBytes = 16 * 16 * 4;
 constexpr uint8_t kAlpha = 0x80;
 constexpr uint32_t kPullBytes = 64;  // read from the channel at a time
 constexpr int kStreams = 16;
+constexpr size_t kMaxStamps = 64;  // stamps kept for pictures not yet out
 
 struct Callback {
   sceMpegCallback fn = nullptr;
