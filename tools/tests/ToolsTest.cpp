@@ -51,7 +51,7 @@ bool OneLine(const std::string& s) { return !s.empty() && s.back() == '\n' && s.
 
 const char* const kTools[] = {"gobdump", "kmic", "ksibuild", "animwriter", "mkdisc", "png2kti", "uic", "gsreplay",
                               "airacesim", "sndpack", "h2owriter", "crgwriter", "cotwriter",
-                              "hcpwriter", "aimapwriter",
+                              "hcpwriter", "aimapwriter", "moviebuilder",
 #ifdef KYR_HAVE_FONTGEN
                               "fontgen",
 #endif
@@ -104,6 +104,8 @@ TEST(Tools, BadUsageIsOneLineAndExitTwo) {
       {"hcpwriter", ""}, {"hcpwriter", "a.txt"}, {"hcpwriter", "--bogus a.txt b.hcp"},
       {"crgwriter", ""}, {"crgwriter", "a.txt"}, {"crgwriter", "--bogus a.txt b.crg"},
       {"cotwriter", ""}, {"cotwriter", "a.txt b.cot c"}, {"cotwriter", "--bogus a.txt b.cot"},
+      {"moviebuilder", ""}, {"moviebuilder", "a.movie out.pss"}, {"moviebuilder", "a.movie out.pss --disc"},
+      {"moviebuilder", "--bogus a.movie out.pss --disc d"},
 #ifdef KYR_HAVE_FONTGEN
       {"fontgen", "--font f.ttf"},
 #endif
@@ -194,6 +196,8 @@ TEST(Tools, AnInputItCannotTakeIsOneLineAndExitOne) {
       {"h2owriter", "folder out.h2o", "cannot read folder: is a directory", "out.h2o"},
       {"h2owriter", "bad.txt out.h2o", "bad.txt: line 1: unknown statement \"v\"", "out.h2o"},
       {"h2owriter", "water.txt folder", "cannot write folder: is a directory", ""},
+      {"moviebuilder", "folder out.pss --disc d", "cannot read folder: is a directory", "out.pss"},
+      {"moviebuilder", "bad.txt out.pss --disc d", "bad.txt: line 1: unknown statement 'v'", "out.pss"},
       {"aimapwriter", "folder out", "cannot read folder: is a directory", "out"},
       {"aimapwriter", "mesh.txt out", "mesh.txt: line 1: cannot read", "out"},
       {"aimapwriter", "--check folder", "cannot read folder: is a directory", ""},

@@ -494,7 +494,7 @@ TEST(Program, AMissingOrDamagedRequiredFileIsNamedAndFailsTheRun) {
     const fs::path file = disc / "RIPTYD" / c.file;
     c.damage(file);
     const TestPaths::DemoRun run =
-        TestPaths::RunProgram(KYR_RIPTYD, "--frames 300 --disc " + disc.string(), "riptyd-damaged");
+        TestPaths::RunProgram(KYR_RIPTYD, "--no-movies --frames 300 --disc " + disc.string(), "riptyd-damaged");
     EXPECT_NE(run.status, 0) << run.err;
     const size_t at = run.err.find(c.message);
     ASSERT_NE(at, std::string::npos) << run.err;

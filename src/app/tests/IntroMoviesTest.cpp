@@ -19,7 +19,7 @@
 #include "support/DemoRun.h"
 #include "support/TestPaths.h"
 
-namespace {
+namespace intro_movies {
 
 namespace fs = std::filesystem;
 
@@ -56,14 +56,17 @@ double MeanDifference(const Picture& a, const Picture& b) {
   return sum / (static_cast<double>(a.size()) * 3 / 4);
 }
 
-struct Run {
+std::vector<float> Blocks(const Picture& p);
+
+struct ProgramRun {
   TestPaths::DemoRun run;
   std::vector<Picture> shots;  // every frame
+  std::vector<std::vector<float>> blocks;  // each shot's block means
   std::vector<int16_t> wav;    // interleaved stereo
 };
 
-Run RunIntro(const std::string& scratch, const std::string& input) {
-  Run r;
+ProgramRun RunIntro(const std::string& scratch, const std::string& input) {
+  ProgramRun r;
   std::string frames;
   for (int f = 0; f < kFrames; ++f) frames += (f ? "," : "") + std::to_string(f);
   const fs::path wav = TestPaths::ScratchDir(scratch + "-wav") / "intro.wav";
@@ -78,6 +81,7 @@ Run RunIntro(const std::string& scratch, const std::string& input) {
     Picture p;
     int w = 0, h = 0;
     if (!r.run.Frame(f, &p, &w, &h)) p.clear();
+    r.blocks.push_back(Blocks(p));
     r.shots.push_back(std::move(p));
   }
   std::ifstream in(wav, std::ios::binary);
@@ -102,12 +106,12 @@ std::vector<float> Blocks(const Picture& p) {
 }
 
 // For each frame, the source picture it shows (-1: none within 6 levels).
-std::vector<int> Match(const Run& r, const std::vector<Picture>& source) {
+std::vector<int> Match(const ProgramRun& r, const std::vector<Picture>& source) {
   std::vector<std::vector<float>> sb;
   for (const Picture& p : source) sb.push_back(Blocks(p));
   std::vector<int> shown(r.shots.size(), -1);
   for (size_t f = 0; f < r.shots.size(); ++f) {
-    const std::vector<float> b = Blocks(r.shots[f]);
+    const std::vector<float>& b = r.blocks[f];
     int best = -1;
     double bestD = 1e30;
     for (size_t i = 0; i < sb.size(); ++i) {
@@ -118,7 +122,11 @@ std::vector<int> Match(const Run& r, const std::vector<Picture>& source) {
         best = static_cast<int>(i);
       }
     }
-    if (best >= 0 && MeanDifference(r.shots[f], source[static_cast<size_t>(best)]) < 6) shown[f] = best;
+    // Blocks within 12 levels on average (the pictures' own difference is
+    // at most 6) are worth measuring whole.
+    if (best >= 0 && bestD < 12.0 * static_cast<double>(b.size()) &&
+        MeanDifference(r.shots[f], source[static_cast<size_t>(best)]) < 6)
+      shown[f] = best;
   }
   return shown;
 }
@@ -142,10 +150,13 @@ struct Movie {
   int firstPicture = -1, lastPicture = -1;
 };
 
+// The frames that show the movie's pictures in order: a frame that matches
+// an earlier picture than one already seen (a dark screen after the movie
+// resembling its fade-in) is not counted.
 Movie Span(const std::vector<int>& shown) {
   Movie m;
   for (size_t f = 0; f < shown.size(); ++f) {
-    if (shown[f] < 0) continue;
+    if (shown[f] < 0 || shown[f] < m.lastPicture) continue;
     if (m.first < 0) {
       m.first = static_cast<int>(f);
       m.firstPicture = shown[f];
@@ -156,46 +167,56 @@ Movie Span(const std::vector<int>& shown) {
   return m;
 }
 
-class IntroMovies : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    orbn = SourcePictures("ORBN");
-    ux = SourcePictures("UX");
-    plain = RunIntro("intro-movies", "");
+// How many of the pictures from the first one seen to the last but one are
+// on the screen in the field the offset gives them, or the next.
+int ShownInOrder(const ProgramRun& r, const std::vector<Picture>& source, const Movie& m) {
+  int n = 0;
+  for (int i = m.firstPicture; i + 1 < static_cast<int>(source.size()); ++i) {
+    const size_t f = static_cast<size_t>(m.first + 2 * (i - m.firstPicture));
+    const Picture& p = source[static_cast<size_t>(i)];
+    n += (f < r.shots.size() && MeanDifference(r.shots[f], p) < 6) ||
+         (f + 1 < r.shots.size() && MeanDifference(r.shots[f + 1], p) < 6);
   }
-  static inline std::vector<Picture> orbn, ux;
-  static inline Run plain;
+  return n;
+}
+
+// The runs are long, so one test makes them once and checks them in turn.
+struct IntroMovies {
+  std::vector<Picture> orbn = SourcePictures("ORBN"), ux = SourcePictures("UX");
+  ProgramRun plain = RunIntro("intro-movies", "");
+  std::vector<int> plainOrbn = Match(plain, orbn), plainUx = Match(plain, ux);  // the picture each frame shows
+
+  void TheScreenShowsEachMoviesPicturesInOrderTwoFieldsEach();
+  void EachMoviesChimeSoundsWhileItPlays();
+  void TheFrontEndStartsAsTheSecondMovieEnds();
+  void CrossAfterTheNinetiethPictureEndsTheFirstMovieWithinSixFields();
+  void TheSameRunGivesTheSameFrames();
 };
 
-TEST_F(IntroMovies, TheScreenShowsEachMoviesPicturesInOrderTwoFieldsEach) {
+void IntroMovies::TheScreenShowsEachMoviesPicturesInOrderTwoFieldsEach() {
   ASSERT_EQ(plain.run.status, 0) << plain.run.err;
   ASSERT_EQ(orbn.size(), 150u);
   ASSERT_EQ(ux.size(), 90u);
   for (const auto* source : {&orbn, &ux}) {
-    const std::vector<int> shown = Match(plain, *source);
+    const std::vector<int>& shown = source == &orbn ? plainOrbn : plainUx;
     const Movie m = Span(shown);
     ASSERT_GE(m.first, 0);
-    // Nearly every picture is seen, and at the measured offset: picture i
-    // is on the screen at frame first + 2 (i - firstPicture) or the next.
+    // At the measured offset picture i is on the screen at frame
+    // first + 2 (i - firstPicture) or the next, to the last but one (the
+    // last one's slot frees as its upload starts).
     EXPECT_LE(m.firstPicture, 1);
-    EXPECT_GE(m.lastPicture, static_cast<int>(source->size()) - 2);
-    int matched = 0;
-    for (int i = m.firstPicture; i <= m.lastPicture; ++i) {
-      const int f = m.first + 2 * (i - m.firstPicture);
-      matched += (f < kFrames && shown[f] == i) || (f + 1 < kFrames && shown[f + 1] == i);
-    }
-    EXPECT_GE(matched, m.lastPicture - m.firstPicture) << "pictures off their fields";
+    EXPECT_EQ(ShownInOrder(plain, *source, m), static_cast<int>(source->size()) - 1 - m.firstPicture);
   }
 }
 
-TEST_F(IntroMovies, EachMoviesChimeSoundsWhileItPlays) {
+void IntroMovies::EachMoviesChimeSoundsWhileItPlays() {
   ASSERT_EQ(plain.run.status, 0) << plain.run.err;
   const struct {
-    const std::vector<Picture>* source;
+    const std::vector<int>* shown;
     double at, hz;  // the chime: seconds into the movie, pitch
-  } chimes[] = {{&orbn, 0.5, 880}, {&ux, 0.35, 660}};
+  } chimes[] = {{&plainOrbn, 0.5, 880}, {&plainUx, 0.35, 660}};
   for (const auto& c : chimes) {
-    const Movie m = Span(Match(plain, *c.source));
+    const Movie m = Span(*c.shown);
     ASSERT_GE(m.first, 0);
     // The movie's time 0 is its first picture's field; 800.8 sound frames a field.
     const double start = (m.first - 2 * m.firstPicture) * 48000 / 59.94;
@@ -206,8 +227,8 @@ TEST_F(IntroMovies, EachMoviesChimeSoundsWhileItPlays) {
   }
 }
 
-TEST_F(IntroMovies, TheFrontEndStartsAsTheSecondMovieEnds) {
-  const Movie u = Span(Match(plain, ux));
+void IntroMovies::TheFrontEndStartsAsTheSecondMovieEnds() {
+  const Movie u = Span(plainUx);
   ASSERT_GE(u.last, 0);
   // After the last picture, at most a few black fields, then the front end
   // draws: the screen is neither a movie picture nor black.
@@ -222,12 +243,12 @@ TEST_F(IntroMovies, TheFrontEndStartsAsTheSecondMovieEnds) {
   EXPECT_LE(firstDrawn - u.last, 60) << "fields between the movie's end and the front end";
 }
 
-TEST_F(IntroMovies, CrossAfterTheNinetiethPictureEndsTheFirstMovieWithinSixFields) {
-  const Movie m = Span(Match(plain, orbn));
+void IntroMovies::CrossAfterTheNinetiethPictureEndsTheFirstMovieWithinSixFields() {
+  const Movie m = Span(plainOrbn);
   ASSERT_GE(m.first, 0);
   // Picture 95 is on the screen at this frame; Cross goes down then.
   const int press = m.first + 2 * (95 - m.firstPicture);
-  const Run skipped = RunIntro("intro-skip", std::to_string(press) + " 0 Cross\n" + std::to_string(press + 4) +
+  const ProgramRun skipped = RunIntro("intro-skip", std::to_string(press) + " 0 Cross\n" + std::to_string(press + 4) +
                                                  " 0 -\n");
   ASSERT_EQ(skipped.run.status, 0) << skipped.run.err;
   const Movie s = Span(Match(skipped, orbn));
@@ -235,13 +256,39 @@ TEST_F(IntroMovies, CrossAfterTheNinetiethPictureEndsTheFirstMovieWithinSixField
   EXPECT_LE(s.last - press, 6);
   // The second movie then plays whole.
   const Movie u = Span(Match(skipped, ux));
-  EXPECT_GE(u.lastPicture, 88);
+  ASSERT_GE(u.first, 0);
+  EXPECT_EQ(ShownInOrder(skipped, ux, u), static_cast<int>(ux.size()) - 1 - u.firstPicture);
 }
 
-TEST_F(IntroMovies, TheSameRunGivesTheSameFrames) {
-  const Run again = RunIntro("intro-again", "");
+void IntroMovies::TheSameRunGivesTheSameFrames() {
+  const ProgramRun again = RunIntro("intro-again", "");
   ASSERT_EQ(again.run.status, 0) << again.run.err;
   EXPECT_EQ(again.run.out, plain.run.out);
 }
 
-}  // namespace
+TEST(IntroMovies, PlayInTheRunningProgramSeenAndHeard) {
+  IntroMovies t;
+  ASSERT_EQ(t.plain.run.status, 0) << t.plain.run.err;
+  {
+    SCOPED_TRACE("pictures");
+    t.TheScreenShowsEachMoviesPicturesInOrderTwoFieldsEach();
+  }
+  {
+    SCOPED_TRACE("chimes");
+    t.EachMoviesChimeSoundsWhileItPlays();
+  }
+  {
+    SCOPED_TRACE("front end");
+    t.TheFrontEndStartsAsTheSecondMovieEnds();
+  }
+  {
+    SCOPED_TRACE("skip");
+    t.CrossAfterTheNinetiethPictureEndsTheFirstMovieWithinSixFields();
+  }
+  {
+    SCOPED_TRACE("same run");
+    t.TheSameRunGivesTheSameFrames();
+  }
+}
+
+}  // namespace intro_movies

@@ -40,7 +40,8 @@ using MovieAlloc = void* (*)(unsigned int size, int alignLog2);
 // configuration (programs without the application: the demo, tests).
 void PlayMovieWith(MovieAlloc alloc, const char* path, int volume, int bypassFrame);
 
-// What the last movie did, for the demo's report and the tests.
+// What the last movie did, for the demo's report and the tests (pictures
+// counts up while a movie plays).
 struct MovieReport {
   bool opened = false;        // the file was found and opened
   int pictures = 0;           // pictures decoded

@@ -3,9 +3,11 @@
 // that keeps the ready queue turning) and two interrupt handlers (the
 // vertical blank, which puts decoded pictures on the display a field at a
 // time, and the end of a GIF transfer, which frees a shown picture's slot).
-// Threads switch only where they yield or block; the handlers may run
-// between any two statements of a thread, so what they share changes under
-// DIntr/EIntr or in the handlers alone.
+// Threads switch only where they yield or block (always inside a kernel
+// call, which the compiler cannot see through, so shared fields are read
+// afresh after one); the handlers may run between any two statements of a
+// thread, so what they share changes under DIntr/EIntr or in the handlers
+// alone.
 #include <algorithm>
 #include <cstring>
 
