@@ -5,3 +5,6 @@
 // bookkeeping. This header is the library's public face: callers outside
 // src/game/race include it and nothing else.
 #pragma once
+
+#include "game/race/AnimatingRider.h"
+#include "game/race/RiderAnim.h"
