@@ -5,3 +5,5 @@
 // bookkeeping. This header is the library's public face: callers outside
 // src/game/race include it and nothing else.
 #pragma once
+
+#include "game/race/RiderAnimDB.h"
