@@ -8,3 +8,4 @@
 
 #include "game/race/AnimatingRider.h"
 #include "game/race/RiderAnim.h"
+#include "game/race/RiderAnimDB.h"

@@ -29,15 +29,11 @@
 #include "common/Animation/AnimLib/AnimStack.h"
 #include "common/Math/La.h"
 #include "common/Math/Matrix.h"
+#include "game/race/RiderAnimDB.h"
 
 namespace KyrCore {
 class ZAllocator;
 }
-// The database and its records (RiderAnimDB.h).
-struct HyTrickAni;
-struct HyFallAni;
-struct HyPresentationAni;
-class WrapDB;
 
 // Blends two poses with the stack's weight convention: w = 0 gives `top`,
 // w = 1 gives `lower`. `out` may be either input.
