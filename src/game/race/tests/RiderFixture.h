@@ -1,6 +1,6 @@
 // Small rider animation databases made in the test: records set up field by
 // field, clips of one bone whose turn about z tells the frame (0.01 radian a
-// frame, 16-bit packing), everything in console memory as a relocated
+// frame, 16-bit packing) and the hips at (0.3, 0.2, 1.0), everything in console memory as a relocated
 // database is.
 #pragma once
 
@@ -49,8 +49,10 @@ struct Db {
   // A clip whose frame k is turned k x kFrameTurn (plus `base`) about z.
   KyrEngine::ZAniHeader* Clip(int frames, float base = 0.0f) {
     std::vector<AnimTool::ClipFrame> f(frames);
-    for (int k = 0; k < frames; ++k)
+    for (int k = 0; k < frames; ++k) {
+      f[k].rootOffset = KyrMath::Vector3(0.3f, 0.2f, 1.0f);
       f[k].bones.push_back(KyrMath::Quaternion(KyrMath::Vector3(0, 0, 1), base + kFrameTurn * float(k)));
+    }
     std::vector<uint8_t> bytes;
     std::string error;
     EXPECT_TRUE(AnimTool::WriteClip(f, true, &bytes, &error)) << error;
