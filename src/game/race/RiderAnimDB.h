@@ -199,5 +199,9 @@ struct WrapDB {
   // six plain records. When `why` is given it receives the same message.
   static WrapDB* Relocate(void* file, uint32_t fileSize, const char* fileName, char* why = nullptr,
                           size_t whySize = 0);
+  // The same check without relocating, on an image anywhere in memory (the
+  // writer checks what it writes with it). True when Relocate would take it.
+  static bool Check(const void* file, uint32_t fileSize, const char* fileName, char* why = nullptr,
+                    size_t whySize = 0);
 };
 static_assert(sizeof(WrapDB) == 32);
