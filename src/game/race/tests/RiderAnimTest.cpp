@@ -42,7 +42,7 @@ TEST(RiderClips, StartedTrickRampsUpToItsSpeed) {
     EXPECT_NEAR(t.frameIndex, 2.3f * c.speed, 1e-6f);
     t.Process(kDt, true, false, false);
     EXPECT_NEAR(t.frameIndex, 3.3f * c.speed, 1e-6f);
-    EXPECT_NEAR(PoseFrame(t.resultRotations), 3.3f * c.speed * 60.0f, 0.02f);
+    EXPECT_NEAR(PoseFrame(t.resultRotations), 3.3f * c.speed * 60.0f, 0.08f);
   }
 }
 
@@ -154,10 +154,10 @@ TEST(RiderClips, FallCompletion) {
     float timeToReset;
     bool byClipEnd;  // else by the time
   } cases[] = {
-      {16, 0, 0, 0.0f, true},    // the clip's end
+      {16, 1, 1, 0.0f, true},    // the clip's end
       {16, 5, 12, 0.0f, true},   // flies, and still plays to the end
-      {120, 0, 0, 2.0f, false},  // 2.0 s although the clip lasts 4 s
-      {16, 0, 0, 2.0f, true},    // a shorter clip completes when it ends
+      {120, 1, 1, 2.0f, false},  // 2.0 s although the clip lasts 4 s
+      {16, 1, 1, 2.0f, true},    // a shorter clip completes when it ends
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.frames * 100 + c.flyStart);

@@ -1,7 +1,9 @@
 // Small rider animation databases made in the test: records set up field by
-// field, clips of one bone whose turn about z tells the frame (0.01 radian a
-// frame, 16-bit packing) and the hips at (0.3, 0.2, 1.0), everything in console memory as a relocated
-// database is.
+// field over clips of one bone whose turn about z tells the frame (0.01
+// radian a frame, 16-bit packing) with the hips at (0.3, 0.2, 1.0). The
+// clips are made from key poses by the rider writer, and Build writes the
+// records out as a database file with it and loads that as the game does
+// (WrapDB::Relocate's check included), in console memory.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,6 +18,7 @@
 #include "game/race/AnimatingRider.h"
 #include "game/race/RiderAnimDB.h"
 #include "platform/mem/Memory.h"
+#include "riderwriter/RiderWriter.h"
 
 namespace RiderTest {
 
@@ -30,6 +33,7 @@ inline float PoseFrame(const AnimStackElement& e) {
 struct Db {
   KyrCore::StackHeap heap;
   KyrCore::ZStackAllocator alloc;
+  RiderWriter::Content content;
   std::vector<HyAni> plain;
   std::vector<HyTrickAni> tricks;
   std::vector<HyFallAni> falls;
@@ -37,6 +41,7 @@ struct Db {
   explicit Db(uint32_t area = 0x05000000u) {
     heap.SetHeap(Host::Mem::MainMemory() + area, 0x00800000);
     alloc.Init(&heap);
+    content.bones.push_back({"hips", -1, KyrMath::Vector3(0.0f, 0.0f, 0.0f)});
     for (int i = 0; i < HyAni::kRidingClips; ++i) plain.push_back(Plain(0, 0, 10));
   }
 
@@ -46,16 +51,36 @@ struct Db {
     return p;
   }
 
-  // A clip whose frame k is turned k x kFrameTurn (plus `base`) about z.
-  KyrEngine::ZAniHeader* Clip(int frames, float base = 0.0f) {
-    std::vector<AnimTool::ClipFrame> f(frames);
-    for (int k = 0; k < frames; ++k) {
-      f[k].rootOffset = KyrMath::Vector3(0.3f, 0.2f, 1.0f);
-      f[k].bones.push_back(KyrMath::Quaternion(KyrMath::Vector3(0, 0, 1), base + kFrameTurn * float(k)));
-    }
+  int Pose(int frame) {
+    const std::string name = "f" + std::to_string(frame);
+    for (size_t i = 0; i < content.poses.size(); ++i)
+      if (content.poses[i].name == name) return int(i);
+    RiderWriter::PoseDesc p;
+    p.name = name;
+    p.root = KyrMath::Vector3(0.3f, 0.2f, 1.0f);
+    p.degrees = {KyrMath::Vector3(0.0f, 0.0f, float(frame) * kFrameTurn * 180.0f / 3.14159265f)};
+    content.poses.push_back(p);
+    return int(content.poses.size() - 1);
+  }
+
+  // The clip of `frames` frames: key poses at its first and last frame.
+  int ClipIndex(int frames) {
+    const std::string name = "c" + std::to_string(frames);
+    for (size_t i = 0; i < content.clips.size(); ++i)
+      if (content.clips[i].name == name) return int(i);
+    RiderWriter::ClipDesc c;
+    c.name = name;
+    c.pack16 = true;
+    c.keys = {{0.0f, Pose(0)}, {float(frames - 1) / 30.0f, Pose(frames - 1)}};
+    content.clips.push_back(c);
+    return int(content.clips.size() - 1);
+  }
+
+  KyrEngine::ZAniHeader* Clip(int frames) {
+    const RiderWriter::ClipDesc& c = content.clips[size_t(ClipIndex(frames))];
     std::vector<uint8_t> bytes;
     std::string error;
-    EXPECT_TRUE(AnimTool::WriteClip(f, true, &bytes, &error)) << error;
+    EXPECT_TRUE(AnimTool::WriteClip(RiderWriter::ClipFrames(content, c), true, &bytes, &error)) << error;
     void* p = alloc.zmallocAligned(unsigned(bytes.size()), 4);
     std::memcpy(p, bytes.data(), bytes.size());
     return static_cast<KyrEngine::ZAniHeader*>(p);
@@ -94,6 +119,7 @@ struct Db {
     t.animAltLoopEndFm = 55;
     t.earliestGracefulExitFm = 6;
     t.normalGracefulExitFm = 8;
+    t.lastFmToLandTrick = 55;
     t.loopSpeedMulitplierPercent = 100;
     t.transitionFmSpeed = 12;
     t.apexLoopExitFrameOffset = 2;
@@ -129,30 +155,43 @@ struct Db {
     f.minHitMag = 0.0f;
     f.maxHitMag = HyFallAni::kNoUpperBound;
     f.transSpeedIn = f.transSpeedOut = 3;
+    f.flyStartFm = f.flyEndFm = 1;
     return f;
   }
 
-  template <class R>
-  WrapHyRecordDB<R>* Section(const std::vector<R>& recs) {
-    auto* s = static_cast<WrapHyRecordDB<R>*>(alloc.zmallocAligned(sizeof(WrapHyRecordDB<R>), 4));
-    std::memset(static_cast<void*>(s), 0, sizeof *s);
-    s->sizeOfSingleClassHeader = int32_t(sizeof(R));
-    s->numClassInstances = int32_t(recs.size());
-    R* r = recs.empty() ? nullptr : static_cast<R*>(alloc.zmallocAligned(unsigned(recs.size() * sizeof(R)), 4));
-    for (size_t i = 0; i < recs.size(); ++i) {
-      r[i] = recs[i];
-      r[i].uniqueId = int32_t(i);
-    }
-    s->objBp.set(r);
-    return s;
+  // The record as the writer takes it: pointer words cleared, the clip by
+  // its frame count.
+  template <class Desc, class R>
+  Desc Describe(const R& r, size_t i) {
+    Desc d;
+    d.rec = r;
+    d.rec.uniqueId = int32_t(i);
+    d.name = r.name.get();
+    d.clip = ClipIndex(r.data->NumFrames());
+    d.rec.name.addr = d.rec.data.addr = 0;
+    return d;
   }
 
+  // The database file written and loaded; null, with a test failure, when
+  // the loader refuses it.
   WrapDB* Build() {
-    auto* db = static_cast<WrapDB*>(alloc.zmallocAligned(sizeof(WrapDB), 4));
-    std::memset(static_cast<void*>(db), 0, sizeof *db);
-    db->wrapHyAniDB.set(Section(plain));
-    db->wrapHyTrickAniDB.set(Section(tricks));
-    db->wrapHyFallAniDB.set(Section(falls));
+    RiderWriter::DatabaseDesc d;
+    d.name = "Fixture";
+    for (size_t i = 0; i < plain.size(); ++i) d.plain.push_back(Describe<RiderWriter::PlainDesc>(plain[i], i));
+    for (size_t i = 0; i < tricks.size(); ++i) {
+      d.tricks.push_back(Describe<RiderWriter::TrickDesc>(tricks[i], i));
+      d.tricks.back().rec.keyPressChordStr.addr = 0;
+      d.tricks.back().chord = "chord" + std::to_string(tricks[i].keyPressChord);
+    }
+    for (size_t i = 0; i < falls.size(); ++i) d.falls.push_back(Describe<RiderWriter::FallDesc>(falls[i], i));
+    std::vector<uint8_t> image;
+    std::string error;
+    EXPECT_TRUE(RiderWriter::WriteDatabase(content, d, &image, &error)) << error;
+    void* file = alloc.zmallocAligned(unsigned(image.size()), 4);
+    std::memcpy(file, image.data(), image.size());
+    char why[256] = "";
+    WrapDB* db = WrapDB::Relocate(file, uint32_t(image.size()), "Fixture.AS", why, sizeof why);
+    EXPECT_NE(db, nullptr) << why;
     return db;
   }
 };
