@@ -252,7 +252,6 @@ class AnimatingRider {
   int DecideWhetherToChangeStates();
   void MoveRiderToCraft();
   void EnterState(int from, int to, float dt);
-  bool MustFall();
 };
 
 // The base fall threshold of the frame-to-frame velocity change.

@@ -11,6 +11,7 @@
 #include "game/race/CraftController.h"
 #include "game/race/HyBaseGame.h"
 #include "game/race/RiderAnim.h"
+#include "game/race/RiderAnimDB.h"
 #include "game/race/HyCamera.h"
 #include "game/race/Players.h"
 #include "game/race/Replay.h"

@@ -29,15 +29,11 @@
 #include "common/Animation/AnimLib/AnimStack.h"
 #include "common/Math/La.h"
 #include "common/Math/Matrix.h"
+#include "game/race/RiderAnimDB.h"
 
 namespace KyrCore {
 class ZAllocator;
 }
-// The database and its records (RiderAnimDB.h).
-struct HyTrickAni;
-struct HyFallAni;
-struct HyPresentationAni;
-class WrapDB;
 
 // Blends two poses with the stack's weight convention: w = 0 gives `top`,
 // w = 1 gives `lower`. `out` may be either input.
@@ -118,6 +114,9 @@ class ComplexAnim : public BaseAnim {
   enum AnimationPlayFlags { cPlayComplexLoop = 0, cPlaySimpleOneTime = 1 };
 
   ComplexAnim();
+  ComplexAnim(const ComplexAnim& o) { *this = o; }
+  // A copy plays on where the original was (its loop-exit blend included).
+  ComplexAnim& operator=(const ComplexAnim& o);
   void Init(HyTrickAni* rec);
   void Init(HyPresentationAni* rec);
   void Start(float dt);
@@ -157,6 +156,10 @@ class ComplexAnim : public BaseAnim {
   AnimTransitionManager internalTransMngr;
 
  protected:
+  // The pose the loop-exit blend starts from and the position it ends at.
+  AnimStackElement internalFromRotations;
+  float internalTargetIndex;
+
   // The common part of both Init forms.
   void InitClip(Ani* clip, float recordFrameSpeed);
   int DecideNextState(bool play, bool stop) const;
@@ -320,7 +323,7 @@ float RadianAngleFromVector(const KyrMath::Vector2& v);
 // A database holding only a presentation section with room for n records
 // (all empty), for the riders of an in-game presentation; null when the
 // allocator gives no memory.
-WrapDB* WrapHyPresentationAniDB(KyrCore::ZAllocator& alloc, int n);
+WrapDB* NewWrapHyPresentationAniDB(KyrCore::ZAllocator& alloc, int n);
 // Copies clip into record `index` of db's presentation section: a new record
 // with a copy of the name and of the clip data. Data over `budget` bytes
 // loses frames from its end (with a warning). Nothing for an index beyond
