@@ -1,11 +1,14 @@
-// Stand-in of the race gameplay's camera, craft controller modes and replay
-// clock, as far as the application uses them. The chase camera owns an
-// engine camera once initialised; the rest of its set-up does nothing yet.
+// Stand-in of the race gameplay's chase camera, as far as the application
+// uses it. The camera owns an engine camera once initialised; the rest of
+// its set-up does nothing yet. The craft controller and the replay clock are
+// the race gameplay's (game/race), included here for this header's readers.
 #pragma once
 
 #include <cstdint>
 
 #include "common/Math/La.h"
+#include "game/race/CraftController.h"
+#include "game/race/Replay.h"
 
 namespace KyrCore {
 class ZAllocator;
@@ -24,11 +27,6 @@ class PseudoRandomNumber;
 
 namespace HyGame {
 
-class CraftController {
- public:
-  enum StreamingMode { cModePad = 0, cModeReplay = 1, cModeNetwork = 2 };
-};
-
 class HyCamera {
  public:
   enum CameraMode { cModeExplicit = 0 };
@@ -43,16 +41,6 @@ class HyCamera {
   void ProcessCamera() {}
 
   KyrEngine::EssentialCamera* eCam = nullptr;
-};
-
-// The replay clock; the application never makes one.
-class ReplayTimeManager {
- public:
-  void GetCurrGameTime(int& t) { t = times[index]; }
-  void StoreGameTime() {}
-  void Reset() { index = 0; }
-  int32_t times[1] = {};
-  int32_t index = 0;
 };
 
 }  // namespace HyGame
