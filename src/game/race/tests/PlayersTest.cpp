@@ -9,14 +9,15 @@
 #include "common/Ondel/WaterCraft.h"
 #include "common/Ondel/tests/CraftRig.h"
 #include "frontend/save/SaveData.h"
+#include "game/race/AnimatingRider.h"
 #include "game/race/Players.h"
 #include "game/race/Replay.h"
 
 namespace {
 
 using CC = HyGame::CraftController;
-constexpr float kMph = 1.6093442f * 1000.0f / 3600.0f;
-constexpr float kDeg = 3.14159265f / 180.0f;
+constexpr float kMphToMps = 1.6093442f * 1000.0f / 3600.0f;
+constexpr float kDegToRad = 3.14159265f / 180.0f;
 
 void Keys(BasePlayer& p, const char* rider, const char* craft) {
   std::strncpy(p.playerInfo.name, rider, sizeof p.playerInfo.name - 1);
@@ -38,10 +39,17 @@ TEST(Players, AHumanCraftTakesItsPointsFromThePlayerFileAndItsPhysicsRow) {
   std::memcpy(file.craftAttrPoints[3][9], points, 4);  // rider Spain, craft Japan
   file.craftAttrPoints[9 % 8][3][0] = 77;             // a swapped index would read this
   OndelEngine::WaterCraft craft;
+  AnimatingRider rider;
   HumanPlayer h;
   Keys(h, "Spain", "Japan");
   h.SetWaterCraft(&craft);
+  h.SetAnimatingRider(&rider);
   h.InitRiderAndCraftAttr();
+  // The rider: Spain's row, the stability of the player's own points.
+  EXPECT_FLOAT_EQ(rider.attr_balance, 0.9f);
+  EXPECT_FLOAT_EQ(rider.attr_strength, 0.5f);
+  EXPECT_FLOAT_EQ(rider.attr_trickAbility, 0.6f);
+  EXPECT_NEAR(rider.attr_stability, 0.8f, 1e-6f);
   const OndelEngine::CraftTweakers& t = craft.twk;
   EXPECT_NEAR(t.handling, -1.024f, 1e-6f);
   EXPECT_NEAR(t.speediness, 50 * 0.008f * 0.65f, 1e-6f);
@@ -50,9 +58,9 @@ TEST(Players, AHumanCraftTakesItsPointsFromThePlayerFileAndItsPhysicsRow) {
   EXPECT_NEAR(t.riderWeightFactor, 0.223f, 1e-6f);  // Spain's weight 0.23
   EXPECT_NEAR(t.trickability, 0.6f, 1e-6f);
   // Japan's physics row, converted.
-  EXPECT_NEAR(t.maxJetAngle, 12 * kDeg, 1e-6f);
-  EXPECT_NEAR(t.topEndNominal, 62 * kMph, 1e-4f);
-  EXPECT_NEAR(t.topEndRange, 20 * kMph, 1e-4f);
+  EXPECT_NEAR(t.maxJetAngle, 12 * kDegToRad, 1e-6f);
+  EXPECT_NEAR(t.topEndNominal, 62 * kMphToMps, 1e-4f);
+  EXPECT_NEAR(t.topEndRange, 20 * kMphToMps, 1e-4f);
   EXPECT_FLOAT_EQ(t.waterViscousDrag, 240.0f);
   EXPECT_FLOAT_EQ(t.fullThrustNominal, 6000.0f);
   EXPECT_FLOAT_EQ(t.topEndHydroplaningBoost, 0.17f);
@@ -74,10 +82,14 @@ TEST(Players, ACpuCraftTakesTheAbstractRowsAndKeepsItsPhysics) {
   const OndelEngine::CraftTweakers defaults = DefaultTweakers();
   for (const auto& c : cases) {
     OndelEngine::WaterCraft craft;
+    AnimatingRider rider;
     CpuPlayer p;
     Keys(p, c.rider, c.craft);
     p.SetWaterCraft(&craft);
+    p.SetAnimatingRider(&rider);
     p.InitRiderAndCraftAttr();
+    EXPECT_FLOAT_EQ(rider.attr_stability, c.stability) << c.craft;  // the craft's stability
+    EXPECT_FLOAT_EQ(rider.attr_trickAbility, c.trickability) << c.rider;
     OndelEngine::CraftTweakers t = craft.twk;
     EXPECT_NEAR(t.handling, c.handling, 1e-6f) << c.craft;
     EXPECT_NEAR(t.speediness, c.speediness, 1e-6f) << c.craft;
@@ -160,7 +172,14 @@ TEST_F(ResetRig, AResetPutsTheCraftAtRestAndClearsTheRacersResetState) {
   player.lastTriggerIndex = 12;
   player.lastDynamicTriggerIndex = 3;
   player.boost.amount = 0.5f;
+  AnimatingRider rider;
+  rider.buttonPressIndex = 4;
+  rider.animationState = AnimatingRider::cFallingState;
+  player.SetAnimatingRider(&rider);
   player.BasePlayer::ResetCraft(KyrMath::Vector3(30.0f, 40.0f, 0.25f), 90.0f);
+  EXPECT_EQ(rider.GetAnimState(), AnimatingRider::cRidingState);
+  EXPECT_EQ(rider.buttonPressIndex, 0);
+  player.SetAnimatingRider(nullptr);
   EXPECT_FLOAT_EQ(craft->position.x, 30.0f);
   EXPECT_FLOAT_EQ(craft->position.y, 40.0f);
   EXPECT_FLOAT_EQ(craft->position.z, 0.25f);
@@ -319,6 +338,26 @@ TEST(HumanPlayer, HoldingBoostSpendsTheMeterAndBoostsTheCraftOnlyInTheRace) {
   empty.player.testBoostCnt = 0;
   empty.Frame(CC::kSquare);
   EXPECT_FALSE(empty.craft.IsBoosting());
+}
+
+TEST(HumanPlayer, ARiderHighEnoughForTricksKeepsTheBoostAndTakesTheChord) {
+  struct {
+    float height;  // the rider over the water; tricks from 1 m up
+    bool boosting;
+  } const cases[] = {{0.5f, true}, {1.5f, false}};
+  for (const auto& c : cases) {
+    HumanRig rig;
+    AnimatingRider rider;
+    rider.heightAboveWater = c.height;
+    rig.player.SetAnimatingRider(&rider);
+    rig.player.testBoostCnt = 0;
+    rig.player.boost.amount = 1.0f;
+    rig.Frame(CC::kSquare | CC::kR1);
+    rig.Frame(CC::kSquare | CC::kR1);
+    EXPECT_EQ(rig.craft.IsBoosting(), c.boosting) << c.height;
+    EXPECT_EQ(rig.player.boost.amount < 1.0f, c.boosting) << c.height;
+    EXPECT_EQ(rider.buttonPressIndex, 8 | 16) << c.height;  // R1 and Square, held two frames at 30/s
+  }
 }
 
 }  // namespace
