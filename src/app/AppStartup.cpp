@@ -8,11 +8,13 @@
 #include "app/ProgramLinks.h"
 #include "app/core/GameLinks.h"
 #include "app/core/HyApp.h"
-#include "app/standins/Sound.h"
+#include "app/standins/sound/Sound.h"
 #include "common/KyrEngine/RenderContext.h"
 #include "common/fw/PadMgr.h"
 #include "common/fw/UxAssetMgr.h"
 #include "common/fw/UxGameMgr.h"
+#include "frontend/save/SaveData.h"
+#include "game/race/Players.h"
 #include "game/config/Debug.h"
 #include "platform/cdvd/Cdvd.h"
 #include "platform/kernel/Clock.h"
@@ -151,6 +153,11 @@ void HyApp::Init() {
     return;
   }
   sound->Init();
+
+  // A fresh player file until the memory card gives one: every rider's
+  // craft at the craft's own ratings.
+  InitCraftAttributes(TmpGetTempPlayerFile());
+  TmpSyncBackupPlayerFile();
 
   ResetGameObjects();
   usingReplay = 0;

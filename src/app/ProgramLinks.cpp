@@ -6,7 +6,7 @@
 #include "app/standins/HyBaseGame.h"
 #include "app/standins/HyWorld.h"
 #include "app/standins/Movie.h"
-#include "app/standins/Sound.h"
+#include "app/standins/sound/Sound.h"
 #include "app/standins/WorldLoader.h"
 #include "common/KyrCore/ZAllocator.h"
 #include "common/fw/UxScreenPresentation.h"

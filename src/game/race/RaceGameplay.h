@@ -6,4 +6,12 @@
 // src/game/race include it and nothing else.
 #pragma once
 
+#include "game/race/AnimatingRider.h"
+#include "game/race/Boost.h"
+#include "game/race/CraftController.h"
+#include "game/race/HyBaseGame.h"
 #include "game/race/HyCamera.h"
+#include "game/race/RiderAnim.h"
+#include "game/race/RiderAnimDB.h"
+#include "game/race/Players.h"
+#include "game/race/Replay.h"

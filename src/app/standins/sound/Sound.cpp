@@ -1,4 +1,4 @@
-#include "app/standins/Sound.h"
+#include "app/standins/sound/Sound.h"
 
 #include "app/core/HyApp.h"
 #include "common/KyrCore/ZLog.h"
