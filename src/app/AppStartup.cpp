@@ -15,6 +15,7 @@
 #include "common/fw/UxGameMgr.h"
 #include "frontend/save/SaveData.h"
 #include "game/race/Players.h"
+#include "game/race/RaceApp.h"
 #include "game/config/Debug.h"
 #include "platform/cdvd/Cdvd.h"
 #include "platform/kernel/Clock.h"
@@ -112,7 +113,7 @@ HyApp::HyApp()
   for (auto& v : splineCamLookAt) v = KyrMath::Vector3(0.0f, 0.0f, 0.0f);
 }
 
-HyApp::~HyApp() = default;
+HyApp::~HyApp() { RaceApp::Use(nullptr); }
 
 void HyApp::Init() {
   if (!InitSce()) return;
@@ -153,6 +154,8 @@ void HyApp::Init() {
     return;
   }
   sound->Init();
+  const RaceApp::Services raceServices{&gameTimeMan, &prand, sound};
+  RaceApp::Use(&raceServices);
 
   // A fresh player file until the memory card gives one: every rider's
   // craft at the craft's own ratings.

@@ -66,7 +66,14 @@ int Placement(HyBaseGame* game, bool byScore, BasePlayer** out) {
   return byScore ? race->GetScorePlacement(out) : race->GetPlacment(out);
 }
 
-Sound* NewSound(KyrCore::ZAllocator& heap) { return Construct<Sound>(heap); }
+Sound* NewSound(KyrCore::ZAllocator& heap) {
+  Sound* s = Construct<Sound>(heap);
+  if (s) {
+    s->engineHeap = &heap;
+    s->volumeScale = g_SampVolScale;
+  }
+  return s;
+}
 
 // The presentation camera manager as the screens drive it.
 class PresentationCameraAdapter final : public UxPresentationCamera {

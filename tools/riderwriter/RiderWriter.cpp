@@ -736,7 +736,12 @@ Kmic::Mesh RiderMesh(const Content& c, const TeamDesc& team, bool hiRes) {
       const Vector3 d = p.b - p.a;
       const float len = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
       part = Kmic::Cylinder(name, p.radius, len, hiRes ? 12 : 6, colourOf(p.colour), "");
-      const Quaternion turn(Vector3(0.0f, 0.0f, 1.0f), d * (1.0f / len));
+      // (The turn between two opposite directions has no axis of its own:
+      // a limb hanging straight down turns half round x.)
+      const Vector3 dir = d * (1.0f / len);
+      const Quaternion turn = dir.z < -0.9999f ? Quaternion(Vector3(1.0f, 0.0f, 0.0f), kPi)
+                              : dir.z > 0.9999f ? Quaternion()
+                                                : Quaternion(Vector3(0.0f, 0.0f, 1.0f), dir);
       for (Kmic::Vertex& v : part.vertices) {
         v.pos = turn * v.pos + p.a;
         v.normal = turn * v.normal;

@@ -1,8 +1,7 @@
-// The race gameplay's pieces the application and the screens reach through
-// this header: the craft controller, the replay clock and the chase camera,
-// all of them the race library's (game/race).
+// The race gameplay's HyGame classes the application uses (the craft
+// controller's modes, the replay clock, the chase camera) are the race
+// library's (game/race); this header includes them for the application's
+// readers.
 #pragma once
 
-#include "game/race/CraftController.h"
-#include "game/race/HyCamera.h"
-#include "game/race/Replay.h"
+#include "game/race/RaceGameplay.h"

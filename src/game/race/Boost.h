@@ -4,10 +4,9 @@
 // HUD draws it. Filled past full it becomes a mega boost (1.8) that decays
 // to 1.0 by itself.
 //
-// The operations read the application's game clock (frame time) and tell the
-// application's race speech when the meter nears full or a mega boost is
-// spent; without an application (g_HyApp null) the frame time is 0 and no
-// speech is raised. It owns nothing and cannot fail: the meter stays within
+// The operations read the game clock's frame time and tell the race speech
+// when the meter nears full or a mega boost is spent (RaceApp.h); without a
+// clock the frame time is 0, and without audio no speech is raised. It owns nothing and cannot fail: the meter stays within
 // 0..1.8.
 #pragma once
 

@@ -1,8 +1,8 @@
-// What the race gameplay takes of the application object: its game clock,
-// its random generator and its audio. By default these are the application's
-// (g_HyApp); a program or test that runs players without the application
-// hands its own with Use. Each is null when there is none (no application,
-// or no audio made yet); callers pass over a null service.
+// What the race gameplay takes of the program: the game clock, the random
+// generator and the audio. The application hands its own at start-up
+// (HyApp::Init); tests and demos that run players without it hand theirs.
+// Each is null until handed (or when handed none); callers pass over a null
+// service.
 #pragma once
 
 namespace KyrGame {
@@ -21,8 +21,7 @@ struct Services {
   Sound* audio;
 };
 
-// Uses these services instead of the application's; null goes back to the
-// application's. The record is copied.
+// Uses these services from now on (the record is copied); null: none.
 void Use(const Services* services);
 
 KyrGame::ZGameTimeManager* GameClock();

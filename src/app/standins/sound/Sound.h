@@ -13,6 +13,10 @@
 
 #include "common/SndEngine/SndEngine.h"
 
+namespace KyrCore {
+class ZAllocator;
+}
+
 class HyBaseGame;
 
 // Race speech.
@@ -71,9 +75,10 @@ class Sound {
  public:
   virtual ~Sound() = default;
   // Loads the sound driver's IOP module from the disc and starts the sound
-  // engine (150 bank emitters, 4 stream emitters, 2 listeners, from the
-  // application heap) and its streaming; keeps the master volume scale
-  // g_SampVolScale. Without the module the engine runs without a driver.
+  // engine (150 bank emitters, 4 stream emitters, 2 listeners, from
+  // engineHeap) and its streaming; keeps the master volume scale
+  // volumeScale. Without the module the engine runs without a driver;
+  // without a heap it is not started.
   virtual void Init();
   // The frame's sound step.
   virtual void Process();
@@ -98,4 +103,8 @@ class Sound {
   SndEngine snd_engine;
   EventSound event;
   float masterVolume = 0.0f;
+  // Given by the program that makes the audio (the application heap and the
+  // command line's master volume scale).
+  KyrCore::ZAllocator* engineHeap = nullptr;
+  float volumeScale = 1.0f;
 };
