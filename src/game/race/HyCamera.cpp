@@ -233,6 +233,7 @@ void HyCamera::SetupCraftFollowingPhysics() {
 
 void HyCamera::IntegrateSphericalPhysics(float dt) {
   const float h = dt * (1.0f / float(kSubSteps));
+  probeValid_ = false;  // the water moves and the terrain window may have
   for (int i = 0; i < kSubSteps; ++i) {
     ComputeForces();
     IntegrateSphericalStepPhysics(h);
@@ -251,32 +252,42 @@ void HyCamera::ComputeForces() {
   if (!wd) return;
 
   const Vector3 p = GetPosition();
+  if (!probeValid_ || p != probePos_) ProbeSurfaces(p);
   // The water: a push up and out, from 1.5 above the surface, full at 1.0.
-  if (wd->waterFile) {
-    OndelEngine::FindWaterSurface water;
-    if (water.ChainedWSP_FindSurfaceForPhysics(wd->waterFile->waterTree.get(), chained_wsp, p)) {
-      float t = (p.z - water.z - cNoWaterAvoidanceForceZ) / (cFullWaterAvoidanceForceZ - cNoWaterAvoidanceForceZ);
-      if (t > 0.0f) {
-        t = std::min(t, 1.0f);
-        elevationForce += cElevationWaterAvoidanceForce * t;
-        radiusForce += cRadiusWaterAvoidanceForce * t;
-      }
+  if (waterFound_) {
+    float t = (p.z - waterZ_ - cNoWaterAvoidanceForceZ) / (cFullWaterAvoidanceForceZ - cNoWaterAvoidanceForceZ);
+    if (t > 0.0f) {
+      t = std::min(t, 1.0f);
+      elevationForce += cElevationWaterAvoidanceForce * t;
+      radiusForce += cRadiusWaterAvoidanceForce * t;
     }
   }
 
   // The terrain: away along its normal, from 3.0 above it, full at 0.5.
-  float height = 0.0f;
-  Vector3 normal(0.0f, 0.0f, 1.0f);
-  if (collisionGridClient.GetHeightAtPos(p, height, normal)) {
+  if (terrainFound_) {
     float phi = 0.0f, theta = 0.0f;
-    GetCameraPhiAndTheta((p + normal - lookAt).Normalized(), phi, theta);
+    GetCameraPhiAndTheta((p + terrainNormal_ - lookAt).Normalized(), phi, theta);
     const float sAz = WrapDegrees(theta - azimuth) < 0.0f ? -1.0f : 1.0f;
     const float sEl = phi - elevation < 0.0f ? -1.0f : 1.0f;
-    const float k = Clamp((p.z - height - cTerraRepulseZ_none) / (cTerraRepulseZ_full - cTerraRepulseZ_none), 0.0f,
-                          1.0f);
+    const float k = Clamp((p.z - terrainZ_ - cTerraRepulseZ_none) / (cTerraRepulseZ_full - cTerraRepulseZ_none),
+                          0.0f, 1.0f);
     azimuthForce += sAz * cTerraRepulse_AzimuthForceScale * k;
     elevationForce += sEl * cTerraRepulse_ElevationForceScale * k;
   }
+}
+
+void HyCamera::ProbeSurfaces(const Vector3& p) {
+  probeValid_ = true;
+  probePos_ = p;
+  waterFound_ = false;
+  if (wd->waterFile) {
+    OndelEngine::FindWaterSurface water;
+    waterFound_ = water.ChainedWSP_FindSurfaceForPhysics(wd->waterFile->waterTree.get(), chained_wsp, p);
+    waterZ_ = water.z;
+  }
+  terrainZ_ = 0.0f;
+  terrainNormal_ = Vector3(0.0f, 0.0f, 1.0f);
+  terrainFound_ = collisionGridClient.GetHeightAtPos(p, terrainZ_, terrainNormal_);
 }
 
 void HyCamera::IntegrateSphericalStepPhysics(float h) {

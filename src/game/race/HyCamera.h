@@ -210,6 +210,17 @@ class HyCamera {
  private:
   // The coordinates, look-at points, shake and view as after construction.
   void ResetSpherical();
+  // The water and terrain under p, queried once for the sub-steps of a
+  // frame (the engine camera stays put while they run).
+  void ProbeSurfaces(const KyrMath::Vector3& p);
+
+  bool probeValid_ = false;
+  KyrMath::Vector3 probePos_{0.0f, 0.0f, 0.0f};
+  bool waterFound_ = false;
+  float waterZ_ = 0.0f;
+  bool terrainFound_ = false;
+  float terrainZ_ = 0.0f;
+  KyrMath::Vector3 terrainNormal_{0.0f, 0.0f, 1.0f};
 };
 
 }  // namespace HyGame
