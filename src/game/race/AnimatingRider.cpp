@@ -31,16 +31,16 @@ const Matrix33& RiderTurn() {
   return turn;
 }
 
-RiderStateTraceProc gTraceProc = nullptr;
-void* gTraceUser = nullptr;
+RiderStateTraceProc g_traceProc = nullptr;
+void* g_traceUser = nullptr;
 
 float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 
 }  // namespace
 
 void SetRiderStateTrace(RiderStateTraceProc proc, void* user) {
-  gTraceProc = proc;
-  gTraceUser = user;
+  g_traceProc = proc;
+  g_traceUser = user;
 }
 
 const char* RiderAnimStateName(int s) {
@@ -62,7 +62,7 @@ StateJitterManager::StateJitterManager() { Reset(-1, 3); }
 
 void StateJitterManager::Reset(int s, int delay) {
   currentState = s;
-  numTickDelay = std::clamp(delay, 0, cHistory);
+  numTickDelay = std::clamp(delay, 0, kHistory);
   FillHistory(s);
 }
 
@@ -71,14 +71,14 @@ void StateJitterManager::FillHistory(int s) {
 }
 
 bool StateJitterManager::AllStatesEqual(int s) const {
-  for (int i = cHistory - numTickDelay; i < cHistory; ++i)
+  for (int i = kHistory - numTickDelay; i < kHistory; ++i)
     if (stateHistory[i] != s) return false;
   return true;
 }
 
 void StateJitterManager::PushRequestedState(int s) {
   std::memmove(stateHistory, stateHistory + 1, sizeof stateHistory - sizeof stateHistory[0]);
-  stateHistory[cHistory - 1] = s;
+  stateHistory[kHistory - 1] = s;
 }
 
 int StateJitterManager::RequestingState(int s) {
@@ -294,7 +294,7 @@ void AnimatingRider::Reset() {
   const Vector3 zero(0.0f, 0.0f, 0.0f);
   posThisFrame = posLastFrame = velThisFrame = velLastFrame = accThisFrame = zero;
   simDelayTimer = cAnimRiderSimDelay;
-  if (old != cRidingState && gTraceProc) gTraceProc(gTraceUser, *this, old, cRidingState);
+  if (old != cRidingState && g_traceProc) g_traceProc(g_traceUser, *this, old, cRidingState);
 }
 
 void AnimatingRider::SetRiderModel(KyrEngine::ZModel* model) {
@@ -609,7 +609,7 @@ void AnimatingRider::EnterState(int from, int to, float dt) {
     activeAnim = mgr;
   }
   animationState = to;
-  if (gTraceProc) gTraceProc(gTraceUser, *this, from, to);
+  if (g_traceProc) g_traceProc(g_traceUser, *this, from, to);
 }
 
 void AnimatingRider::Process(float dt) {

@@ -40,7 +40,7 @@ struct ZModel;
 // been seen `numTickDelay` times in a row.
 class StateJitterManager {
  public:
-  static constexpr int cHistory = 30;
+  static constexpr int kHistory = 30;
 
   StateJitterManager();
   // History and current state `s`, delay `delay`.
@@ -52,7 +52,7 @@ class StateJitterManager {
 
   int32_t currentState;
   int32_t numTickDelay;
-  int32_t stateHistory[cHistory];
+  int32_t stateHistory[kHistory];
 };
 
 // The six transitions of the rider.

@@ -206,8 +206,8 @@ ComplexAnim::ComplexAnim()
       earliestGracefulExitFm(0), normalGracefulExitFm(0), loopTimer(0.0f), animState(cAnimInactive),
       baseAnimProcComplete(false), haltAfterOneLoop(true), breakOutAnyTime(false), loopSpeedMult(1.0f),
       transitionFmSpeed(1.0f), earlyEntryPercentSpeedup(0.0f), apexLoopExitFrameOffset(0), soundStartFrame(0),
-      soundId(0), internalTargetIndex(0.0f) {
-  IdentityPose(&internalFromRotations);
+      soundId(0), internalTargetIndex_(0.0f) {
+  IdentityPose(&internalFrom_);
 }
 
 ComplexAnim& ComplexAnim::operator=(const ComplexAnim& o) {
@@ -235,11 +235,11 @@ ComplexAnim& ComplexAnim::operator=(const ComplexAnim& o) {
   soundStartFrame = o.soundStartFrame;
   soundId = o.soundId;
   internalTransMngr = o.internalTransMngr;
-  internalFromRotations = o.internalFromRotations;
-  internalTargetIndex = o.internalTargetIndex;
+  internalFrom_ = o.internalFrom_;
+  internalTargetIndex_ = o.internalTargetIndex_;
   // The blend reads this clip's own starting pose, not the original's.
-  if (o.internalTransMngr.transFromRotations == &o.internalFromRotations)
-    internalTransMngr.transFromRotations = &internalFromRotations;
+  if (o.internalTransMngr.transFromRotations == &o.internalFrom_)
+    internalTransMngr.transFromRotations = &internalFrom_;
   return *this;
 }
 
@@ -363,7 +363,7 @@ void ComplexAnim::EnterState(int s, bool stop, bool early, float dt) {
       loopTimer = 0.0f;
       break;
     case cAnimGearDown:
-      if (from == cAnimInternalTransition) frameIndex = internalTargetIndex;
+      if (from == cAnimInternalTransition) frameIndex = internalTargetIndex_;
       if (!stop) {
         if (!IsLooping())
           SetAnimProps(sp, startAnimFm, normalGracefulExitFm, false, false, false);
@@ -391,10 +391,10 @@ void ComplexAnim::EnterState(int s, bool stop, bool early, float dt) {
 
 void ComplexAnim::StartInternalTransitionMngr(int frame, int exitState, float) {
   animState = cAnimInternalTransition;
-  internalFromRotations = resultRotations;
-  internalTargetIndex = Index(frame);
-  const AnimStackElement target = GetRotationAtIndexByValue(internalTargetIndex);
-  internalTransMngr.Begin(&internalFromRotations, target, transitionFmSpeed, cAnimInternalTransition, exitState);
+  internalFrom_ = resultRotations;
+  internalTargetIndex_ = Index(frame);
+  const AnimStackElement target = GetRotationAtIndexByValue(internalTargetIndex_);
+  internalTransMngr.Begin(&internalFrom_, target, transitionFmSpeed, cAnimInternalTransition, exitState);
 }
 
 void ComplexAnim::Process(float dt, bool play, bool stop, bool early) {
@@ -552,8 +552,8 @@ bool FallingAnim::IsComplete() const {
 
 RidingAnim::RidingAnim()
     : leaningAni(nullptr), leaningCompressedAni(nullptr), leaningExtAni(nullptr), ridingBumpUpAni(nullptr),
-      ridingBumpDownAni(nullptr), numSubAnims(cNumSubAnims), subAnims{}, transSpeedIn(1), transSpeedOut(1),
-      eventFlags(0), currentEvent(0), miscAnimRepeatTimer(cMiscRepeatFrames), miscAnimState(cMiscInactive),
+      ridingBumpDownAni(nullptr), numSubAnims(kNumSubAnims), subAnims{}, transSpeedIn(1), transSpeedOut(1),
+      eventFlags(0), currentEvent(0), miscAnimRepeatTimer(kMiscRepeatFrames), miscAnimState(cMiscInactive),
       miscAnimNumFrames(0), miscAnimFrameIndex(0), miscTransitionPerc(0.0f), buttonPressIndex(0), subdiveLastFrame(0),
       subDiveSurface(false), surfaceProgress(0.0f), popTimer(0.0f), forcePop(false), riderShiftX(0.0f),
       riderShiftY(0.0f), currentRiderZ(0.0f), collision(0.0f, 0.0f, 0.0f), oldShiftX(0.0f), oldShiftY(0.0f),
@@ -587,14 +587,14 @@ bool RidingAnim::Init(WrapDB* db, int riding, int leaning, int bumpUp, int compr
 }
 
 void RidingAnim::InitSubAnims(WrapDB* db, int riderId, KyrCore::ZAllocator* alloc) {
-  static constexpr int32_t kEvents[cNumSubAnims] = {cRidingSubDive,   cRidingTurbo,       cRidingTaunt, cRidingIdle,
+  static constexpr int32_t kEvents[kNumSubAnims] = {cRidingSubDive,   cRidingTurbo,       cRidingTaunt, cRidingIdle,
                                                     cRidingCelebrate, cRidingDisapointed, cRidingRaceEtc};
-  numSubAnims = cNumSubAnims;
+  numSubAnims = kNumSubAnims;
   const int n = db ? db->NumAnis() : 0;
   auto eligible = [&](const HyAni* a) {
-    return (a->riderId == -1 || a->riderId == riderId) && a->animType >= 1 && a->animType <= cNumSubAnims;
+    return (a->riderId == -1 || a->riderId == riderId) && a->animType >= 1 && a->animType <= kNumSubAnims;
   };
-  for (int g = 0; g < cNumSubAnims; ++g) {
+  for (int g = 0; g < kNumSubAnims; ++g) {
     SubAnim& s = subAnims[g];
     s = SubAnim{};
     s.subAnimEvent = kEvents[g];
@@ -633,7 +633,7 @@ void RidingAnim::ResetInternalVars() {
   riderShiftX = riderShiftY = oldShiftX = oldShiftY = currentRiderZ = 0.0f;
   eventFlags = currentEvent = 0;
   miscAnimState = cMiscInactive;
-  miscAnimRepeatTimer = cMiscRepeatFrames;
+  miscAnimRepeatTimer = kMiscRepeatFrames;
   miscTransitionPerc = 0.0f;
   miscAnimNumFrames = miscAnimFrameIndex = 0;
   buttonPressIndex = 0;
@@ -765,12 +765,12 @@ void RidingAnim::StartSubAnim(const SubAnim& g, int k) {
 void RidingAnim::CompleteSubAnim() {
   miscAnimState = cMiscInactive;
   currentEvent = 0;
-  miscAnimRepeatTimer = cMiscRepeatFrames;
+  miscAnimRepeatTimer = kMiscRepeatFrames;
 }
 
 void RidingAnim::CancelSubAnim() {
   currentEvent = 0;
-  miscAnimRepeatTimer = cMiscRepeatFrames;
+  miscAnimRepeatTimer = kMiscRepeatFrames;
   miscAnimState = cMiscInactive;
 }
 

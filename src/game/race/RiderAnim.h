@@ -157,8 +157,8 @@ class ComplexAnim : public BaseAnim {
 
  protected:
   // The pose the loop-exit blend starts from and the position it ends at.
-  AnimStackElement internalFromRotations;
-  float internalTargetIndex;
+  AnimStackElement internalFrom_;
+  float internalTargetIndex_;
 
   // The common part of both Init forms.
   void InitClip(Ani* clip, float recordFrameSpeed);
@@ -222,6 +222,9 @@ class FallingAnim : public BaseAnim {
   KyrMath::Vector3 fallVel;
 };
 
+// The riding pose: the riding clip loops at its record's speed and the bump
+// clips are sampled where it is; the leaning clips are sampled at the lean's
+// direction (a fraction of the lean loop) and blended in by its size.
 class RidingAnim : public BaseAnim {
  public:
   enum SubAnimEventFlag {
@@ -240,8 +243,8 @@ class RidingAnim : public BaseAnim {
     cMiscTransitionOut = 3,
     cMiscAnimComplete = 4,
   };
-  static constexpr int cNumSubAnims = 7;
-  static constexpr int cMiscRepeatFrames = 30;
+  static constexpr int kNumSubAnims = 7;
+  static constexpr int kMiscRepeatFrames = 30;
 
   // One sub-animation group: the clips raised by one event.
   struct SubAnim {
@@ -277,7 +280,7 @@ class RidingAnim : public BaseAnim {
   Ani* ridingBumpUpAni;
   Ani* ridingBumpDownAni;
   int32_t numSubAnims;
-  SubAnim subAnims[cNumSubAnims];
+  SubAnim subAnims[kNumSubAnims];
   BaseAnim activeSubAnim;
   int32_t transSpeedIn;
   int32_t transSpeedOut;

@@ -246,7 +246,7 @@ TEST(RiderClips, SubAnimationRunsItsCourse) {
     if (seen.empty() || seen.back() != r.miscAnimState) seen.push_back(r.miscAnimState);
   }
   EXPECT_EQ(seen, (std::vector<int>{1, 2, 3, 0}));
-  EXPECT_EQ(r.miscAnimRepeatTimer, RidingAnim::cMiscRepeatFrames - 1);
+  EXPECT_EQ(r.miscAnimRepeatTimer, RidingAnim::kMiscRepeatFrames - 1);
   EXPECT_EQ(r.currentEvent, 0);
 }
 
