@@ -5,8 +5,9 @@
 // The script (kScript below) reads as the run goes: straight ahead, a
 // full-lock turn, lined up for the ramp, the jump with the trick chord
 // (L1 + R1) held into the landing, which throws the rider off, the craft
-// coasting while he climbs back on, and riding on. The craft is the
-// sandbox's physics craft under the script's throttle and steering. The
+// coasting while he climbs back on, and riding on. It is played as a pad
+// recording through the race's craft controller (replay mode), which
+// drives the sandbox's physics craft and debounces the chord for the rider. The
 // rider is the race library's AnimatingRider over the race's animation
 // database and the first team's skinned rider, both written at start-up by
 // the rider writer from the readable sources (assets/riders); each frame
@@ -53,15 +54,17 @@ using KyrMath::Vector3;
 namespace {
 
 const Vector3 kLight(-0.4f, 0.3f, -0.85f);
-constexpr int kChordL1 = 4, kChordR1 = 8;
 
 // ---------------------------------------------------------------------------
 // The motion script.
 
+// Each line is a pad held for its frames: Cross (throttle) or not, the left
+// stick across (steering, -1 full left), L1 + R1 or not.
 struct ScriptLine {
   const char* what;
   int frames;
-  float throttle, steer;
+  bool throttle;
+  float steer;
   bool chord;          // L1 + R1 held (the Side Saddle)
   bool place;          // put the craft at `at` heading +x at `speed` first
   Vector3 at{0.0f, 0.0f, 0.0f};
@@ -69,14 +72,14 @@ struct ScriptLine {
 };
 
 const ScriptLine kScript[] = {
-    {"start", 1, 0.0f, 0.0f, false, true, Vector3(30.0f, 40.0f, 0.1f), 0.0f},
-    {"straight", 75, 1.0f, 0.0f, false, false},
-    {"turn", 60, 1.0f, -1.0f, false, false},
-    {"straight", 20, 1.0f, 0.0f, false, false},
-    {"line up for the ramp", 1, 1.0f, 0.0f, false, true, Vector3(45.0f, 100.0f, 0.1f), 26.0f},
-    {"jump with the chord held", 100, 1.0f, 0.0f, true, false},
-    {"coast", 70, 0.0f, 0.0f, false, false},
-    {"ride on", 75, 0.8f, -1.0f, false, false},
+    {"start", 1, false, 0.0f, false, true, Vector3(30.0f, 40.0f, 0.1f), 0.0f},
+    {"straight", 75, true, 0.0f, false, false},
+    {"turn", 60, true, -1.0f, false, false},
+    {"straight", 20, true, 0.0f, false, false},
+    {"line up for the ramp", 1, true, 0.0f, false, true, Vector3(45.0f, 100.0f, 0.1f), 26.0f},
+    {"jump with the chord held", 100, true, 0.0f, true, false},
+    {"coast", 70, false, 0.0f, false, false},
+    {"ride on", 75, true, -1.0f, false, false},
 };
 
 int ScriptFrames() {
@@ -215,6 +218,21 @@ int main(int argc, char** argv) {
   course.cam = camera.GetEssentialCamera();
   auto* gc = new (heap->zmallocAligned(sizeof(ZGC), 4)) ZGC(rc, nullptr);
 
+  // The script as a pad recording, played back through a craft controller.
+  using CC = HyGame::CraftController;
+  std::vector<HyGame::PackedPadData> samples(static_cast<size_t>(ScriptFrames()), HyGame::PackedPadData{});
+  HyGame::Replay pad(samples.data(), int(samples.size()));
+  for (const ScriptLine& line : kScript)
+    for (int i = 0; i < line.frames; ++i) {
+      HyGame::PackedPadData s{};
+      s.state = (line.throttle ? CC::kCross : 0) | (line.chord ? CC::kL1 | CC::kR1 : 0);
+      s.rawJoyState.joyLeft = {uint8_t(std::lround((line.steer + 1.0f) * 127.5f)), 128};
+      s.rawJoyState.joyRight = {128, 128};
+      pad.StorePadData(s);
+    }
+  HyGame::CraftController controller(&course.clock, nullptr, 0);
+  controller.Reset(CC::cModeReplay);
+
   Host::Video::SetExitHandler([](int status) {
     PrintCrc();
     Host::Video::Shutdown();
@@ -229,9 +247,11 @@ int main(int argc, char** argv) {
       rider.Reset();            // and the rider starts afresh, as at a craft reset
     }
     for (int i = 0; i < line.frames; ++i) {
-      // Off the craft the rider steers nothing: the craft idles.
-      const bool off = Falling(rider);
-      craft.SetControllerData(off ? 0.0f : line.throttle, off ? 0.0f : line.steer, 0.0f);
+      // The pad through the craft controller; off the craft the rider
+      // steers nothing and the craft idles.
+      controller.Process(&pad);
+      controller.ControlCraft(&craft, HyGame::CraftController::cCCM_Race);
+      if (Falling(rider)) craft.SetControllerData(0.0f, 0.0f, 0.0f);
       course.Step();
 
       // The rider fed as the world feeds it, then its step.
@@ -240,7 +260,7 @@ int main(int argc, char** argv) {
       rider.goingUp = craft.GoingUp();
       rider.shiftX = craft.RiderShiftX();
       rider.shiftY = craft.RiderShiftY();
-      rider.buttonPressIndex = line.chord ? kChordL1 | kChordR1 : 0;
+      rider.buttonPressIndex = controller.trickIndex;
       rider.Process(course.clock.GetGameFrameTime());
       rider.SetupDisplay();
       camera.ProcessCamera();

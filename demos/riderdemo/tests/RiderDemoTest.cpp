@@ -19,7 +19,7 @@ namespace {
 // moves thousands.
 TEST(RiderDemo, RidesTricksFallsAndClimbsBackOnAsTheGoldenFrames) {
   const TestPaths::DemoRun run =
-      TestPaths::RunDemo("riderdemo", "--log --screenshot 100,200,430,540,700", "riderdemo-script");
+      TestPaths::RunDemo("riderdemo", "--log --screenshot 100,200,430,510,700", "riderdemo-script");
   ASSERT_EQ(run.status, 0) << run.err;
 
   // The state changes in order: a trick on the chord, the fall when the
@@ -35,7 +35,7 @@ TEST(RiderDemo, RidesTricksFallsAndClimbsBackOnAsTheGoldenFrames) {
   EXPECT_EQ(run.out.find("-> cTransitionRidingToFalling"), std::string::npos) << "thrown off while riding";
   EXPECT_NE(run.out.find("placement crc32"), std::string::npos);
 
-  for (int frame : {100, 200, 430, 540, 700}) {
+  for (int frame : {100, 200, 430, 510, 700}) {
     SCOPED_TRACE(frame);
     std::vector<uint8_t> px, gold;
     int w = 0, h = 0, gw = 0, gh = 0;
