@@ -6,8 +6,9 @@
 // full-lock turn, lined up for the ramp, the jump with the trick chord
 // (L1 + R1) held into the landing, which throws the rider off, the craft
 // coasting while he climbs back on, and riding on. It is played as a pad
-// recording through the race's craft controller (replay mode), which
-// drives the sandbox's physics craft and debounces the chord for the rider. The
+// recording by a human player's craft controller (replay mode), which
+// drives the sandbox's physics craft and hands the debounced chord to the
+// rider. The
 // rider is the race library's AnimatingRider over the race's animation
 // database and the first team's skinned rider, both written at start-up by
 // the rider writer from the readable sources (assets/riders); each frame
@@ -230,8 +231,17 @@ int main(int argc, char** argv) {
       s.rawJoyState.joyRight = {128, 128};
       pad.StorePadData(s);
     }
-  HyGame::CraftController controller(&course.clock, nullptr, 0);
-  controller.Reset(CC::cModeReplay);
+  // The human player the world would make: the craft, the rider, the
+  // chase camera, a craft controller playing the recording.
+  const RaceApp::Services services{&course.clock, nullptr, nullptr};
+  RaceApp::Use(&services);
+  static HumanPlayer player(heap, nullptr, rc);
+  player.SetWaterCraft(&craft);
+  player.SetAnimatingRider(&rider);
+  player.cameraMan = &camera;
+  if (!player.AssignController(heap)) return Fail("no memory for the craft controller");
+  player.replay = &pad;
+  player.ResetController(CC::cModeReplay);
 
   Host::Video::SetExitHandler([](int status) {
     PrintCrc();
@@ -247,10 +257,10 @@ int main(int argc, char** argv) {
       rider.Reset();            // and the rider starts afresh, as at a craft reset
     }
     for (int i = 0; i < line.frames; ++i) {
-      // The pad through the craft controller; off the craft the rider
-      // steers nothing and the craft idles.
-      controller.Process(&pad);
-      controller.ControlCraft(&craft, HyGame::CraftController::cCCM_Race);
+      // The pad through the player's craft controller (the craft's
+      // controls, the chord to the rider); off the craft the rider steers
+      // nothing and the craft idles.
+      player.ProcessController();
       if (Falling(rider)) craft.SetControllerData(0.0f, 0.0f, 0.0f);
       course.Step();
 
@@ -260,7 +270,6 @@ int main(int argc, char** argv) {
       rider.goingUp = craft.GoingUp();
       rider.shiftX = craft.RiderShiftX();
       rider.shiftY = craft.RiderShiftY();
-      rider.buttonPressIndex = controller.trickIndex;
       rider.Process(course.clock.GetGameFrameTime());
       rider.SetupDisplay();
       camera.ProcessCamera();

@@ -14,4 +14,5 @@
 #include "game/race/RiderAnim.h"
 #include "game/race/RiderAnimDB.h"
 #include "game/race/Players.h"
+#include "game/race/RaceApp.h"
 #include "game/race/Replay.h"
