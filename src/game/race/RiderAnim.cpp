@@ -113,18 +113,24 @@ bool BaseAnim::Process(float) {
   if (NumFrames() <= 0) return false;
   const float step = currentFmSpeed * frameIntertia;
   frameIntertia = std::clamp(frameIntertia + (playInReverse ? -0.3f : 0.3f), -1.0f, 1.0f);
-  frameIndex += step;
+  const float next = frameIndex + step;
+  // A range that does not loop ends with the position where it was: the
+  // step that would leave it is not taken.
   if (!playInReverse) {
     const float limit = std::min(1.0f, endFrameToPlay);
-    if (frameIndex > limit) {
+    if (next > limit) {
       if (!loop) return false;
-      frameIndex = frameIndex - limit + startFrameToPlay;
+      frameIndex = next - limit + startFrameToPlay;
+    } else {
+      frameIndex = next;
     }
   } else {
     const float limit = std::max(0.0f, startFrameToPlay);
-    if (frameIndex < limit) {
+    if (next < limit) {
       if (!loop) return false;
-      frameIndex = frameIndex - limit + endFrameToPlay;
+      frameIndex = next - limit + endFrameToPlay;
+    } else {
+      frameIndex = next;
     }
   }
   GetRotationAtIndex(frameIndex);

@@ -87,6 +87,8 @@ TEST(RiderClips, RangesLoopWrapOrStopAtTheirEnd) {
   EXPECT_TRUE(a.Process(kDt));
   const float shown = PoseFrame(a.resultRotations);
   EXPECT_FALSE(a.Process(kDt));
+  EXPECT_FALSE(a.Process(kDt));
+  EXPECT_NEAR(a.frameIndex, 0.5f, 1e-6f);  // the position stays inside the range
   EXPECT_NEAR(PoseFrame(a.resultRotations), shown, 1e-3f);
   // No clip: nothing plays.
   BaseAnim none;
