@@ -242,13 +242,13 @@ void HyCamera::IntegrateSphericalPhysics(float dt) {
 }
 
 void HyCamera::ComputeForces() {
-  azimuthForce = Spring(WrapDegrees(azimuthTarget - azimuth), cAzimuthForceScale, cAzimuthMaxTargetForce,
+  azimuthForce = Spring(WrapDegrees(azimuthTarget - azimuth), kAzimuthForceScale, cAzimuthMaxTargetForce,
                         azimuthVelocity, cAzimuthDragCoef);
-  elevationForce = Spring(elevationTarget - elevation, cElevationForceScale, cElevationMaxTargetForce,
+  elevationForce = Spring(elevationTarget - elevation, kElevationForceScale, cElevationMaxTargetForce,
                           elevationVelocity, cElevationDragCoef);
   radiusForce =
       Spring(radiusTarget - radius, cRadiusForceScale, cRadiusMaxTargetForce, radiusVelocity, cRadiusDragCoef);
-  fovForce = Spring(fovTarget - fov, cFovForceScale, cFovMaxTargetForce, fovVelocity, cFovDragCoef);
+  fovForce = Spring(fovTarget - fov, kFovForceScale, kFovMaxTargetForce, fovVelocity, kFovDragCoef);
   if (!wd) return;
 
   const Vector3 p = GetPosition();
@@ -293,12 +293,12 @@ void HyCamera::ProbeSurfaces(const Vector3& p) {
 void HyCamera::IntegrateSphericalStepPhysics(float h) {
   azimuth = WrapDegrees(azimuth + h * azimuthVelocity);
   azimuthVelocity = Clamp(azimuthVelocity + h * azimuthForce, -cAzimuthMaxVelocity, cAzimuthMaxVelocity);
-  elevation = Clamp(elevation + h * elevationVelocity, -cElevationLimit, cElevationLimit);
+  elevation = Clamp(elevation + h * elevationVelocity, -kElevationLimit, kElevationLimit);
   elevationVelocity = Clamp(elevationVelocity + h * elevationForce, -cElevationMaxVelocity, cElevationMaxVelocity);
   radius = std::max(radius + h * radiusVelocity, cRadiusHardMin);
   radiusVelocity = Clamp(radiusVelocity + h * radiusForce, -cRadiusMaxVelocity, cRadiusMaxVelocity);
-  fov = Clamp(fov + h * fovVelocity, cFovMin, cFovMax);
-  fovVelocity = Clamp(fovVelocity + h * fovForce, -cFovMaxVelocity, cFovMaxVelocity);
+  fov = Clamp(fov + h * fovVelocity, kFovMin, kFovMax);
+  fovVelocity = Clamp(fovVelocity + h * fovForce, -kFovMaxVelocity, kFovMaxVelocity);
 }
 
 void HyCamera::MoveToLookAt(float dt) {

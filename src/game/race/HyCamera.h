@@ -73,18 +73,16 @@ class HyCamera {
   };
   enum CameraView { cViewClose = 0, cViewMedium = 1, cViewFar = 2, cNumViews = 3 };
 
+  // The camera's tuning.
   static constexpr float cElevationMaxVelocity = 180.0f;
   static constexpr float cElevationMaxTargetForce = 900.0f;
-  static constexpr float cElevationForceScale = 15.0f;
   static constexpr float cElevationDragCoef = 5.5f;
   static constexpr float cElevationTargetMin = 0.0f;
   static constexpr float cElevationTargetMax = 35.0f;
   static constexpr float cElevationForNoMovement = 0.0f;
   static constexpr float cElevationWaterAvoidanceForce = 600.0f;
-  static constexpr float cElevationLimit = 85.0f;
   static constexpr float cAzimuthMaxVelocity = 360.0f;
   static constexpr float cAzimuthMaxTargetForce = 1200.0f;
-  static constexpr float cAzimuthForceScale = 30.0f;
   static constexpr float cAzimuthDragCoef = 6.5f;
   static constexpr float cRadiusMaxVelocity = 10.0f;
   static constexpr float cRadiusMaxTargetForce = 50.0f;
@@ -94,12 +92,6 @@ class HyCamera {
   static constexpr float cRadiusClose[cNumViews] = {4.0f, 6.0f, 8.0f};
   static constexpr float cRadiusFar[cNumViews] = {9.0f, 10.0f, 11.0f};
   static constexpr float cFovDefault = 72.0f;
-  static constexpr float cFovMaxVelocity = 180.0f;
-  static constexpr float cFovMaxTargetForce = 900.0f;
-  static constexpr float cFovForceScale = 15.0f;
-  static constexpr float cFovDragCoef = 5.0f;
-  static constexpr float cFovMin = 5.0f;
-  static constexpr float cFovMax = 120.0f;
   static constexpr float cLookAtMaxVelocity = 80.0f;
   static constexpr float cFeatherSpeed_Orientation_AZ = 3.0f;
   static constexpr float cFeatherSpeed_VelocityTrend_AZ = 40.0f;
@@ -112,6 +104,17 @@ class HyCamera {
   static constexpr float cTerraRepulseZ_none = 3.0f;
   static constexpr float cTerraRepulse_AzimuthForceScale = 1300.0f;
   static constexpr float cTerraRepulse_ElevationForceScale = 1000.0f;
+  // The fixed limits beside them: the spring scales the tuning leaves out,
+  // the elevation's range and the field of view's spring and range.
+  static constexpr float kElevationForceScale = 15.0f;
+  static constexpr float kElevationLimit = 85.0f;
+  static constexpr float kAzimuthForceScale = 30.0f;
+  static constexpr float kFovMaxVelocity = 180.0f;
+  static constexpr float kFovMaxTargetForce = 900.0f;
+  static constexpr float kFovForceScale = 15.0f;
+  static constexpr float kFovDragCoef = 5.0f;
+  static constexpr float kFovMin = 5.0f;
+  static constexpr float kFovMax = 120.0f;
   static constexpr int kMaxCraftSamples = 6;
   static constexpr int kOrderTableDepth = 400;
 
