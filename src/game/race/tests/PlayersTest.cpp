@@ -320,7 +320,9 @@ TEST(HumanPlayer, ResetAndCameraTapsByControlMode) {
     rig.Frame(c.tap);
     EXPECT_EQ(rig.mode.craftResets, c.resets) << c.what;
     EXPECT_EQ(rig.app.sound.played.size(), size_t(c.plays)) << c.what;
-    if (c.plays) EXPECT_EQ(rig.app.sound.played[0], 22) << c.what;
+    if (c.plays) {
+      EXPECT_EQ(rig.app.sound.played[0], 22) << c.what;
+    }
   }
 }
 
