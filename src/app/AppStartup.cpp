@@ -8,11 +8,14 @@
 #include "app/ProgramLinks.h"
 #include "app/core/GameLinks.h"
 #include "app/core/HyApp.h"
-#include "app/standins/Sound.h"
+#include "app/standins/sound/Sound.h"
 #include "common/KyrEngine/RenderContext.h"
 #include "common/fw/PadMgr.h"
 #include "common/fw/UxAssetMgr.h"
 #include "common/fw/UxGameMgr.h"
+#include "frontend/save/SaveData.h"
+#include "game/race/Players.h"
+#include "game/race/RaceApp.h"
 #include "game/config/Debug.h"
 #include "platform/cdvd/Cdvd.h"
 #include "platform/kernel/Clock.h"
@@ -110,7 +113,7 @@ HyApp::HyApp()
   for (auto& v : splineCamLookAt) v = KyrMath::Vector3(0.0f, 0.0f, 0.0f);
 }
 
-HyApp::~HyApp() = default;
+HyApp::~HyApp() { RaceApp::Use(nullptr); }
 
 void HyApp::Init() {
   if (!InitSce()) return;
@@ -151,6 +154,13 @@ void HyApp::Init() {
     return;
   }
   sound->Init();
+  const RaceApp::Services raceServices{&gameTimeMan, &prand, sound};
+  RaceApp::Use(&raceServices);
+
+  // A fresh player file until the memory card gives one: every rider's
+  // craft at the craft's own ratings.
+  InitCraftAttributes(TmpGetTempPlayerFile());
+  TmpSyncBackupPlayerFile();
 
   ResetGameObjects();
   usingReplay = 0;

@@ -4,7 +4,7 @@
 #include "app/core/GameLinks.h"
 #include "app/core/HyApp.h"
 #include "app/standins/Screens.h"
-#include "app/standins/Sound.h"
+#include "app/standins/sound/Sound.h"
 #include "common/KyrCore/ZLog.h"
 #include "common/KyrEngine/PacketTemplates.h"
 #include "common/KyrEngine/RenderContext.h"
@@ -22,7 +22,7 @@
 #include "common/fw/UxTextMgr.h"
 #include "common/fw/UxViewDefMgr.h"
 #include "frontend/FeDB.h"
-#include "frontend/SaveData.h"
+#include "frontend/save/SaveData.h"
 #include "frontend/screens/ScreenTables.h"
 #include "platform/gs/libgraph.h"
 

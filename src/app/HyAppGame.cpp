@@ -12,11 +12,11 @@
 #include "app/standins/HyBaseGame.h"
 #include "app/standins/HyGame.h"
 #include "app/standins/HyWorld.h"
-#include "app/standins/Sound.h"
+#include "app/standins/sound/Sound.h"
 #include "common/KyrCore/ZLog.h"
 #include "common/KyrEngine/RenderContext.h"
 #include "frontend/FeDB.h"
-#include "frontend/SaveData.h"
+#include "frontend/save/SaveData.h"
 
 using KyrCore::zprintf;
 

@@ -5,7 +5,7 @@
 #include "app/core/HyApp.h"
 #include "app/standins/HyBaseGame.h"
 #include "app/standins/HyWorld.h"
-#include "app/standins/Sound.h"
+#include "app/standins/sound/Sound.h"
 #include "app/standins/WorldLoader.h"
 #include "common/KyrCore/ZAllocator.h"
 #include "common/fw/UxScreenPresentation.h"
@@ -66,7 +66,14 @@ int Placement(HyBaseGame* game, bool byScore, BasePlayer** out) {
   return byScore ? race->GetScorePlacement(out) : race->GetPlacment(out);
 }
 
-Sound* NewSound(KyrCore::ZAllocator& heap) { return Construct<Sound>(heap); }
+Sound* NewSound(KyrCore::ZAllocator& heap) {
+  Sound* s = Construct<Sound>(heap);
+  if (s) {
+    s->engineHeap = &heap;
+    s->volumeScale = g_SampVolScale;
+  }
+  return s;
+}
 
 // The presentation camera manager as the screens drive it.
 class PresentationCameraAdapter final : public UxPresentationCamera {

@@ -5,7 +5,7 @@
 
 #include "app/core/HyApp.h"
 #include "app/standins/HyBaseGame.h"
-#include "app/standins/Sound.h"
+#include "app/standins/sound/Sound.h"
 #include "frontend/screens/LoadingScreen.h"
 #include "common/fw/UxAssetMgr.h"
 #include "common/fw/UxGraphicsMgr.h"

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "app/core/GameChoices.h"
-#include "frontend/SaveData.h"
+#include "frontend/save/SaveData.h"
 
 class BasePlayer;
 

@@ -94,7 +94,7 @@ class Course {
   KyrEngine::RenderContext* rc = nullptr;
   KyrGame::ZGameTimeManager clock;
   KyrEngine::ZModel model;
-  CraftSprayConfig sprayConfig;
+  OndelEngine::CraftSprayConfig sprayConfig;
   OndelEngine::CraftSpray spray;
   bool drawing = false;
   KyrEngine::TextureManager* txMan = nullptr;

@@ -6,6 +6,7 @@
 #include "gobwriter/GobWriter.h"
 #include "ktiwriter/KtiWriter.h"
 #include "platform/host/png/Png.h"
+#include "riderwriter/RiderWriter.h"
 #include "toolio/ToolIo.h"
 #include "uic/UiCompiler.h"
 
@@ -93,7 +94,37 @@ std::vector<DiscFile> StartupFiles(std::string* error) {
       *error = why;
     }
   }
+  if (!RiderFiles(KYR_ASSETS_DIR "/riders", &files, &why) && error) *error = why;
   return files;
+}
+
+bool RiderFiles(const std::string& sourceFolder, std::vector<DiscFile>* files, std::string* error) {
+  RiderWriter::Sources sources;
+  RiderWriter::Content content;
+  RiderWriter::Output out;
+  std::string why;
+  if (!RiderWriter::ReadSources(sourceFolder, &sources, &why) || !RiderWriter::Parse(sources, &content, &why) ||
+      !RiderWriter::Build(content, &out, &why)) {
+    *error = "the rider sources " + sourceFolder + ": " + why;
+    return false;
+  }
+  for (auto& db : out.databases) files->push_back({"RIPTYD/GOBS/" + db.first + ".AS", std::move(db.second)});
+  // Models start on a 64-byte boundary of their archive.
+  constexpr unsigned kModelAlign = 64;
+  for (const RiderWriter::TeamFiles& t : out.teams) {
+    const std::string folder = "RIPTYD/GOBS/TEAMS/" + t.team + "/" + t.prefix + "CH01";
+    for (const bool hiRes : {false, true}) {
+      const char* element = hiRes ? "hiRes" : "loRes";
+      const std::vector<uint8_t>& kmi = hiRes ? t.hiResKmi : t.loResKmi;
+      const std::vector<uint8_t>& swz = hiRes ? t.hiResSwz : t.loResSwz;
+      GobWriter::Builder b;
+      b.SetComment("riptyd rider archive");
+      b.Root().Child("Models").Ref(element, Gobs::Element::cObject, kmi.data(), kmi.size(), 0, kModelAlign);
+      b.Root().Child("Swiz").Ref(element, Gobs::Element::cObject, swz.data(), swz.size(), 0, 16);
+      files->push_back({folder + (hiRes ? "PR.GOB" : "IN.GOB"), b.Write()});
+    }
+  }
+  return true;
 }
 
 bool AiMaps(const std::string& source, std::vector<uint8_t>* pathMap, std::vector<uint8_t>* zoneMap,

@@ -1,8 +1,9 @@
 // What the sample disc holds, as images: the configuration archive, the
 // asset and speech databases that start-up reads, the textures of the
 // debug font and the game's four fonts made from the project's atlases
-// (assets/fonts/*.png), placeholder IOP modules, and the courses' AI maps
-// (assets/ai/*.aimap).
+// (assets/fonts/*.png), placeholder IOP modules, the courses' AI maps
+// (assets/ai/*.aimap), and the riders' animation databases and team models
+// (assets/riders).
 #pragma once
 
 #include <cstdint>
@@ -40,6 +41,14 @@ inline constexpr const char* kAiCourses[1] = {"LAKE"};
 // A course's path map and zone map from its source; false, with the reason.
 bool AiMaps(const std::string& source, std::vector<uint8_t>* pathMap, std::vector<uint8_t>* zoneMap,
             std::string* error);
+// The riders, made by the rider writer from the sources in sourceFolder:
+// the animation databases "GOBS/<name>.AS" (HyAnimG for a race, HyAnimFe
+// for the front end) and, for every team, the archives
+// "GOBS/TEAMS/<team>/<prefix>CH01IN.GOB" (node "Models", element "loRes":
+// the race model; node "Swiz", element "loRes": its texture set) and
+// ".../<prefix>CH01PR.GOB" (the same with element "hiRes": the presentation
+// model). False, with the reason, when the sources are unreadable or wrong.
+bool RiderFiles(const std::string& sourceFolder, std::vector<DiscFile>* files, std::string* error);
 // Every file of the start-up, in the folders of the files root "RIPTYD".
 // When error is given and a file cannot be made, the reason goes there (the
 // file is left out).

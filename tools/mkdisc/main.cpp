@@ -13,10 +13,14 @@ const char kHelp[] =
     "usage: mkdisc OUTDIR\n"
     "\n"
     "Reads the project's assets (the font atlases in assets/fonts, the UI\n"
-    "sources in assets/ui and the AI map sources in assets/ai, built in as\n"
+    "sources in assets/ui, the AI map sources in assets/ai and the rider\n"
+    "sources in assets/riders, built in as\n"
     KYR_ASSETS_DIR ") and writes the sample disc into the folder OUTDIR,\n"
     "creating it (and its parents) when missing: RIPTYD/GOBS/CFG.GOB, the\n"
-    "courses' AI maps RIPTYD/GOBS/<course>.mp and .mpz, the UI databases and\n"
+    "courses' AI maps RIPTYD/GOBS/<course>.mp and .mpz, the rider animation\n"
+    "databases RIPTYD/GOBS/HyAnimG.AS and HyAnimFe.AS, the teams' rider\n"
+    "archives RIPTYD/GOBS/TEAMS/<team>/<prefix>CH01IN.GOB and CH01PR.GOB,\n"
+    "the UI databases and\n"
     "fonts in RIPTYD/HY, placeholder IOP modules in RIPTYD/MODULES (the host\n"
     "stands in for what they do), the folder RIPTYD/SOUND and the movie\n"
     "folders RIPTYD/MOVIES and MOVIES (the build fills them with the movie\n"
@@ -48,8 +52,13 @@ int main(int argc, char** argv) {
     if (!ToolIo::MakeFolder(out + "/" + dir, &error)) return Fail(error);
   const std::vector<Mkdisc::DiscFile> files = Mkdisc::StartupFiles(&error);
   if (!error.empty()) return Fail(error);
-  for (const Mkdisc::DiscFile& f : files)
+  for (const Mkdisc::DiscFile& f : files) {
+    // Files below the fixed folders (the teams' archives) bring their own.
+    const size_t slash = f.path.rfind('/');
+    if (slash != std::string::npos && !ToolIo::MakeFolder(out + "/" + f.path.substr(0, slash), &error))
+      return Fail(error);
     if (!ToolIo::WriteFile(out + "/" + f.path, f.bytes, &error)) return Fail(error);
+  }
   std::printf("mkdisc: sample disc in %s\n", out.c_str());
   return ToolIo::kDone;
 }

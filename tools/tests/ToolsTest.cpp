@@ -51,7 +51,7 @@ bool OneLine(const std::string& s) { return !s.empty() && s.back() == '\n' && s.
 
 const char* const kTools[] = {"gobdump", "kmic", "ksibuild", "animwriter", "mkdisc", "png2kti", "uic", "gsreplay",
                               "airacesim", "sndpack", "h2owriter", "crgwriter", "cotwriter",
-                              "hcpwriter", "aimapwriter", "moviebuilder",
+                              "hcpwriter", "aimapwriter", "riderwriter", "moviebuilder",
 #ifdef KYR_HAVE_FONTGEN
                               "fontgen",
 #endif
@@ -104,6 +104,8 @@ TEST(Tools, BadUsageIsOneLineAndExitTwo) {
       {"hcpwriter", ""}, {"hcpwriter", "a.txt"}, {"hcpwriter", "--bogus a.txt b.hcp"},
       {"crgwriter", ""}, {"crgwriter", "a.txt"}, {"crgwriter", "--bogus a.txt b.crg"},
       {"cotwriter", ""}, {"cotwriter", "a.txt b.cot c"}, {"cotwriter", "--bogus a.txt b.cot"},
+      {"riderwriter", ""}, {"riderwriter", "riders"}, {"riderwriter", "riders out extra"},
+      {"riderwriter", "--bogus riders out"},
       {"moviebuilder", ""}, {"moviebuilder", "a.movie out.pss"}, {"moviebuilder", "a.movie out.pss --disc"},
       {"moviebuilder", "--bogus a.movie out.pss --disc d"},
 #ifdef KYR_HAVE_FONTGEN
@@ -211,6 +213,8 @@ TEST(Tools, AnInputItCannotTakeIsOneLineAndExitOne) {
       {"cotwriter", "bad.txt out.cot", "bad.txt: line 1: unknown statement \"v\"", "out.cot"},
       {"cotwriter", "noterrain.txt out.cot", "noterrain.txt: no cells", "out.cot"},
       {"cotwriter", "terrain.txt folder", "cannot write folder: is a directory", ""},
+      {"riderwriter", "folder out", "cannot read folder/skeleton.txt: No such file", "out"},
+      {"riderwriter", "mesh.txt out", "cannot read mesh.txt/skeleton.txt", "out"},
 #ifdef KYR_HAVE_FONTGEN
       {"fontgen", std::string("--font folder") + kFontgenRest, "cannot read the font folder: is a directory", "x.png"},
 #endif
@@ -250,8 +254,14 @@ TEST(Tools, AnOutputFolderIsCreated) {
   const ToolRun disc = RunTool(dir, "mkdisc", "c/d/disc");
   EXPECT_EQ(disc.status, 0) << disc.err;
   EXPECT_TRUE(fs::is_regular_file(dir / "c/d/disc/RIPTYD/GOBS/CFG.GOB"));
-  for (const char* f : {"LAKE.mp", "LAKE.mpz"})
+  for (const char* f : {"LAKE.mp", "LAKE.mpz", "HyAnimG.AS", "HyAnimFe.AS", "TEAMS/Usa/UsCH01IN.GOB",
+                        "TEAMS/Japan/JaCH01PR.GOB"})
     EXPECT_TRUE(fs::is_regular_file(dir / "c/d/disc/RIPTYD/GOBS" / f)) << f;
+  const std::string riders = (TestPaths::SourceDir() / "assets/riders").string();
+  const ToolRun rider = RunTool(dir, "riderwriter", "'" + riders + "' e/f/riders");
+  EXPECT_EQ(rider.status, 0) << rider.err;
+  for (const char* f : {"HyAnimG.AS", "HyAnimFe.AS", "SpRiderLo.kmi", "SpRiderHi.kmi", "SpRider.swz"})
+    EXPECT_TRUE(fs::is_regular_file(dir / "e/f/riders" / f)) << f;
 }
 
 // The AI maps of the sample course pass the check; a damaged copy is refused

@@ -19,12 +19,12 @@ int Racers(const HyWorld* world, BasePlayer** out) {
 
 }  // namespace
 
-void HyBaseGame::Process() {
+void HyStandinGame::Process() {
   if (++frames == kStandinRaceFrames) FinishRace();
   if (frames >= kStandinRaceFrames && gApp) gApp->gameOver = 1;
 }
 
-void HyBaseGame::FinishRace() {
+void HyStandinGame::FinishRace() {
   if (!world) return;
   const int n = std::clamp(world->numberAllPlayers, 0, 8);
   for (int i = 0; i < n; ++i) {

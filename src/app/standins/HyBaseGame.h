@@ -1,4 +1,5 @@
-// Stand-in of the game modes: a race that ends by itself kStandinRaceFrames
+// Stand-in of the game modes over the game-mode interface
+// (game/race/HyBaseGame.h): a race that ends by itself kStandinRaceFrames
 // frames after it starts, as if every racer had crossed the finish line; at
 // that moment each racer of the world gets a fixed finish time and trick
 // score by its place among the world's players (kStandinRaceTimes,
@@ -8,41 +9,37 @@
 
 #include <cstdint>
 
-class BasePlayer;
-class HyWorld;
-class Sound;
+#include "game/race/HyBaseGame.h"
 
 constexpr uint32_t kStandinRaceFrames = 150;  // five seconds at 30 frames a second
 // The finish time (seconds) and trick score of the world's player i.
 constexpr float kStandinRaceTimes[8] = {95.5f, 92.25f, 97.75f, 90.5f, 99.25f, 93.75f, 101.0f, 96.25f};
 constexpr int32_t kStandinTrickScores[8] = {4250, 6120, 3875, 5480, 2960, 7015, 3340, 4800};
 
-class HyBaseGame {
+// What the four stand-in modes share.
+class HyStandinGame : public HyBaseGame {
  public:
-  HyBaseGame(HyWorld* w, Sound* s) : world(w), sound(s) {}
-  virtual ~HyBaseGame() = default;
+  using HyBaseGame::HyBaseGame;
 
-  virtual void EnterStartingLine() {}
-  virtual void StartRace() {}
-  virtual void Init() { frames = 0; }
-  virtual void Reset() { frames = 0; }
+  void EnterStartingLine() override {}
+  void StartRace() override {}
+  void Init() override { frames = 0; }
+  void Reset() override { frames = 0; }
   // The race step: ends the game (the record's gameOver) after
   // kStandinRaceFrames steps, giving the racers their times and scores.
-  virtual void Process();
+  void Process() override;
   // Every racer of the world crosses the finish line.
   void FinishRace();
-  virtual void Display() {}
-  virtual void InitOSD() {}
-  virtual void DrawOSD() {}
+  void Display() override {}
+  void InitOSD() override {}
+  void DrawOSD() override {}
 
-  HyWorld* world;
-  Sound* sound;
   uint32_t frames = 0;  // race steps since Init or Reset
 };
 
-class HyRace : public HyBaseGame {
+class HyRace : public HyStandinGame {
  public:
-  using HyBaseGame::HyBaseGame;
+  using HyStandinGame::HyStandinGame;
   // The world's racers (8 at most) by finish time, fastest first, into
   // players; returns their number (0 without a world).
   int GetPlacment(BasePlayer** players);
@@ -57,7 +54,7 @@ class HyTime : public HyRace {
  public:
   using HyRace::HyRace;
 };
-class HyRescue : public HyBaseGame {
+class HyRescue : public HyStandinGame {
  public:
-  using HyBaseGame::HyBaseGame;
+  using HyStandinGame::HyStandinGame;
 };

@@ -1,13 +1,15 @@
 // Stand-in of a loaded course: an empty world (no water or animated objects)
 // with the operations the application and the screens call, and one racer
-// for each player definition of its load; the presentation layer at its
-// start, with the presentation camera manager the screens drive.
+// (the race gameplay's HumanPlayer or CpuPlayer, without craft or rider) for
+// each player definition of its load; the presentation layer at its start,
+// with the presentation camera manager the screens drive.
 #pragma once
 
 #include <cstdint>
 
 #include "app/standins/HyGame.h"
 #include "app/standins/WorldLoader.h"
+#include "game/race/Players.h"
 
 namespace KyrCore {
 class ZAllocator;
@@ -68,28 +70,6 @@ class PresentationLayer {
 class AnimatedObjects {
  public:
   void StartAnimatingGroup(const char*) {}
-};
-
-// A racer of the world: a human player or a computer-driven one.
-class BasePlayer {
- public:
-  virtual ~BasePlayer() = default;
-  // True for computer-driven racers.
-  virtual bool IsCpuPlayer() const { return false; }
-  void SetWorld(HyWorld* w) { world = w; }
-  void SetRace(HyBaseGame* g) { race = g; }
-  HyWorld* world = nullptr;
-  HyBaseGame* race = nullptr;
-  // name: the rider key ("USA", ...); id: the human players 0 and 1, the
-  // computer racers their place among the player definitions.
-  PlayerInfo playerInfo{};
-  float raceTime = 0.0f;  // seconds, set when the racer finishes
-  int32_t trickScore = 0;
-};
-class HumanPlayer : public BasePlayer {};
-class CpuPlayer : public BasePlayer {
- public:
-  bool IsCpuPlayer() const override { return true; }
 };
 
 class HyWorld {

@@ -19,7 +19,7 @@
 #include "common/KyrEngine/RenderContext.h"
 #include "common/fw/UxGameMgr.h"
 #include "frontend/FeDB.h"
-#include "frontend/SaveData.h"
+#include "frontend/save/SaveData.h"
 #include "mkdisc/DiscContent.h"
 #include "platform/cdvd/Cdvd.h"
 #include "platform/console/devices/Devices.h"
@@ -238,8 +238,8 @@ TEST_F(GameLoad, AComboRaceLoadsInOrderWithTheGameColumnAndTheRaceLoader) {
   // Every racer knows its world and its game.
   ASSERT_EQ(app().world->numberAllPlayers, 4);
   for (int i = 0; i < 4; ++i) {
-    EXPECT_EQ(app().world->allPlayers[i]->world, app().world) << i;
-    EXPECT_EQ(app().world->allPlayers[i]->race, app().game) << i;
+    EXPECT_EQ(app().world->allPlayers[i]->hyWorld, app().world) << i;
+    EXPECT_EQ(app().world->allPlayers[i]->hyRace, app().game) << i;
   }
   EXPECT_EQ(app().gameLoadFailed, 0);
   EXPECT_EQ(app().memStore.state, MemPartition::cGame);

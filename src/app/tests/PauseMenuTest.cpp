@@ -25,7 +25,7 @@
 #include "common/fw/UxScreenMgr.h"
 #include "common/fw/UxViewTypes.h"
 #include "frontend/FeDB.h"
-#include "frontend/SaveData.h"
+#include "frontend/save/SaveData.h"
 #include "frontend/screens/PauseMenu.h"
 #include "frontend/screens/ScreenTables.h"
 #include "AppFixture.h"

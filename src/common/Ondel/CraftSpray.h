@@ -29,6 +29,10 @@ class VifDmaConstructor;
 class ZCraftPEmitter;
 }  // namespace KyrEngine
 
+namespace OndelEngine {
+
+// The spray's tuning, in the water library's namespace: the configuration's
+// section of the same name (game/config) is a different record.
 struct CraftSprayConfig {
   bool drawCraftSpray = true;
   float rateJet = 6.0f;
@@ -68,8 +72,6 @@ struct CraftSprayConfig {
   float angleHorzFrontLeading = -81.0f;
   float angleHorzRearTrailing = -80.0f;
 };
-
-namespace OndelEngine {
 
 class WaterCraft;
 struct BuoyancyPoint;

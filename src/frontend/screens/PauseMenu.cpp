@@ -9,7 +9,7 @@
 #include "app/standins/HyBaseGame.h"
 #include "app/standins/HyGame.h"
 #include "app/standins/HyWorld.h"
-#include "app/standins/Sound.h"
+#include "app/standins/sound/Sound.h"
 #include "common/fw/GameScrnNodes.h"
 #include "common/fw/PadMgr.h"
 #include "common/fw/UxGraphicsMgr.h"
@@ -18,7 +18,7 @@
 #include "common/fw/UxViewMgr.h"
 #include "common/fw/UxViewTypes.h"
 #include "frontend/FeDB.h"
-#include "frontend/SaveData.h"
+#include "frontend/save/SaveData.h"
 #include "frontend/screens/IntroScreens.h"
 
 namespace {

@@ -5,3 +5,14 @@
 // bookkeeping. This header is the library's public face: callers outside
 // src/game/race include it and nothing else.
 #pragma once
+
+#include "game/race/AnimatingRider.h"
+#include "game/race/Boost.h"
+#include "game/race/CraftController.h"
+#include "game/race/HyBaseGame.h"
+#include "game/race/HyCamera.h"
+#include "game/race/RiderAnim.h"
+#include "game/race/RiderAnimDB.h"
+#include "game/race/Players.h"
+#include "game/race/RaceApp.h"
+#include "game/race/Replay.h"

@@ -16,7 +16,7 @@
 
 #include "app/standins/HyBaseGame.h"
 #include "app/standins/HyWorld.h"
-#include "app/standins/Sound.h"
+#include "app/standins/sound/Sound.h"
 #include "app/standins/WorldLoader.h"
 
 namespace Doubles {

@@ -58,7 +58,7 @@ class CraftSprayTest : public ::testing::Test {
 
   OndelTest::MainArena arena;
   WaterCraft craft;
-  CraftSprayConfig config;
+  OndelEngine::CraftSprayConfig config;
   KyrEngine::ZPDTandemLines lines{Vector3(0, 0, 0), Vector3(0, 0, 0), Vector3(0, 0, 0), Vector3(0, 0, 0)};
   KyrEngine::ZPDTandemLines turboLines{Vector3(0, 0, 0), Vector3(0, 0, 0), Vector3(0, 0, 0), Vector3(0, 0, 0)};
   KyrEngine::ZPDSphereShell jetShell{Vector3(0, 0, 0), 0.0f, 0.1f, true};

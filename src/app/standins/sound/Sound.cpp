@@ -1,6 +1,5 @@
-#include "app/standins/Sound.h"
+#include "app/standins/sound/Sound.h"
 
-#include "app/core/HyApp.h"
 #include "common/KyrCore/ZLog.h"
 #include "platform/cdvd/Cdvd.h"
 #include "platform/sif/Sif.h"
@@ -13,10 +12,14 @@ void Sound::Init() {
   KyrCore::zprintf("Loading Wexl modules...\n");
   sceCdDiskReady(0);
   if (sceSifLoadModule(kSoundModule, 0, nullptr) < 0) KyrCore::zprintf("Can't load module %s\n", kSoundModule);
+  if (!engineHeap) {
+    KyrCore::zprintf("Sound: no heap for the sound engine\n");
+    return;
+  }
   KyrCore::zprintf("Initializing sound engine...\n");
-  snd_engine.InitSoundSystem(150, 4, 2, &g_HyApp->memStore.appHeapAllocator);
+  snd_engine.InitSoundSystem(150, 4, 2, engineHeap);
   snd_engine.InitStreaming(5, 12);
-  masterVolume = g_SampVolScale;
+  masterVolume = volumeScale;
   snd_engine.SetGroupVol(8, masterVolume);  // group 8: the master volume
 }
 

@@ -1,4 +1,4 @@
-#include "frontend/SaveData.h"
+#include "frontend/save/SaveData.h"
 
 namespace {
 HyPlayerFile g_tempPlayerFile;
