@@ -14,7 +14,21 @@ Quaternion::Quaternion(const Vector3& axis, float angle) {
 }
 
 Quaternion::Quaternion(const Vector3& from, const Vector3& to) {
-  const Vector3 axis = (from % to).Normalized();
+  const Vector3 cross = from % to;
+  const Vector3 axis = cross.Normalized();
+  // Opposite directions have no cross product (or only rounding's): any axis
+  // square to `from` turns one onto the other by half a turn (the one across the component of
+  // `from` that is smallest, so the cross product is well away from zero).
+  if (cross * cross <= 1e-10f * (from * from) * (to * to) && from * to < 0.0f) {
+    const float ax = std::fabs(from.x), ay = std::fabs(from.y), az = std::fabs(from.z);
+    const Vector3 other = ax <= ay && ax <= az ? Vector3(1, 0, 0) : ay <= az ? Vector3(0, 1, 0) : Vector3(0, 0, 1);
+    const Vector3 a = (from % other).Normalized();
+    x = a.x;
+    y = a.y;
+    z = a.z;
+    w = 0.0f;
+    return;
+  }
   // The dot product of two unit vectors may round past 1; acos is kept in range.
   const float half = AngleFromCos(from.Normalized() * to.Normalized()) / 2.0f;
   const float s = std::sin(half);

@@ -123,6 +123,12 @@ TEST(Quaternion, ConstructionAndPacking) {
   const Quaternion par(Vector3(1, 1, 1), Vector3(2, 2, 2));  // parallel: zero axis, no NaN
   EXPECT_TRUE(Finite(par));
   EXPECT_TRUE(par.Equals(Quaternion(), 1e-3f));
+  // Opposite directions: half a turn about some axis square to them, never the zero quaternion.
+  for (const Vector3& d : {Vector3(0, 0, -1), Vector3(1, 0, 0), Vector3(0.3f, -2, 0.5f)}) {
+    const Quaternion opp(d, -d * 3.0f);
+    EXPECT_NEAR(opp.x * opp.x + opp.y * opp.y + opp.z * opp.z + opp.w * opp.w, 1.0f, kTol);
+    EXPECT_TRUE((opp * d.Normalized()).Equals(-d.Normalized(), 1e-4f));
+  }
 
   EXPECT_EQ(Quaternion(Pack16Quaternion(0, 0, 32767, -32767)), Quaternion(0, 0, 1, -1));
   EXPECT_EQ(Quaternion(Pack8Quaternion(127, 0, 0, -127)), Quaternion(1, 0, 0, -1));
