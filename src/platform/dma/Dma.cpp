@@ -63,69 +63,83 @@ bool Data(int ch, sceDmaChan& c, uint32_t madr, uint32_t qwc, const char* what) 
   return true;
 }
 
+// One tag of a source chain, read at tadr: where its data lies and how many
+// quadwords, the next tag's address, and whether the chain ends after this
+// tag's data. It sets CHCR's TAG bits; call and ret push and pop the
+// channel's address stack (CHCR.ASP, ASR0/ASR1). False when the tag cannot be
+// read or a call finds the stack full (both diagnosed).
+struct SourceTag {
+  const uint8_t* bytes;
+  uint32_t qwc, id, madr, next;
+  bool irq, end;
+};
+
+bool ReadSourceTag(int ch, sceDmaChan& c, uint32_t tadr, SourceTag& t) {
+  t.bytes = Resolve(ch, tadr, 16, "tag");
+  if (!t.bytes) return false;
+  uint64_t tag;
+  std::memcpy(&tag, t.bytes, 8);
+  t.qwc = uint32_t(tag & 0xFFFFu);
+  t.id = uint32_t(tag >> 28) & 7u;
+  t.irq = (tag >> 31) & 1u;
+  const uint32_t addr = uint32_t(tag >> 32);
+  c.chcr.TAG = uint32_t(tag >> 16) & 0xFFFFu;
+  uint32_t asp = c.chcr.ASP;
+  t.madr = tadr + 16;
+  t.end = false;
+  switch (t.id) {
+    case 0: t.madr = addr; t.next = tadr + 16; t.end = true; break;  // refe
+    case 1: t.next = t.madr + t.qwc * 16; break;                     // cnt
+    case 2: t.next = addr; break;                                    // next
+    case 3: case 4: t.madr = addr; t.next = tadr + 16; break;        // ref, refs
+    case 5:                                                          // call
+      if (asp >= 2) {
+        Diag::Report("dma", "channel %d: call at 0x%08x with the address stack full; transfer stopped", ch, tadr);
+        return false;
+      }
+      (asp == 0 ? c.asr0 : c.asr1) = t.madr + t.qwc * 16;
+      ++asp;
+      t.next = addr;
+      break;
+    case 6:                                                          // ret
+      if (asp == 0) {
+        t.next = t.madr + t.qwc * 16;
+        t.end = true;
+      } else {
+        t.next = --asp == 1 ? c.asr1 : c.asr0;
+      }
+      break;
+    default: t.next = t.madr + t.qwc * 16; t.end = true; break;      // end
+  }
+  c.chcr.ASP = asp;
+  return true;
+}
+
 bool Chain(int ch, sceDmaChan& c) {
   // Data left in QWC goes first, as on the hardware.
   if ((c.qwc & 0xFFFFu) && !Data(ch, c, c.madr, c.qwc & 0xFFFFu, "data")) return false;
   uint32_t tadr = c.tadr;
-  uint32_t asp = c.chcr.ASP;
   for (uint32_t n = 0;; ++n) {
     if (n == kMaxTags) {
       Diag::Report("dma", "channel %d: chain still going after %u tags (a loop?); transfer stopped", ch, kMaxTags);
       return false;
     }
-    const uint8_t* tp = Resolve(ch, tadr, 16, "tag");
-    if (!tp) return false;
-    uint64_t tag;
-    std::memcpy(&tag, tp, 8);
-    const uint32_t qwc = uint32_t(tag & 0xFFFFu);
-    const uint32_t id = uint32_t(tag >> 28) & 7u;
-    const bool irq = (tag >> 31) & 1u;
-    const uint32_t addr = uint32_t(tag >> 32);
-    c.chcr.TAG = uint32_t(tag >> 16) & 0xFFFFu;
     c.tadr = tadr;
-    uint32_t madr, next;
-    bool end = false;
-    switch (id) {
-      case 0: madr = addr; next = tadr + 16; end = true; break;        // refe
-      case 1: madr = tadr + 16; next = madr + qwc * 16; break;         // cnt
-      case 2: madr = tadr + 16; next = addr; break;                    // next
-      case 3: case 4: madr = addr; next = tadr + 16; break;            // ref, refs
-      case 5:                                                          // call
-        madr = tadr + 16;
-        if (asp >= 2) {
-          Diag::Report("dma", "channel %d: call at 0x%08x with the address stack full; transfer stopped", ch, tadr);
-          c.chcr.ASP = asp;
-          return false;
-        }
-        (asp == 0 ? c.asr0 : c.asr1) = madr + qwc * 16;
-        ++asp;
-        next = addr;
-        break;
-      case 6:                                                          // ret
-        madr = tadr + 16;
-        if (asp == 0) {
-          next = madr + qwc * 16;
-          end = true;
-        } else {
-          next = --asp == 1 ? c.asr1 : c.asr0;
-        }
-        break;
-      default: madr = tadr + 16; next = madr + qwc * 16; end = true; break;  // end
-    }
-    c.chcr.ASP = asp;
+    SourceTag t;
+    if (!ReadSourceTag(ch, c, tadr, t)) return false;
     if (c.chcr.TTE) {
-      bool ok = ch == 2 ? Deliver(ch, tp, 4, 0) : Deliver(ch, tp + 8, 2, 2);
+      bool ok = ch == 2 ? Deliver(ch, t.bytes, 4, 0) : Deliver(ch, t.bytes + 8, 2, 2);
       if (!ok) {
         Diag::Report("dma", "channel %d: the device stopped the stream at the %s tag at 0x%08x; transfer stopped", ch,
-                     kTagNames[id], tadr);
+                     kTagNames[t.id], tadr);
         return false;
       }
     }
-    if (!Data(ch, c, madr, qwc, kTagNames[id])) return false;
-    c.tadr = next;
+    if (!Data(ch, c, t.madr, t.qwc, kTagNames[t.id])) return false;
+    c.tadr = t.next;
     if (!c.chcr.STR) return true;  // stopped by a register write
-    if (end || (irq && c.chcr.TIE)) return true;
-    tadr = next;
+    if (t.end || (t.irq && c.chcr.TIE)) return true;
+    tadr = t.next;
   }
 }
 
@@ -145,48 +159,12 @@ void EndPulled(int ch) {
 // next tag, CHCR its TAG bits and the address stack. False when it is
 // malformed (diagnosed).
 bool PullTag(int ch, sceDmaChan& c) {
-  const uint32_t tadr = c.tadr;
-  const uint8_t* tp = Resolve(ch, tadr, 16, "tag");
-  if (!tp) return false;
-  uint64_t tag;
-  std::memcpy(&tag, tp, 8);
-  const uint32_t qwc = uint32_t(tag & 0xFFFFu);
-  const uint32_t id = uint32_t(tag >> 28) & 7u;
-  const bool irq = (tag >> 31) & 1u;
-  const uint32_t addr = uint32_t(tag >> 32);
-  uint32_t asp = c.chcr.ASP;
-  uint32_t madr = tadr + 16, next;
-  bool last = false;
-  switch (id) {
-    case 0: madr = addr; next = tadr + 16; last = true; break;  // refe
-    case 1: next = madr + qwc * 16; break;                      // cnt
-    case 2: next = addr; break;                                 // next
-    case 3: case 4: madr = addr; next = tadr + 16; break;       // ref, refs
-    case 5:                                                     // call
-      if (asp >= 2) {
-        Diag::Report("dma", "channel %d: call at 0x%08x with the address stack full; transfer stopped", ch, tadr);
-        return false;
-      }
-      (asp == 0 ? c.asr0 : c.asr1) = madr + qwc * 16;
-      ++asp;
-      next = addr;
-      break;
-    case 6:                                                     // ret
-      if (asp == 0) {
-        next = madr + qwc * 16;
-        last = true;
-      } else {
-        next = --asp == 1 ? c.asr1 : c.asr0;
-      }
-      break;
-    default: next = madr + qwc * 16; last = true; break;        // end
-  }
-  c.chcr.ASP = asp;
-  c.chcr.TAG = uint32_t(tag >> 16) & 0xFFFFu;
-  c.madr = madr;
-  c.qwc = qwc;
-  c.tadr = next;
-  g_pullLast[ch] = last || (irq && c.chcr.TIE);
+  SourceTag t;
+  if (!ReadSourceTag(ch, c, c.tadr, t)) return false;
+  c.madr = t.madr;
+  c.qwc = t.qwc;
+  c.tadr = t.next;
+  g_pullLast[ch] = t.end || (t.irq && c.chcr.TIE);
   return true;
 }
 
