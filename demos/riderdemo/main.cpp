@@ -48,6 +48,7 @@
 #include "platform/host/video/Video.h"
 #include "platform/mem/Memory.h"
 #include "riderwriter/RiderWriter.h"
+#include "toolio/ToolIo.h"
 
 using namespace KyrEngine;
 using KyrMath::Vector3;
@@ -87,16 +88,6 @@ int ScriptFrames() {
   int n = 0;
   for (const ScriptLine& l : kScript) n += l.frames;
   return n;
-}
-
-uint32_t Crc32(uint32_t crc, const void* data, size_t n) {
-  const auto* p = static_cast<const uint8_t*>(data);
-  crc = ~crc;
-  for (size_t i = 0; i < n; ++i) {
-    crc ^= p[i];
-    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
-  return ~crc;
 }
 
 // ---------------------------------------------------------------------------
@@ -279,12 +270,12 @@ int main(int argc, char** argv) {
       const KyrMath::Box3 around = rider.racerBaseGuy.boundingBox;
       rider.UpdateVisibility(&around, cams, 1);
 
-      run.crc = Crc32(run.crc, &craft.position, sizeof craft.position);
-      run.crc = Crc32(run.crc, &craft.orientation, sizeof craft.orientation);
-      run.crc = Crc32(run.crc, &rider.riderHipPos, sizeof rider.riderHipPos);
-      run.crc = Crc32(run.crc, &rider.animationState, sizeof rider.animationState);
+      run.crc = ToolIo::Crc32(run.crc, &craft.position, sizeof craft.position);
+      run.crc = ToolIo::Crc32(run.crc, &craft.orientation, sizeof craft.orientation);
+      run.crc = ToolIo::Crc32(run.crc, &rider.riderHipPos, sizeof rider.riderHipPos);
+      run.crc = ToolIo::Crc32(run.crc, &rider.animationState, sizeof rider.animationState);
       const Vector3 eye = camera.GetPosition();
-      run.crc = Crc32(run.crc, &eye, sizeof eye);
+      run.crc = ToolIo::Crc32(run.crc, &eye, sizeof eye);
       ++run.frame;
 
       // The frame: the water, the craft, the rider, the craft's spray lines.

@@ -9,6 +9,7 @@
 #include "airacesim/KinematicCraft.h"
 #include "common/KyrCore/Allocators.h"
 #include "game/ai/AI.h"
+#include "toolio/ToolIo.h"
 
 namespace AiraceSim {
 
@@ -203,16 +204,6 @@ const char* CurrentSlot(const ZAI::Script* s) {
 
 }  // namespace
 
-uint32_t Crc32(const void* data, size_t size) {
-  const auto* p = static_cast<const uint8_t*>(data);
-  uint32_t crc = 0xFFFFFFFFu;
-  for (size_t i = 0; i < size; ++i) {
-    crc ^= p[i];
-    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
-  return ~crc;
-}
-
 bool RunDrill(const DrillOptions& options, std::string* output, std::string* error) {
   if (!options.heap || options.heapSize < kMinHeapSize) {
     *error = Format("the AI pools need a block of at least %d bytes", kMinHeapSize);
@@ -310,7 +301,7 @@ bool RunDrill(const DrillOptions& options, std::string* output, std::string* err
   ZAI::Log silent;
   ZAI::Unit::setLog(silent);
 
-  text += Format("crc32 %08X\n", Crc32(text.data(), text.size()));
+  text += Format("crc32 %08X\n", ToolIo::Crc32(0, text.data(), text.size()));
   *output = std::move(text);
   return true;
 }

@@ -29,7 +29,4 @@ struct DrillOptions {
 
 bool RunDrill(const DrillOptions& options, std::string* output, std::string* error);
 
-// The CRC-32 (IEEE, reflected) of the bytes.
-uint32_t Crc32(const void* data, size_t size);
-
 }  // namespace AiraceSim

@@ -13,6 +13,7 @@
 #include "game/ai/Branches.h"
 #include "game/ai/RaceScript.h"
 #include "game/ai/RaceUnits.h"
+#include "toolio/ToolIo.h"
 
 namespace AiraceSim {
 
@@ -409,7 +410,7 @@ bool RunRace(const RaceOptions& o, std::string* output, std::string* error) {
     text += Format("place %d %-7s %8.2f s%s\n", p + 1, r->guy->getName(), static_cast<double>(time),
                    estimated ? " (estimated)" : "");
   }
-  text += Format("crc32 %08X\n", Crc32(text.data(), text.size()));
+  text += Format("crc32 %08X\n", ToolIo::Crc32(0, text.data(), text.size()));
   *output = std::move(text);
   return true;
 }

@@ -20,6 +20,7 @@
 #include "h2owriter/H2oWriter.h"
 #include "hcpwriter/HcpWriter.h"
 #include "ktiwriter/KtiWriter.h"
+#include "toolio/ToolIo.h"
 
 namespace CraftSandbox {
 
@@ -29,16 +30,6 @@ using KyrMath::Vector3;
 using OndelEngine::WaterCraft;
 
 namespace {
-
-uint32_t Crc32(uint32_t crc, const void* data, size_t n) {
-  const auto* p = static_cast<const uint8_t*>(data);
-  crc = ~crc;
-  for (size_t i = 0; i < n; ++i) {
-    crc ^= p[i];
-    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
-  return ~crc;
-}
 
 // A copy of an image in the heap (64-byte aligned), where pointers into it
 // are console addresses.
@@ -307,8 +298,8 @@ void Course::Step() {
   sprayPeak = std::max(sprayPeak, rate);
   for (int i = -1; i < nCpu; ++i) {
     const WaterCraft* c = i < 0 ? human : cpu[i];
-    crc = Crc32(crc, &c->position, sizeof c->position);
-    crc = Crc32(crc, &c->orientation, sizeof c->orientation);
+    crc = ToolIo::Crc32(crc, &c->position, sizeof c->position);
+    crc = ToolIo::Crc32(crc, &c->orientation, sizeof c->orientation);
   }
   if (onFrame) onFrame();
 }

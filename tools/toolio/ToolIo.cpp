@@ -1,5 +1,7 @@
 #include "toolio/ToolIo.h"
 
+#include <zlib.h>
+
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -11,6 +13,10 @@
 #include <system_error>
 
 namespace ToolIo {
+
+uint32_t Crc32(uint32_t crc, const void* data, size_t n) {
+  return static_cast<uint32_t>(crc32_z(crc, static_cast<const Bytef*>(data), n));
+}
 namespace fs = std::filesystem;
 
 namespace {

@@ -27,6 +27,10 @@ constexpr int kDone = 0;
 constexpr int kBadInput = 1;
 constexpr int kBadUsage = 2;
 
+// CRC-32 (zlib's polynomial and values) of n bytes, continuing from crc (0
+// to start): the run checksums the tools and demos print.
+uint32_t Crc32(uint32_t crc, const void* data, size_t n);
+
 // True for "-h" and "--help".
 bool IsHelp(const std::string& arg);
 

@@ -10,6 +10,7 @@
 #include "h2owriter/H2oWriter.h"
 #include "ktiwriter/KtiWriter.h"
 #include "ktiwriter/SwzWriter.h"
+#include "toolio/ToolIo.h"
 
 namespace WaterDemo {
 
@@ -156,23 +157,6 @@ void PathAt(float t, Vector3* p, Vector2* heading) {
   *heading = Vector2(-std::sin(a), std::cos(a));
 }
 
-uint32_t Crc32(uint32_t crc, const void* data, size_t n) {
-  static uint32_t table[256];
-  static bool made = false;
-  if (!made) {
-    for (uint32_t i = 0; i < 256; ++i) {
-      uint32_t c = i;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      table[i] = c;
-    }
-    made = true;
-  }
-  const auto* b = static_cast<const uint8_t*>(data);
-  crc = ~crc;
-  for (size_t i = 0; i < n; ++i) crc = table[(crc ^ b[i]) & 0xFF] ^ (crc >> 8);
-  return ~crc;
-}
-
 }  // namespace
 
 bool Scene::Build(KyrEngine::RenderContext* rc_, KyrCore::ZStackAllocator* heap, bool lowRes, std::string* error) {
@@ -290,8 +274,8 @@ uint32_t Scene::HeightsAndFoamCrc() const {
   for (int i = 0; i < domain->nGridlets; ++i) {
     const Gridlet* g = domain->gridlets[i];
     if (g->lod != 0) continue;
-    crc = Crc32(crc, g->zGrid[par], size_t(g->zFieldSizeBytes));
-    crc = Crc32(crc, g->foam, size_t(g->zFieldSizeBytes));
+    crc = ToolIo::Crc32(crc, g->zGrid[par], size_t(g->zFieldSizeBytes));
+    crc = ToolIo::Crc32(crc, g->foam, size_t(g->zFieldSizeBytes));
   }
   return crc;
 }

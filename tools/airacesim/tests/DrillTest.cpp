@@ -10,6 +10,7 @@
 
 #include "airacesim/Drill.h"
 #include "platform/mem/Memory.h"
+#include "toolio/ToolIo.h"
 
 namespace {
 
@@ -35,8 +36,10 @@ int Count(const std::vector<std::string>& lines, const std::string& part) {
 }
 
 TEST(Drill, Crc32OfTheCheckString) {
-  EXPECT_EQ(AiraceSim::Crc32("123456789", 9), 0xCBF43926u);
-  EXPECT_EQ(AiraceSim::Crc32("", 0), 0u);
+  EXPECT_EQ(ToolIo::Crc32(0, "123456789", 9), 0xCBF43926u);
+  EXPECT_EQ(ToolIo::Crc32(0, "", 0), 0u);
+  // Continued over two pieces: the same as over the whole.
+  EXPECT_EQ(ToolIo::Crc32(ToolIo::Crc32(0, "1234", 4), "56789", 5), 0xCBF43926u);
 }
 
 TEST(Drill, RunsTheThreeTreesToTheirEndTheSameWayTwice) {
@@ -50,7 +53,7 @@ TEST(Drill, RunsTheThreeTreesToTheirEndTheSameWayTwice) {
   // The last line is the CRC of everything before it.
   const std::string body = first.substr(0, first.size() - lines.back().size() - 1);
   char crc[32];
-  std::snprintf(crc, sizeof crc, "crc32 %08X", AiraceSim::Crc32(body.data(), body.size()));
+  std::snprintf(crc, sizeof crc, "crc32 %08X", ToolIo::Crc32(0, body.data(), body.size()));
   EXPECT_EQ(lines.back(), crc);
 
   // The traced first ticks: each root, its spray and the units it steps.
