@@ -72,17 +72,7 @@ Kmic::Mesh FigureMesh() {
   }
   for (int i = 0; i < cFigureBones; ++i) {
     Kmic::Mesh box = Kmic::Box(kParts[i].name, kParts[i].mn, kParts[i].mx, kParts[i].color, "");
-    const uint32_t v0 = static_cast<uint32_t>(m.vertices.size());
-    for (Kmic::Vertex v : box.vertices) {
-      v.bones[0] = i;
-      v.weights[0] = 1.0f;
-      m.vertices.push_back(v);
-    }
-    for (Kmic::Triangle t : box.triangles) {
-      for (uint32_t& k : t.v) k += v0;
-      t.material = 0;
-      m.triangles.push_back(t);
-    }
+    Kmic::AppendRigid(m, box, i);
   }
   return m;
 }

@@ -104,6 +104,9 @@ Mesh Buoy(const std::string& name, float radius, float height, Color a, Color b,
 Mesh Hull(const std::string& name, float length, float beam, float depth, Color color, const std::string& texture);
 // A flat grid (water or ground) of n x n quads.
 Mesh Plane(const std::string& name, float size, int n, float uvRepeat, Color color, const std::string& texture);
+// Appends a part to a mesh with every vertex of the part bound wholly to one
+// bone and every triangle on material 0 (figures built of rigid limbs).
+void AppendRigid(Mesh& mesh, const Mesh& part, uint32_t bone);
 // A jointed arm of `segments` boxes along x, one bone per segment, each
 // vertex weighted to its segment's bone and (near a joint) the next.
 Mesh SkinnedArm(const std::string& name, int segments, float segmentLength, float thickness, Color color,

@@ -230,4 +230,18 @@ Mesh SkinnedArm(const std::string& name, int segments, float len, float t, Color
   return m;
 }
 
+void AppendRigid(Mesh& mesh, const Mesh& part, uint32_t bone) {
+  const uint32_t v0 = static_cast<uint32_t>(mesh.vertices.size());
+  for (Vertex v : part.vertices) {
+    v.bones[0] = bone;
+    v.weights[0] = 1.0f;
+    mesh.vertices.push_back(v);
+  }
+  for (Triangle t : part.triangles) {
+    for (uint32_t& k : t.v) k += v0;
+    t.material = 0;
+    mesh.triangles.push_back(t);
+  }
+}
+
 }  // namespace Kmic

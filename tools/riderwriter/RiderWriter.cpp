@@ -747,17 +747,7 @@ Kmic::Mesh RiderMesh(const Content& c, const TeamDesc& team, bool hiRes) {
         v.normal = turn * v.normal;
       }
     }
-    const uint32_t v0 = uint32_t(m.vertices.size());
-    for (Kmic::Vertex v : part.vertices) {
-      v.bones[0] = p.bone;
-      v.weights[0] = 1.0f;
-      m.vertices.push_back(v);
-    }
-    for (Kmic::Triangle t : part.triangles) {
-      for (uint32_t& i : t.v) i += v0;
-      t.material = 0;
-      m.triangles.push_back(t);
-    }
+    Kmic::AppendRigid(m, part, p.bone);
   }
   return m;
 }
