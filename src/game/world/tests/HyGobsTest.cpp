@@ -22,6 +22,7 @@
 #include "kmic/KmiCompiler.h"
 #include "ktiwriter/KtiWriter.h"
 #include "platform/mem/Memory.h"
+#include "game/world/tests/WorldTestKit.h"
 
 namespace {
 
@@ -42,26 +43,7 @@ uint8_t* Place(const std::vector<uint8_t>& bytes, uint32_t at = 0x02000000u) {
   return p;
 }
 
-// What the diagnostic print wrote while one case ran.
-struct Report {
-  bool wasEnabled = KyrCore::DiagnosticsEnabled();
-  std::string text;
-  bool done = false;
-  Report() {
-    KyrCore::SetDiagnosticsEnabled(true);
-    testing::internal::CaptureStderr();
-  }
-  ~Report() { Text(); }
-  const std::string& Text() {
-    if (!done) {
-      text = testing::internal::GetCapturedStderr();
-      KyrCore::SetDiagnosticsEnabled(wasEnabled);
-      done = true;
-    }
-    return text;
-  }
-  bool Has(const char* s) { return Text().find(s) != std::string::npos; }
-};
+using WorldTest::Report;
 
 std::vector<uint8_t> KtiImage(bool palette) {
   KtiTool::KtiWriter w;
