@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -426,6 +427,46 @@ TEST(HyGobsAnimatedObjects, DamagedElementsLeaveAnEmptyList) {
     EXPECT_EQ(list.count, 0u);
     EXPECT_TRUE(report.Has("animated objects")) << report.Text();
     EXPECT_EQ(std::memcmp(at, e.bytes.data(), e.bytes.size()), 0);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Random damage to the two walked elements: each damaged copy is either
+// refused exactly as it was or taken without reading outside its element
+// (the element ends where main memory ends).
+TEST(HyGobsDamage, RandomBytesAreRefusedOrReadInsideTheElement) {
+  std::mt19937 rng(27);
+  const ObjectElement objects(2, 36);
+  const EmitterElement emitters;
+  for (int round = 0; round < 300; ++round) {
+    const bool walkObjects = round % 2 == 0;
+    std::vector<uint8_t> bytes = walkObjects ? objects.bytes : emitters.bytes;
+    const int hits = 1 + int(rng() % 4);
+    for (int h = 0; h < hits; ++h) {
+      // Damage the words that steer the walk more often than the rest.
+      const size_t at = (rng() % 2) ? (rng() % 64) * 4 % bytes.size() : rng() % bytes.size();
+      bytes[at] = uint8_t(rng());
+    }
+    // The element ends at the last byte of main memory, so a read past it
+    // faults.
+    const std::vector<uint8_t> copy = bytes;
+    const uint32_t start = Host::Mem::kMainSize - uint32_t(bytes.size());
+    ASSERT_EQ(start % 16, 0u);
+    uint8_t* at = Host::Mem::MainMemory() + start;
+    std::memcpy(at, bytes.data(), bytes.size());
+    WorldTest::Report quiet;
+    bool ok;
+    if (walkObjects) {
+      GobAnimatedObjects list{};
+      ok = list.Inflate(at, uint32_t(bytes.size()));
+      if (!ok) EXPECT_EQ(list.count, 0u);
+    } else {
+      ok = reinterpret_cast<ParticleEmitterParamsArray*>(at)->Inflate(uint32_t(bytes.size()), nullptr);
+    }
+    if (!ok) EXPECT_EQ(std::memcmp(at, copy.data(), copy.size()), 0) << round;
   }
 }
 
