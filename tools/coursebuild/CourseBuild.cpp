@@ -11,8 +11,10 @@
 #include "common/Ondel/WaterFile.h"
 #include "cotwriter/CotWriter.h"
 #include "crgwriter/CrgWriter.h"
+#include "gobwriter/GobWriter.h"
 #include "h2owriter/H2oWriter.h"
 #include "kmic/KmiCompiler.h"
+#include "ktiwriter/KtiWriter.h"
 #include "ksibuild/KsiBuilder.h"
 #include "platform/mem/Memory.h"
 #include "toolio/ToolIo.h"
@@ -408,6 +410,57 @@ bool Build(const CourseDesc& d, std::vector<Output>* outputs, std::string* error
                                      sizeof diag))
     return (*error = diag), false;
   outputs->push_back(std::move(regions));
+  return true;
+}
+
+bool Archives(const CourseDesc& d, const std::vector<Output>& files, std::vector<Output>* archives,
+              std::string* error) {
+  archives->clear();
+  if (files.size() != 4) return (*error = "archives need the scene, terrain, water and regions"), false;
+  constexpr unsigned kAlign = 64;
+  auto element = [](GobWriter::Node& node, const Output& o) {
+    node.Ref(o.name.c_str(), Gobs::Element::cUnknown, o.bytes.data(), o.bytes.size(), 0, kAlign);
+  };
+  {
+    GobWriter::Builder b;
+    element(b.Root().Child("Ksi"), files[0]);
+    element(b.Root().Child("TerrainCollision"), files[1]);
+    element(b.Root().Child("CollisionRegions"), files[3]);
+    archives->push_back({d.name + ".GOB", b.Write()});
+  }
+  {
+    GobWriter::Builder b;
+    GobWriter::Node& fog = b.Root().Child("Config").Child("Fog");
+    fog.Int("fogRed", d.fog.r).Int("fogGreen", d.fog.g).Int("fogBlue", d.fog.b);
+    fog.Float("fogIntensity", d.fogIntensity).Float("fogDensity", d.fogDensity).Float("fogDistance", d.fogDistance);
+    GobWriter::Node& ktis = b.Root().Child("Ktis");
+    if (!d.textures.empty()) {
+      // A made-up picture for each named texture: ripples in the colour of
+      // its use.
+      KtiTool::KtiWriter kti;
+      for (const auto& [use, name] : d.textures) {
+        Rgb base = use == "water" ? Rgb{40, 90, 150} : use == "shore" ? Rgb{80, 130, 60}
+                 : use == "bed"   ? Rgb{150, 135, 100} : d.sky;
+        KtiTool::Image image;
+        image.width = image.height = 32;
+        for (uint32_t y = 0; y < 32; ++y)
+          for (uint32_t x = 0; x < 32; ++x) {
+            const float v = 0.85f + 0.15f * std::sin(float(x) * 0.39f) * std::sin(float(x + 2 * y) * 0.2f);
+            image.texels.push_back({uint8_t(float(base.r) * v), uint8_t(float(base.g) * v), uint8_t(float(base.b) * v), 255});
+          }
+        if (!kti.AddTexture(name, KyrEngine::cTexPSMCT32, image, {}, error))
+          return (*error = "texture " + name + ": " + *error), false;
+      }
+      const std::vector<uint8_t> bytes = kti.Build();
+      ktis.Ref((d.name + ".KTI").c_str(), Gobs::Element::cUnknown, bytes.data(), bytes.size(), 0, kAlign);
+    }
+    archives->push_back({d.name + "P.GOB", b.Write()});
+  }
+  {
+    GobWriter::Builder b;
+    element(b.Root().Child("Water"), files[2]);
+    archives->push_back({d.name + "W.GOB", b.Write()});
+  }
   return true;
 }
 

@@ -39,6 +39,15 @@
 //   - the collision regions ("<NAME>.CRG"): walls, buoys, ramps (meshes),
 //     props, and the gates as triggers of object type 0x200 (start), 0x300
 //     (finish) and 0x100 (turbo).
+// Archives packs them as the course's archives:
+//   "<NAME>.GOB"   nodes "Ksi" (the scene), "TerrainCollision" (the grids)
+//                  and "CollisionRegions" (the regions), one element each;
+//   "<NAME>P.GOB"  node "Config" with node "Fog" (fogRed, fogGreen, fogBlue
+//                  as integers, fogIntensity, fogDensity, fogDistance as
+//                  floats) and node "Ktis" (one texture file holding a
+//                  made-up texture for each name the description gives);
+//   "<NAME>W.GOB"  node "Water" (the water file), for every difficulty.
+// Images start on 64-byte boundaries in the archive.
 // DrawPlan makes a plan view from the terrain and region files as written
 // (read back and checked as the game checks them), two metres a pixel.
 //
@@ -111,6 +120,10 @@ struct Output {
 
 // Makes the scene, terrain, water and region files, in that order.
 bool Build(const CourseDesc& desc, std::vector<Output>* outputs, std::string* error);
+
+// The three archives from Build's outputs (in Build's order).
+bool Archives(const CourseDesc& desc, const std::vector<Output>& files, std::vector<Output>* archives,
+              std::string* error);
 
 // The plan view (RGBA, width x height) from a terrain image and a region
 // image as written, with the water level `waterZ`. Refuses images the game

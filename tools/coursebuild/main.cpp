@@ -13,7 +13,9 @@ const char kHelp[] =
     "usage: coursebuild DESCRIPTION --out FOLDER [--plan PNG]\n"
     "Makes a course's scene (.KSI), terrain grids (.COT), water (.H2O) and\n"
     "collision regions (.CRG) in FOLDER (created when missing) from the course\n"
-    "description, each named after the course; with --plan also a plan view of\n"
+    "description, each named after the course, and the course's archives: NAME.GOB\n"
+    "(scene, terrain, regions), NAMEP.GOB (fog, textures), NAMEW.GOB (water);\n"
+    "with --plan also a plan view of\n"
     "the terrain and regions as written, read back from FOLDER.\n"
     "\n"
     "Exit status:\n"
@@ -51,6 +53,9 @@ int main(int argc, char** argv) {
   if (!CourseBuild::Parse(text, description, &desc, &error)) return ToolIo::Fail(kTool, error);
   std::vector<CourseBuild::Output> outputs;
   if (!CourseBuild::Build(desc, &outputs, &error)) return ToolIo::Fail(kTool, description + ": " + error);
+  std::vector<CourseBuild::Output> archives;
+  if (!CourseBuild::Archives(desc, outputs, &archives, &error)) return ToolIo::Fail(kTool, description + ": " + error);
+  outputs.insert(outputs.end(), archives.begin(), archives.end());
   if (!ToolIo::MakeFolder(out, &error)) return ToolIo::Fail(kTool, error);
   for (const CourseBuild::Output& o : outputs)
     if (!ToolIo::WriteFile(out + "/" + o.name, o.bytes, &error)) return ToolIo::Fail(kTool, error);

@@ -16,7 +16,9 @@
 #include "common/KyrCore/Allocators.h"
 #include "common/KyrEngine/AACollisionGrid.h"
 #include "common/KyrEngine/CollisionRegionFile.h"
+#include "common/KyrEngine/Texture/KtiFile.h"
 #include "common/Ondel/WaterFile.h"
+#include "common/gob/Gob.h"
 #include "coursebuild/CourseBuild.h"
 #include "platform/host/png/Png.h"
 #include "platform/mem/Memory.h"
@@ -249,6 +251,57 @@ TEST(CourseBuild, PlanRefusesDamagedFiles) {
   EXPECT_NE(error.find("regions: damaged region file"), std::string::npos) << error;
 }
 
+// The archives opened as the game opens them: every file where the loader
+// looks for it, on a 64-byte boundary, the fog keys and the textures.
+TEST(CourseBuild, ArchivesHoldTheFilesWhereTheLoaderLooks) {
+  const Built b = BuildOk(kSmall);
+  std::vector<CourseBuild::Output> archives;
+  std::string error;
+  ASSERT_TRUE(CourseBuild::Archives(ParseOk(kSmall), b.outputs, &archives, &error)) << error;
+  ASSERT_EQ(archives.size(), 3u);
+  EXPECT_EQ(archives[0].name, "SMALL.GOB");
+  EXPECT_EQ(archives[1].name, "SMALLP.GOB");
+  EXPECT_EQ(archives[2].name, "SMALLW.GOB");
+  Host::Mem::Init();
+  uint8_t* at = Host::Mem::MainMemory() + 0x800000;
+  Gobs::Gob gobs[3];
+  for (size_t i = 0; i < 3; ++i) {
+    std::memcpy(at, archives[i].bytes.data(), archives[i].bytes.size());
+    ASSERT_TRUE(gobs[i].Open(at, archives[i].bytes.size(), archives[i].name.c_str())) << archives[i].name;
+    at += (archives[i].bytes.size() + 0xFFFF) & ~size_t{0xFFFF};
+  }
+  struct Where {
+    int gob;
+    const char* node;
+    const char* ext;
+  };
+  for (const Where& w : {Where{0, "Ksi", ".KSI"}, Where{0, "TerrainCollision", ".COT"},
+                         Where{0, "CollisionRegions", ".CRG"}, Where{2, "Water", ".H2O"}}) {
+    SCOPED_TRACE(w.node);
+    const Gobs::Node node = gobs[w.gob].Root()[w.node].AsNode();
+    ASSERT_TRUE(node);
+    ASSERT_EQ(node.NumberElements(), 1u);
+    const Gobs::Element& e = node[0];
+    const std::vector<uint8_t>& file = b.Get(w.ext);
+    ASSERT_EQ(e.size, file.size());
+    EXPECT_EQ(std::memcmp(e.data, file.data(), file.size()), 0);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(e.data) % 64, 0u);
+  }
+  const Gobs::Node fog = gobs[1].Root()["Config"].AsNode()["Fog"].AsNode();
+  ASSERT_TRUE(fog);
+  EXPECT_EQ(fog["fogRed"].Int(), 10);
+  EXPECT_EQ(fog["fogBlue"].Int(), 30);
+  EXPECT_EQ(fog["fogDensity"].Float(), 0.01f);
+  EXPECT_EQ(fog["fogDistance"].Float(), 100.0f);
+  const Gobs::Node ktis = gobs[1].Root()["Ktis"].AsNode();
+  ASSERT_TRUE(ktis);
+  ASSERT_EQ(ktis.NumberElements(), 1u);
+  auto* kti = reinterpret_cast<KyrEngine::KtiHeader*>(ktis[0].data);
+  ASSERT_TRUE(kti->Relocate(ktis[0].size));
+  ASSERT_EQ(kti->nTextures, 1u);
+  EXPECT_STREQ(kti->Texture(0)->name, "sea");
+}
+
 // The command on the lake course, as mkdisc will run it.
 int RunCourseBuild(const std::string& args, const fs::path& dir) {
   const auto program = TestPaths::BinaryDir() / "tools/coursebuild/coursebuild";
@@ -267,7 +320,7 @@ TEST(CourseBuildCommand, LakeTwiceGivesTheSameFilesAndAPlanOfWaterAndShore) {
   const std::string lake = (TestPaths::SourceDir() / "assets/courses/lake.course").string();
   ASSERT_EQ(RunCourseBuild("'" + lake + "' --out a --plan a.png", dir), 0) << Bytes(dir / "out.txt").data();
   ASSERT_EQ(RunCourseBuild("'" + lake + "' --out b --plan b.png", dir), 0);
-  for (const char* name : {"LAKE.KSI", "LAKE.COT", "LAKE.H2O", "LAKE.CRG"}) {
+  for (const char* name : {"LAKE.KSI", "LAKE.COT", "LAKE.H2O", "LAKE.CRG", "LAKE.GOB", "LAKEP.GOB", "LAKEW.GOB"}) {
     EXPECT_FALSE(Bytes(dir / "a" / name).empty()) << name;
     EXPECT_TRUE(Bytes(dir / "a" / name) == Bytes(dir / "b" / name)) << name;
   }
