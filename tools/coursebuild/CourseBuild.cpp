@@ -29,6 +29,7 @@ constexpr float kPi = 3.14159265358979f;
 constexpr float kGateDepth = 4.0f, kGateHeight = 6.0f;  // a gate's trigger box along and above the water
 constexpr float kWallThickness = 1.0f;
 constexpr float kTile = 64.0f;  // scene terrain tile
+constexpr float kSkyRadius = 2000.0f;
 constexpr int kMaxPlanPixels = 4096;
 
 bool ValidName(const std::string& s) {
@@ -272,29 +273,47 @@ bool Build(const CourseDesc& d, std::vector<Output>* outputs, std::string* error
   const HeightField h = MakeHeightField(d);
   const float floorZ = d.waterZ - d.bed;
 
-  // The scene: terrain tiles, then the items.
-  std::vector<Kmic::Mesh> meshes;
+  // The scene: the terrain in tiles.
+  Kmic::Options options;
+  options.light = true;
+  options.lightDir = Vector3(0.4f, 0.3f, -0.866f);
+  auto compile = [&](const Kmic::Mesh& m, const Kmic::Options& o, std::vector<uint8_t>* image) {
+    if (Kmic::Compile(m, o, image, error)) return true;
+    *error = m.name + ": " + *error;
+    return false;
+  };
+  std::vector<std::vector<uint8_t>> tiles;
   const int step = int(kTile / kSample);
   for (int j = 0; j + 1 < h.ny; j += step)
-    for (int i = 0; i + 1 < h.nx; i += step)
-      meshes.push_back(TerrainTile(h, i, j, std::min(i + step, h.nx - 1), std::min(j + step, h.ny - 1), d.waterZ,
-                                   int(meshes.size())));
+    for (int i = 0; i + 1 < h.nx; i += step) {
+      tiles.emplace_back();
+      const Kmic::Mesh m = TerrainTile(h, i, j, std::min(i + step, h.nx - 1), std::min(j + step, h.ny - 1), d.waterZ,
+                                       int(tiles.size()));
+      if (!compile(m, options, &tiles.back())) return false;
+    }
+  Output scene{d.name + ".KSI", {}};
+  if (!Ksi::Build(tiles, 0, &scene.bytes, error)) return false;
+  outputs->push_back(std::move(scene));
+
+  // The items' models, one for each kind, made after the files below.
+  Kmic::Mesh walls, buoys, ramps, props;
+  walls.name = "walls", buoys.name = "buoys", ramps.name = "ramps", props.name = "props";
   for (const Wall& w : d.walls) {
     const float dx = w.x1 - w.x0, dy = w.y1 - w.y0, len = std::sqrt(dx * dx + dy * dy);
     Kmic::Mesh m = Kmic::Box("wall", Vector3(-kWallThickness / 2, 0.0f, 0.0f),
                              Vector3(kWallThickness / 2, len, w.height + d.bed), {150, 150, 150, 255}, "");
     Place(&m, Vector3(w.x0, w.y0, floorZ), std::atan2(dy, dx) * 180.0f / kPi);
-    meshes.push_back(m);
+    walls.Append(m);
   }
   for (const Buoy& b : d.buoys) {
     Kmic::Mesh m = Kmic::Buoy("buoy", b.radius, b.radius * 3.0f, {240, 120, 20, 255}, {250, 250, 250, 255}, "");
     Place(&m, Vector3(b.x, b.y, d.waterZ - b.radius), 90.0f);
-    meshes.push_back(m);
+    buoys.Append(m);
   }
   for (const Ramp& r : d.ramps) {
     Kmic::Mesh m = Kmic::Ramp("ramp", r.width, r.length, r.height, {170, 120, 70, 255}, "");
     Place(&m, Vector3(r.x, r.y, d.waterZ - 0.5f), r.heading);
-    meshes.push_back(m);
+    ramps.Append(m);
   }
   for (const Prop& p : d.props) {
     const float z = h.Height(p.x, p.y);
@@ -302,19 +321,8 @@ bool Build(const CourseDesc& d, std::vector<Output>* outputs, std::string* error
                           : Kmic::Box("box", Vector3(-p.size / 2, -p.size / 2, 0.0f),
                                       Vector3(p.size / 2, p.size / 2, p.height), {120, 100, 90, 255}, "");
     Place(&m, Vector3(p.x, p.y, z), 90.0f);
-    meshes.push_back(m);
+    props.Append(m);
   }
-  std::vector<std::vector<uint8_t>> models;
-  Kmic::Options options;
-  options.light = true;
-  options.lightDir = Vector3(0.4f, 0.3f, -0.866f);
-  for (const Kmic::Mesh& m : meshes) {
-    models.emplace_back();
-    if (!Kmic::Compile(m, options, &models.back(), error)) return (*error = m.name + ": " + *error), false;
-  }
-  Output scene{d.name + ".KSI", {}};
-  if (!Ksi::Build(models, 0, &scene.bytes, error)) return false;
-  outputs->push_back(std::move(scene));
 
   // The terrain grids: a cell under every point of the bounds.
   CotWriter::CotDesc td;
@@ -410,13 +418,51 @@ bool Build(const CourseDesc& d, std::vector<Output>* outputs, std::string* error
                                      sizeof diag))
     return (*error = diag), false;
   outputs->push_back(std::move(regions));
+
+  // The sky: a dome about the course's middle, fog colour at the horizon
+  // shading to the sky colour overhead, seen from inside.
+  Kmic::Mesh sky;
+  sky.name = "sky";
+  sky.materials.push_back({});
+  const float cx = (d.x0 + d.x1) / 2, cy = (d.y0 + d.y1) / 2, radius = kSkyRadius;
+  constexpr int kRings = 6, kSegments = 16;
+  for (int r = 0; r <= kRings; ++r)
+    for (int k = 0; k <= kSegments; ++k) {
+      const float up = 0.5f * kPi * float(r) / kRings, round = 2.0f * kPi * float(k) / kSegments;
+      const Vector3 dir(std::cos(up) * std::cos(round), std::cos(up) * std::sin(round), std::sin(up));
+      Kmic::Vertex v;
+      v.pos = Vector3(cx, cy, d.waterZ) + dir * radius;
+      v.normal = dir * -1.0f;
+      v.uv = KyrMath::Vector2(float(k) / kSegments, float(r) / kRings);
+      const float t = float(r) / kRings;
+      v.color = {uint8_t(d.fog.r + t * (d.sky.r - d.fog.r)), uint8_t(d.fog.g + t * (d.sky.g - d.fog.g)),
+                 uint8_t(d.fog.b + t * (d.sky.b - d.fog.b)), 255};
+      sky.vertices.push_back(v);
+    }
+  for (uint32_t r = 0; r < kRings; ++r)
+    for (uint32_t k = 0; k < kSegments; ++k) {
+      const uint32_t a = r * (kSegments + 1) + k, b = a + kSegments + 1;
+      sky.triangles.push_back({{a, b + 1, a + 1}, 0});
+      sky.triangles.push_back({{a, b, b + 1}, 0});
+    }
+  Output skyModel{d.name + "SKY.KMI", {}};
+  if (!compile(sky, Kmic::Options{}, &skyModel.bytes)) return false;
+  outputs->push_back(std::move(skyModel));
+  for (const Kmic::Mesh* m : {&walls, &buoys, &ramps, &props}) {
+    if (m->triangles.empty()) continue;
+    std::string upper = m->name;
+    for (char& c : upper) c = char(c - 'a' + 'A');
+    Output model{d.name + upper + ".KMI", {}};
+    if (!compile(*m, options, &model.bytes)) return false;
+    outputs->push_back(std::move(model));
+  }
   return true;
 }
 
 bool Archives(const CourseDesc& d, const std::vector<Output>& files, std::vector<Output>* archives,
               std::string* error) {
   archives->clear();
-  if (files.size() != 4) return (*error = "archives need the scene, terrain, water and regions"), false;
+  if (files.size() < 5) return (*error = "archives need the scene, terrain, water, regions and sky"), false;
   constexpr unsigned kAlign = 64;
   auto element = [](GobWriter::Node& node, const Output& o) {
     node.Ref(o.name.c_str(), Gobs::Element::cUnknown, o.bytes.data(), o.bytes.size(), 0, kAlign);
@@ -426,6 +472,9 @@ bool Archives(const CourseDesc& d, const std::vector<Output>& files, std::vector
     element(b.Root().Child("Ksi"), files[0]);
     element(b.Root().Child("TerrainCollision"), files[1]);
     element(b.Root().Child("CollisionRegions"), files[3]);
+    element(b.Root().Child("SkyKmis").Child("Kmis"), files[4]);
+    GobWriter::Node& kmi = b.Root().Child("Kmi");
+    for (size_t i = 5; i < files.size(); ++i) element(kmi, files[i]);
     archives->push_back({d.name + ".GOB", b.Write()});
   }
   {

@@ -31,17 +31,22 @@
 //
 // One height field (HeightField, sampled every kSample metres over the
 // bounds) gives every output: Build makes
-//   - the scene: terrain tiles coloured by height and one model for each
-//     wall, buoy, ramp and prop, packed as a scene ("<NAME>.KSI");
+//   - the scene: terrain tiles coloured by height ("<NAME>.KSI");
 //   - the terrain grids ("<NAME>.COT"), a cell under every point of the
 //     bounds (every drivable point);
 //   - the water patches ("<NAME>.H2O");
 //   - the collision regions ("<NAME>.CRG"): walls, buoys, ramps (meshes),
 //     props, and the gates as triggers of object type 0x200 (start), 0x300
-//     (finish) and 0x100 (turbo).
+//     (finish) and 0x100 (turbo);
+//   - the sky, a dome shading from the fog colour to the sky colour
+//     ("<NAME>SKY.KMI");
+//   - a model of all the walls, one of the buoys, of the ramps and of the
+//     props ("<NAME>WALLS.KMI", ...: those the course has).
 // Archives packs them as the course's archives:
 //   "<NAME>.GOB"   nodes "Ksi" (the scene), "TerrainCollision" (the grids)
-//                  and "CollisionRegions" (the regions), one element each;
+//                  and "CollisionRegions" (the regions), one element each,
+//                  "SkyKmis" with node "Kmis" (the sky) and "Kmi" (the
+//                  items' models);
 //   "<NAME>P.GOB"  node "Config" with node "Fog" (fogRed, fogGreen, fogBlue
 //                  as integers, fogIntensity, fogDensity, fogDistance as
 //                  floats) and node "Ktis" (one texture file holding a
@@ -118,7 +123,8 @@ struct Output {
   std::vector<uint8_t> bytes;
 };
 
-// Makes the scene, terrain, water and region files, in that order.
+// Makes the scene, terrain, water, region and sky files, in that order,
+// then the items' models.
 bool Build(const CourseDesc& desc, std::vector<Output>* outputs, std::string* error);
 
 // The three archives from Build's outputs (in Build's order).

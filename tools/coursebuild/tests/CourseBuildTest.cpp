@@ -17,6 +17,7 @@
 #include "common/KyrEngine/AACollisionGrid.h"
 #include "common/KyrEngine/CollisionRegionFile.h"
 #include "common/KyrEngine/Texture/KtiFile.h"
+#include "common/KyrEngine/ZModel.h"
 #include "common/Ondel/WaterFile.h"
 #include "common/gob/Gob.h"
 #include "coursebuild/CourseBuild.h"
@@ -178,8 +179,14 @@ Built BuildOk(const std::string& text) {
 
 TEST(CourseBuild, FilesPassTheGamesChecksAndHoldTheCourse) {
   const Built b = BuildOk(kSmall);
-  ASSERT_EQ(b.outputs.size(), 4u);
-  EXPECT_EQ(b.outputs[0].name, "SMALL.KSI");
+  std::vector<std::string> names;
+  for (const auto& o : b.outputs) names.push_back(o.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"SMALL.KSI", "SMALL.COT", "SMALL.H2O", "SMALL.CRG", "SMALLSKY.KMI",
+                                             "SMALLWALLS.KMI", "SMALLBUOYS.KMI", "SMALLRAMPS.KMI", "SMALLPROPS.KMI"}));
+  char why[256] = {};
+  for (size_t i = 4; i < b.outputs.size(); ++i)
+    EXPECT_TRUE(KyrEngine::CheckKmiFileImage(b.outputs[i].bytes.data(), b.outputs[i].bytes.size(), why, sizeof why))
+        << b.outputs[i].name << ": " << why;
   char diag[256] = {};
   const auto& water = b.Get(".H2O");
   EXPECT_TRUE(OndelEngine::WaterFile::Validate(water.data(), water.size(), "w", diag, sizeof diag)) << diag;
@@ -287,6 +294,14 @@ TEST(CourseBuild, ArchivesHoldTheFilesWhereTheLoaderLooks) {
     EXPECT_EQ(std::memcmp(e.data, file.data(), file.size()), 0);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(e.data) % 64, 0u);
   }
+  const Gobs::Node sky = gobs[0].Root()["SkyKmis"].AsNode()["Kmis"].AsNode();
+  ASSERT_TRUE(sky);
+  ASSERT_EQ(sky.NumberElements(), 1u);
+  EXPECT_EQ(sky[0].size, b.outputs[4].bytes.size());
+  const Gobs::Node kmi = gobs[0].Root()["Kmi"].AsNode();
+  ASSERT_TRUE(kmi);
+  ASSERT_EQ(kmi.NumberElements(), 4u);
+  for (unsigned i = 0; i < 4; ++i) EXPECT_EQ(std::memcmp(kmi[i].data, b.outputs[5 + i].bytes.data(), kmi[i].size), 0);
   const Gobs::Node fog = gobs[1].Root()["Config"].AsNode()["Fog"].AsNode();
   ASSERT_TRUE(fog);
   EXPECT_EQ(fog["fogRed"].Int(), 10);
@@ -320,7 +335,8 @@ TEST(CourseBuildCommand, LakeTwiceGivesTheSameFilesAndAPlanOfWaterAndShore) {
   const std::string lake = (TestPaths::SourceDir() / "assets/courses/lake.course").string();
   ASSERT_EQ(RunCourseBuild("'" + lake + "' --out a --plan a.png", dir), 0) << Bytes(dir / "out.txt").data();
   ASSERT_EQ(RunCourseBuild("'" + lake + "' --out b --plan b.png", dir), 0);
-  for (const char* name : {"LAKE.KSI", "LAKE.COT", "LAKE.H2O", "LAKE.CRG", "LAKE.GOB", "LAKEP.GOB", "LAKEW.GOB"}) {
+  for (const char* name : {"LAKE.KSI", "LAKE.COT", "LAKE.H2O", "LAKE.CRG", "LAKE.GOB", "LAKEP.GOB", "LAKEW.GOB",
+                           "LAKESKY.KMI", "LAKEBUOYS.KMI", "LAKERAMPS.KMI"}) {
     EXPECT_FALSE(Bytes(dir / "a" / name).empty()) << name;
     EXPECT_TRUE(Bytes(dir / "a" / name) == Bytes(dir / "b" / name)) << name;
   }
