@@ -51,7 +51,7 @@ bool OneLine(const std::string& s) { return !s.empty() && s.back() == '\n' && s.
 
 const char* const kTools[] = {"gobdump", "kmic", "ksibuild", "animwriter", "mkdisc", "png2kti", "uic", "gsreplay",
                               "airacesim", "sndpack", "h2owriter", "crgwriter", "cotwriter",
-                              "hcpwriter", "aimapwriter", "riderwriter", "moviebuilder",
+                              "hcpwriter", "aimapwriter", "riderwriter", "moviebuilder", "coursebuild",
 #ifdef KYR_HAVE_FONTGEN
                               "fontgen",
 #endif
@@ -108,6 +108,8 @@ TEST(Tools, BadUsageIsOneLineAndExitTwo) {
       {"riderwriter", "--bogus riders out"},
       {"moviebuilder", ""}, {"moviebuilder", "a.movie out.pss"}, {"moviebuilder", "a.movie out.pss --disc"},
       {"moviebuilder", "--bogus a.movie out.pss --disc d"},
+      {"coursebuild", ""}, {"coursebuild", "a.course"}, {"coursebuild", "a.course --out"},
+      {"coursebuild", "a.course b.course --out o"}, {"coursebuild", "--bogus a.course --out o"},
 #ifdef KYR_HAVE_FONTGEN
       {"fontgen", "--font f.ttf"},
 #endif
@@ -213,6 +215,8 @@ TEST(Tools, AnInputItCannotTakeIsOneLineAndExitOne) {
       {"cotwriter", "bad.txt out.cot", "bad.txt: line 1: unknown statement \"v\"", "out.cot"},
       {"cotwriter", "noterrain.txt out.cot", "noterrain.txt: no cells", "out.cot"},
       {"cotwriter", "terrain.txt folder", "cannot write folder: is a directory", ""},
+      {"coursebuild", "folder --out out", "cannot read folder: is a directory", "out"},
+      {"coursebuild", "bad.txt --out out", "bad.txt:1: unknown item \"v\"", "out"},
       {"riderwriter", "folder out", "cannot read folder/skeleton.txt: No such file", "out"},
       {"riderwriter", "mesh.txt out", "cannot read mesh.txt/skeleton.txt", "out"},
 #ifdef KYR_HAVE_FONTGEN

@@ -1,0 +1,593 @@
+#include "coursebuild/CourseBuild.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <sstream>
+
+#include "common/KyrEngine/AACollisionGrid.h"
+#include "common/KyrEngine/CollisionRegionFile.h"
+#include "common/Ondel/WaterFile.h"
+#include "cotwriter/CotWriter.h"
+#include "crgwriter/CrgWriter.h"
+#include "gobwriter/GobWriter.h"
+#include "h2owriter/H2oWriter.h"
+#include "kmic/KmiCompiler.h"
+#include "ktiwriter/KtiWriter.h"
+#include "ksibuild/KsiBuilder.h"
+#include "platform/mem/Memory.h"
+#include "toolio/ToolIo.h"
+
+namespace CourseBuild {
+
+using KyrMath::Vector3;
+
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+constexpr float kGateDepth = 4.0f, kGateHeight = 6.0f;  // a gate's trigger box along and above the water
+constexpr float kWallThickness = 1.0f;
+constexpr float kTile = 64.0f;  // scene terrain tile
+constexpr float kSkyRadius = 2000.0f;
+constexpr int kMaxPlanPixels = 4096;
+
+bool ValidName(const std::string& s) {
+  if (s.empty() || s.size() > 31) return false;
+  return std::all_of(s.begin(), s.end(), [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+  });
+}
+
+Vector3 Dir(float headingDeg) {
+  const float a = headingDeg * kPi / 180.0f;
+  return Vector3(std::cos(a), std::sin(a), 0.0f);
+}
+
+}  // namespace
+
+bool Parse(const std::string& text, const std::string& file, CourseDesc* desc, std::string* error) {
+  *desc = CourseDesc{};
+  std::istringstream in(text);
+  std::string line;
+  int lineNo = 0;
+  bool haveBounds = false, haveWater = false;
+  float width = 20.0f, shore = 4.0f;
+  // Items checked against the bounds once the file is read: (line, x, y).
+  struct Placed { int line; float x, y; };
+  std::vector<Placed> placed;
+  auto fail = [&](const std::string& why) {
+    *error = file + ":" + std::to_string(lineNo) + ": " + why;
+    return false;
+  };
+  while (std::getline(in, line)) {
+    ++lineNo;
+    const std::vector<std::string> w = ToolIo::StatementWords(line);
+    if (w.empty()) continue;
+    const std::string& op = w[0];
+    std::vector<float> f;
+    // The numbers from word `at` on, exactly n of them.
+    auto numbers = [&](size_t at, size_t n) {
+      if (w.size() != at + n) return false;
+      f.assign(n, 0.0f);
+      for (size_t i = 0; i < n; ++i)
+        if (!ToolIo::ParseFloat(w[at + i], &f[i])) return false;
+      return true;
+    };
+    auto colour = [&](size_t at, Rgb* c) {
+      for (size_t i = 0; i < 3; ++i)
+        if (f[at + i] < 0.0f || f[at + i] > 255.0f || f[at + i] != std::floor(f[at + i])) return false;
+      *c = Rgb{uint8_t(f[at]), uint8_t(f[at + 1]), uint8_t(f[at + 2])};
+      return true;
+    };
+    if (op == "name") {
+      if (w.size() != 2 || !ValidName(w[1])) return fail("name takes one NAME of letters, digits and '_' (31 at most)");
+      if (!desc->name.empty()) return fail("a second name");
+      desc->name = w[1];
+    } else if (op == "bounds") {
+      if (!numbers(1, 4)) return fail("bounds takes X0 Y0 X1 Y1");
+      if (haveBounds) return fail("a second bounds");
+      if (!(f[0] < f[2] && f[1] < f[3]) || f[2] - f[0] > kMaxExtent || f[3] - f[1] > kMaxExtent ||
+          std::max({std::fabs(f[0]), std::fabs(f[1]), std::fabs(f[2]), std::fabs(f[3])}) > kCollisionWorldLimit / 2)
+        return fail("bounds must be a non-empty plan within the world, at most 4096 m a side");
+      desc->x0 = f[0], desc->y0 = f[1], desc->x1 = f[2], desc->y1 = f[3];
+      haveBounds = true;
+    } else if (op == "water") {
+      if (!numbers(1, 6)) return fail("water takes Z X0 Y0 X1 Y1 PATCH");
+      if (haveWater) return fail("a second water");
+      if (!(f[1] < f[3] && f[2] < f[4]) || f[5] < 4.0f) return fail("water needs a non-empty extent and a patch of 4 m or more");
+      const float cols = std::ceil((f[3] - f[1]) / f[5]), rows = std::ceil((f[4] - f[2]) / f[5]);
+      if (cols * rows > 4096.0f) return fail("water makes more than 4096 patches");
+      desc->waterZ = f[0], desc->wx0 = f[1], desc->wy0 = f[2], desc->wx1 = f[3], desc->wy1 = f[4], desc->patch = f[5];
+      haveWater = true;
+      placed.push_back({lineNo, f[1], f[2]});
+      placed.push_back({lineNo, f[3], f[4]});
+    } else if (op == "bed" || op == "bank" || op == "width" || op == "shore") {
+      if (!numbers(1, 1)) return fail(op + " takes one number");
+      if (op == "shore" ? (f[0] < 0.0f || f[0] > 200.0f) : (f[0] <= 0.0f || f[0] > 500.0f))
+        return fail(op + " is out of range");
+      (op == "bed" ? desc->bed : op == "bank" ? desc->bank : op == "width" ? width : shore) = f[0];
+    } else if (op == "centre") {
+      if (!numbers(1, 2)) return fail("centre takes X Y");
+      desc->centre.push_back({f[0], f[1], width, shore});
+      placed.push_back({lineNo, f[0], f[1]});
+    } else if (op == "wall") {
+      if (!numbers(1, 5)) return fail("wall takes X0 Y0 X1 Y1 HEIGHT");
+      if (f[4] <= 0.0f || (f[0] == f[2] && f[1] == f[3])) return fail("wall needs a length and a height");
+      desc->walls.push_back({f[0], f[1], f[2], f[3], f[4]});
+      placed.push_back({lineNo, f[0], f[1]});
+      placed.push_back({lineNo, f[2], f[3]});
+    } else if (op == "buoy") {
+      if (!numbers(1, 3)) return fail("buoy takes X Y RADIUS");
+      if (f[2] <= 0.0f || f[2] > 10.0f) return fail("buoy radius is out of range");
+      desc->buoys.push_back({f[0], f[1], f[2]});
+      placed.push_back({lineNo, f[0], f[1]});
+    } else if (op == "ramp") {
+      if (!numbers(1, 6)) return fail("ramp takes X Y HEADING LENGTH WIDTH HEIGHT");
+      if (f[3] <= 0.0f || f[4] <= 0.0f || f[5] <= 0.0f || f[3] > 100.0f || f[4] > 100.0f || f[5] > 50.0f)
+        return fail("ramp size is out of range");
+      desc->ramps.push_back({f[0], f[1], f[2], f[3], f[4], f[5]});
+      placed.push_back({lineNo, f[0], f[1]});
+    } else if (op == "gate") {
+      if (w.size() < 2 || !numbers(2, 4)) return fail("gate takes start|finish|turbo X Y HEADING WIDTH");
+      int kind = w[1] == "start" ? kGateStart : w[1] == "finish" ? kGateFinish : w[1] == "turbo" ? kGateTurbo : 0;
+      if (kind == 0) return fail("unknown gate \"" + w[1] + "\"");
+      if (f[3] <= 0.0f || f[3] > 500.0f) return fail("gate width is out of range");
+      desc->gates.push_back({kind, f[0], f[1], f[2], f[3]});
+      placed.push_back({lineNo, f[0], f[1]});
+    } else if (op == "prop") {
+      if (w.size() < 2 || !numbers(2, 4)) return fail("prop takes post|box X Y SIZE HEIGHT");
+      if (w[1] != "post" && w[1] != "box") return fail("unknown prop \"" + w[1] + "\"");
+      if (f[2] <= 0.0f || f[3] <= 0.0f || f[2] > 100.0f || f[3] > 200.0f) return fail("prop size is out of range");
+      desc->props.push_back({w[1] == "post", f[0], f[1], f[2], f[3]});
+      placed.push_back({lineNo, f[0], f[1]});
+    } else if (op == "sky") {
+      if (!numbers(1, 3) || !colour(0, &desc->sky)) return fail("sky takes R G B (0..255)");
+    } else if (op == "fog") {
+      if (!numbers(1, 6) || !colour(0, &desc->fog)) return fail("fog takes R G B (0..255) INTENSITY DENSITY DISTANCE");
+      if (f[3] < 0.0f || f[4] < 0.0f || f[5] < 0.0f) return fail("fog values are not negative");
+      desc->fogIntensity = f[3], desc->fogDensity = f[4], desc->fogDistance = f[5];
+    } else if (op == "texture") {
+      if (w.size() != 3 || !ValidName(w[2])) return fail("texture takes water|shore|bed|sky NAME");
+      if (w[1] != "water" && w[1] != "shore" && w[1] != "bed" && w[1] != "sky") return fail("unknown texture use \"" + w[1] + "\"");
+      desc->textures[w[1]] = w[2];
+    } else {
+      return fail("unknown item \"" + op + "\"");
+    }
+  }
+  auto missing = [&](const std::string& why) {
+    *error = file + ": " + why;
+    return false;
+  };
+  if (desc->name.empty()) return missing("no name");
+  if (!haveBounds) return missing("no bounds");
+  if (!haveWater) return missing("no water");
+  if (desc->centre.size() < 3) return missing("fewer than three centre points");
+  for (const Placed& p : placed)
+    if (p.x < desc->x0 || p.x > desc->x1 || p.y < desc->y0 || p.y > desc->y1) {
+      lineNo = p.line;
+      return fail("outside the bounds");
+    }
+  return true;
+}
+
+float HeightField::Height(float x, float y) const {
+  const float fx = std::clamp((x - x0) / kSample, 0.0f, float(nx - 1));
+  const float fy = std::clamp((y - y0) / kSample, 0.0f, float(ny - 1));
+  const int i = std::min(int(fx), nx - 2), j = std::min(int(fy), ny - 2);
+  const float u = fx - float(i), v = fy - float(j);
+  return (At(i, j) * (1 - u) + At(i + 1, j) * u) * (1 - v) + (At(i, j + 1) * (1 - u) + At(i + 1, j + 1) * u) * v;
+}
+
+HeightField MakeHeightField(const CourseDesc& d) {
+  HeightField h;
+  h.x0 = d.x0, h.y0 = d.y0;
+  h.nx = int(std::ceil((d.x1 - d.x0) / kSample)) + 1;
+  h.ny = int(std::ceil((d.y1 - d.y0) / kSample)) + 1;
+  h.z.resize(size_t(h.nx) * size_t(h.ny));
+  const float floorZ = d.waterZ - d.bed;
+  const size_t n = d.centre.size();
+  for (int j = 0; j < h.ny; ++j)
+    for (int i = 0; i < h.nx; ++i) {
+      const float x = h.x0 + float(i) * kSample, y = h.y0 + float(j) * kSample;
+      // The nearest point of the closed centreline, and its width and shore.
+      float best = std::numeric_limits<float>::max(), width = 0, shore = 0;
+      for (size_t k = 0; k < n; ++k) {
+        const CentrePoint& a = d.centre[k];
+        const CentrePoint& b = d.centre[(k + 1) % n];
+        const float ex = b.x - a.x, ey = b.y - a.y, len2 = ex * ex + ey * ey;
+        const float t = len2 > 0 ? std::clamp(((x - a.x) * ex + (y - a.y) * ey) / len2, 0.0f, 1.0f) : 0.0f;
+        const float dx = x - (a.x + t * ex), dy = y - (a.y + t * ey);
+        const float dist = std::sqrt(dx * dx + dy * dy);
+        if (dist < best) {
+          best = dist;
+          width = a.width + t * (b.width - a.width);
+          shore = a.shore + t * (b.shore - a.shore);
+        }
+      }
+      const float t = std::clamp((best - width) / d.bank, 0.0f, 1.0f);
+      h.z[size_t(j) * size_t(h.nx) + size_t(i)] = floorZ + t * t * (3.0f - 2.0f * t) * (d.bed + shore);
+    }
+  return h;
+}
+
+namespace {
+
+Kmic::Color Shade(float z, float waterZ) {
+  if (z < waterZ - 0.5f) return {150, 135, 100, 255};  // the bed
+  if (z < waterZ + 1.0f) return {200, 185, 140, 255};  // the beach
+  const float t = std::clamp((z - waterZ) / 10.0f, 0.0f, 1.0f);
+  return {uint8_t(70 + 40 * t), uint8_t(130 - 20 * t), uint8_t(60 + 10 * t), 255};
+}
+
+// Turns a model made about the origin by the heading and moves it to p.
+void Place(Kmic::Mesh* m, const Vector3& p, float headingDeg) {
+  const Vector3 d = Dir(headingDeg - 90.0f);  // model +y goes along the heading
+  for (Kmic::Vertex& v : m->vertices) {
+    const Vector3 q = v.pos, nq = v.normal;
+    v.pos = Vector3(p.x + q.x * d.x - q.y * d.y, p.y + q.x * d.y + q.y * d.x, p.z + q.z);
+    v.normal = Vector3(nq.x * d.x - nq.y * d.y, nq.x * d.y + nq.y * d.x, nq.z);
+  }
+}
+
+Kmic::Mesh TerrainTile(const HeightField& h, int i0, int j0, int i1, int j1, float waterZ, int index) {
+  Kmic::Mesh m;
+  m.name = "terrain" + std::to_string(index);
+  m.materials.push_back({});
+  for (int j = j0; j <= j1; ++j)
+    for (int i = i0; i <= i1; ++i) {
+      Kmic::Vertex v;
+      const float z = h.At(i, j);
+      v.pos = Vector3(h.x0 + float(i) * kSample, h.y0 + float(j) * kSample, z);
+      const float gx = (h.At(std::min(i + 1, h.nx - 1), j) - h.At(std::max(i - 1, 0), j)) / (2 * kSample);
+      const float gy = (h.At(i, std::min(j + 1, h.ny - 1)) - h.At(i, std::max(j - 1, 0))) / (2 * kSample);
+      const float len = std::sqrt(gx * gx + gy * gy + 1.0f);
+      v.normal = Vector3(-gx / len, -gy / len, 1.0f / len);
+      v.uv = KyrMath::Vector2(float(i - i0) / 4.0f, float(j - j0) / 4.0f);
+      v.color = Shade(z, waterZ);
+      m.vertices.push_back(v);
+    }
+  const uint32_t row = uint32_t(i1 - i0 + 1);
+  for (uint32_t b = 0; b < uint32_t(j1 - j0); ++b)
+    for (uint32_t a = 0; a < row - 1; ++a) {
+      const uint32_t p = b * row + a;
+      m.triangles.push_back({{p, p + 1, p + row + 1}, 0});
+      m.triangles.push_back({{p, p + row + 1, p + row}, 0});
+    }
+  return m;
+}
+
+// The frame of a box of size (along, across, up) centred on (x, y) in plan,
+// turned by the heading, from z0 up.
+KyrMath::Matrix43 TurnedBox(float x, float y, float z0, float headingDeg, float along, float across, float up) {
+  const Vector3 d = Dir(headingDeg), s(-d.y, d.x, 0.0f);
+  const Vector3 o = Vector3(x, y, z0) - d * (along / 2) - s * (across / 2);
+  return KyrMath::Matrix43(d.x * along, d.y * along, 0.0f, s.x * across, s.y * across, 0.0f, 0.0f, 0.0f, up, o.x, o.y,
+                           o.z);
+}
+
+}  // namespace
+
+bool Build(const CourseDesc& d, std::vector<Output>* outputs, std::string* error) {
+  outputs->clear();
+  const HeightField h = MakeHeightField(d);
+  const float floorZ = d.waterZ - d.bed;
+
+  // The scene: the terrain in tiles.
+  Kmic::Options options;
+  options.light = true;
+  options.lightDir = Vector3(0.4f, 0.3f, -0.866f);
+  auto compile = [&](const Kmic::Mesh& m, const Kmic::Options& o, std::vector<uint8_t>* image) {
+    if (Kmic::Compile(m, o, image, error)) return true;
+    *error = m.name + ": " + *error;
+    return false;
+  };
+  std::vector<std::vector<uint8_t>> tiles;
+  const int step = int(kTile / kSample);
+  for (int j = 0; j + 1 < h.ny; j += step)
+    for (int i = 0; i + 1 < h.nx; i += step) {
+      tiles.emplace_back();
+      const Kmic::Mesh m = TerrainTile(h, i, j, std::min(i + step, h.nx - 1), std::min(j + step, h.ny - 1), d.waterZ,
+                                       int(tiles.size()));
+      if (!compile(m, options, &tiles.back())) return false;
+    }
+  Output scene{d.name + ".KSI", {}};
+  if (!Ksi::Build(tiles, 0, &scene.bytes, error)) return false;
+  outputs->push_back(std::move(scene));
+
+  // The items' models, one for each kind, made after the files below.
+  Kmic::Mesh walls, buoys, ramps, props;
+  walls.name = "walls", buoys.name = "buoys", ramps.name = "ramps", props.name = "props";
+  for (const Wall& w : d.walls) {
+    const float dx = w.x1 - w.x0, dy = w.y1 - w.y0, len = std::sqrt(dx * dx + dy * dy);
+    Kmic::Mesh m = Kmic::Box("wall", Vector3(-kWallThickness / 2, 0.0f, 0.0f),
+                             Vector3(kWallThickness / 2, len, w.height + d.bed), {150, 150, 150, 255}, "");
+    Place(&m, Vector3(w.x0, w.y0, floorZ), std::atan2(dy, dx) * 180.0f / kPi);
+    walls.Append(m);
+  }
+  for (const Buoy& b : d.buoys) {
+    Kmic::Mesh m = Kmic::Buoy("buoy", b.radius, b.radius * 3.0f, {240, 120, 20, 255}, {250, 250, 250, 255}, "");
+    Place(&m, Vector3(b.x, b.y, d.waterZ - b.radius), 90.0f);
+    buoys.Append(m);
+  }
+  for (const Ramp& r : d.ramps) {
+    Kmic::Mesh m = Kmic::Ramp("ramp", r.width, r.length, r.height, {170, 120, 70, 255}, "");
+    Place(&m, Vector3(r.x, r.y, d.waterZ - 0.5f), r.heading);
+    ramps.Append(m);
+  }
+  for (const Prop& p : d.props) {
+    const float z = h.Height(p.x, p.y);
+    Kmic::Mesh m = p.post ? Kmic::Cylinder("post", p.size / 2, p.height, 8, {110, 80, 50, 255}, "")
+                          : Kmic::Box("box", Vector3(-p.size / 2, -p.size / 2, 0.0f),
+                                      Vector3(p.size / 2, p.size / 2, p.height), {120, 100, 90, 255}, "");
+    Place(&m, Vector3(p.x, p.y, z), 90.0f);
+    props.Append(m);
+  }
+
+  // The terrain grids: a cell under every point of the bounds.
+  CotWriter::CotDesc td;
+  td.cellSize = kCell;
+  td.maxDiv = 4;
+  td.heightUnit = 0.05f;
+  float lowest = *std::min_element(h.z.begin(), h.z.end());
+  td.origin = Vector3(d.x0, d.y0, std::floor(lowest) - 1.0f);
+  td.nX = int(std::ceil((d.x1 - d.x0) / kCell));
+  td.nY = int(std::ceil((d.y1 - d.y0) / kCell));
+  CotWriter::CellDesc cell;
+  cell.nDiv = 4;
+  cell.friction = 0.6f;
+  cell.COR = 0.2f;
+  cell.material = cMaterialDirt;
+  CotWriter::AddCells(&td, 0, 0, td.nX, td.nY, cell, [&h](float x, float y) { return h.Height(x, y); });
+  Output terrain{d.name + ".COT", {}};
+  if (!CotWriter::Write(td, &terrain.bytes, error)) return (*error = "terrain: " + *error), false;
+  outputs->push_back(std::move(terrain));
+
+  // The water: calm patches over the extent.
+  H2oWriter::WaterDesc wd;
+  wd.name = d.name;
+  wd.layers.push_back({});
+  if (d.textures.count("water")) {
+    wd.textures = {d.textures.at("water")};
+    wd.layers[0].trin = 0;
+  }
+  H2oWriter::PatchDesc proto;
+  H2oWriter::LayerRefDesc ref;
+  for (auto& row : ref.uvia)
+    for (auto& c : row) c.i = 128.0f, c.a = 128.0f;
+  ref.uvFromWorld = 1.0f / 8.0f;
+  proto.layers.push_back(ref);
+  proto.gizmoFromWorld = 1.0f / 16.0f;
+  const int cols = int(std::ceil((d.wx1 - d.wx0) / d.patch)), rows = int(std::ceil((d.wy1 - d.wy0) / d.patch));
+  const float waterZ = d.waterZ;
+  H2oWriter::AddPatchGrid(wd, cols, rows, d.wx0, d.wy0, d.wx0 + float(cols) * d.patch, d.wy0 + float(rows) * d.patch,
+                          [waterZ](float, float) { return waterZ; }, proto);
+  Output water{d.name + ".H2O", {}};
+  if (!H2oWriter::Write(wd, &water.bytes, error)) return (*error = "water: " + *error), false;
+  outputs->push_back(std::move(water));
+
+  // The regions.
+  CrgWriter::CrgDesc rd;
+  auto add = [&rd](int shape, int object, const KyrMath::Matrix43& tm, float friction, float cor, int material) {
+    CrgWriter::RegionDesc r;
+    r.params = CrgWriter::Params(shape, object, tm, friction, cor, material, 0.5f);
+    rd.regions.push_back(r);
+  };
+  for (const Wall& w : d.walls) {
+    const float dx = w.x1 - w.x0, dy = w.y1 - w.y0, len = std::sqrt(dx * dx + dy * dy);
+    add(kCollisionCube, 0,
+        TurnedBox((w.x0 + w.x1) / 2, (w.y0 + w.y1) / 2, floorZ, std::atan2(dy, dx) * 180.0f / kPi, len,
+                  kWallThickness, w.height + d.bed),
+        0.2f, 0.3f, cMaterialStone);
+  }
+  for (const Buoy& b : d.buoys)
+    add(kCollisionSphere, 0,
+        CrgWriter::BoxFrame(KyrMath::Box3(b.x - b.radius, b.y - b.radius, d.waterZ - b.radius, b.x + b.radius,
+                                          b.y + b.radius, d.waterZ + b.radius)),
+        0.3f, 0.6f, cMaterialPlastic);
+  for (const Prop& p : d.props) {
+    const float z = h.Height(p.x, p.y);
+    add(p.post ? kCollisionCylinder : kCollisionCube, 0,
+        CrgWriter::BoxFrame(KyrMath::Box3(p.x - p.size / 2, p.y - p.size / 2, z - 1.0f, p.x + p.size / 2,
+                                          p.y + p.size / 2, z + p.height)),
+        0.4f, 0.4f, p.post ? cMaterialWood : cMaterialStone);
+  }
+  for (const Ramp& r : d.ramps) {
+    // The ramp's slope and back as a mesh in centimetres about its foot.
+    CrgWriter::RegionDesc reg;
+    const Vector3 o(r.x, r.y, d.waterZ - 0.5f);
+    reg.params = CrgWriter::Params(kCollisionMesh, 0, CrgWriter::ScaleFrame(0.01f, o), 0.1f, 0.1f, cMaterialWood, 0.5f);
+    const Vector3 a = Dir(r.heading) * r.length, s = Dir(r.heading - 90.0f) * (r.width / 2);  // s: to the right
+    auto vert = [](const Vector3& v) {
+      return KyrMath::SVector3{int16_t(std::lround(v.x * 100.0f)), int16_t(std::lround(v.y * 100.0f)),
+                               int16_t(std::lround(v.z * 100.0f))};
+    };
+    const Vector3 up(0.0f, 0.0f, r.height + 0.5f);
+    reg.verts = {vert(s * -1.0f), vert(s), vert(a - s + up), vert(a + s + up), vert(a - s), vert(a + s)};
+    reg.faces = {{0, 1, 3}, {0, 3, 2}, {2, 3, 5}, {2, 5, 4}};
+    rd.regions.push_back(reg);
+  }
+  for (const Gate& g : d.gates)
+    add(kCollisionCube, g.kind >> 8,
+        TurnedBox(g.x, g.y, d.waterZ - kGateHeight / 2, g.heading, kGateDepth, g.width, kGateHeight), 0.0f, 0.0f,
+        cMaterialDefault);
+  Output regions{d.name + ".CRG", {}};
+  if (!CrgWriter::Write(rd, &regions.bytes, error)) return (*error = "regions: " + *error), false;
+  char diag[256] = {};
+  if (!CollisionRegionFile::Validate(regions.bytes.data(), regions.bytes.size(), regions.name.c_str(), diag,
+                                     sizeof diag))
+    return (*error = diag), false;
+  outputs->push_back(std::move(regions));
+
+  // The sky: a dome about the course's middle, fog colour at the horizon
+  // shading to the sky colour overhead, seen from inside.
+  Kmic::Mesh sky;
+  sky.name = "sky";
+  sky.materials.push_back({});
+  const float cx = (d.x0 + d.x1) / 2, cy = (d.y0 + d.y1) / 2, radius = kSkyRadius;
+  constexpr int kRings = 6, kSegments = 16;
+  for (int r = 0; r <= kRings; ++r)
+    for (int k = 0; k <= kSegments; ++k) {
+      const float up = 0.5f * kPi * float(r) / kRings, round = 2.0f * kPi * float(k) / kSegments;
+      const Vector3 dir(std::cos(up) * std::cos(round), std::cos(up) * std::sin(round), std::sin(up));
+      Kmic::Vertex v;
+      v.pos = Vector3(cx, cy, d.waterZ) + dir * radius;
+      v.normal = dir * -1.0f;
+      v.uv = KyrMath::Vector2(float(k) / kSegments, float(r) / kRings);
+      const float t = float(r) / kRings;
+      v.color = {uint8_t(d.fog.r + t * (d.sky.r - d.fog.r)), uint8_t(d.fog.g + t * (d.sky.g - d.fog.g)),
+                 uint8_t(d.fog.b + t * (d.sky.b - d.fog.b)), 255};
+      sky.vertices.push_back(v);
+    }
+  for (uint32_t r = 0; r < kRings; ++r)
+    for (uint32_t k = 0; k < kSegments; ++k) {
+      const uint32_t a = r * (kSegments + 1) + k, b = a + kSegments + 1;
+      sky.triangles.push_back({{a, b + 1, a + 1}, 0});
+      sky.triangles.push_back({{a, b, b + 1}, 0});
+    }
+  Output skyModel{d.name + "SKY.KMI", {}};
+  if (!compile(sky, Kmic::Options{}, &skyModel.bytes)) return false;
+  outputs->push_back(std::move(skyModel));
+  for (const Kmic::Mesh* m : {&walls, &buoys, &ramps, &props}) {
+    if (m->triangles.empty()) continue;
+    std::string upper = m->name;
+    for (char& c : upper) c = char(c - 'a' + 'A');
+    Output model{d.name + upper + ".KMI", {}};
+    if (!compile(*m, options, &model.bytes)) return false;
+    outputs->push_back(std::move(model));
+  }
+  return true;
+}
+
+bool Archives(const CourseDesc& d, const std::vector<Output>& files, std::vector<Output>* archives,
+              std::string* error) {
+  archives->clear();
+  if (files.size() < 5) return (*error = "archives need the scene, terrain, water, regions and sky"), false;
+  constexpr unsigned kAlign = 64;
+  auto element = [](GobWriter::Node& node, const Output& o) {
+    node.Ref(o.name.c_str(), Gobs::Element::cUnknown, o.bytes.data(), o.bytes.size(), 0, kAlign);
+  };
+  {
+    GobWriter::Builder b;
+    element(b.Root().Child("Ksi"), files[0]);
+    element(b.Root().Child("TerrainCollision"), files[1]);
+    element(b.Root().Child("CollisionRegions"), files[3]);
+    element(b.Root().Child("SkyKmis").Child("Kmis"), files[4]);
+    GobWriter::Node& kmi = b.Root().Child("Kmi");
+    for (size_t i = 5; i < files.size(); ++i) element(kmi, files[i]);
+    archives->push_back({d.name + ".GOB", b.Write()});
+  }
+  {
+    GobWriter::Builder b;
+    GobWriter::Node& fog = b.Root().Child("Config").Child("Fog");
+    fog.Int("fogRed", d.fog.r).Int("fogGreen", d.fog.g).Int("fogBlue", d.fog.b);
+    fog.Float("fogIntensity", d.fogIntensity).Float("fogDensity", d.fogDensity).Float("fogDistance", d.fogDistance);
+    GobWriter::Node& ktis = b.Root().Child("Ktis");
+    if (!d.textures.empty()) {
+      // A made-up picture for each named texture: ripples in the colour of
+      // its use.
+      KtiTool::KtiWriter kti;
+      for (const auto& [use, name] : d.textures) {
+        Rgb base = use == "water" ? Rgb{40, 90, 150} : use == "shore" ? Rgb{80, 130, 60}
+                 : use == "bed"   ? Rgb{150, 135, 100} : d.sky;
+        KtiTool::Image image;
+        image.width = image.height = 32;
+        for (uint32_t y = 0; y < 32; ++y)
+          for (uint32_t x = 0; x < 32; ++x) {
+            const float v = 0.85f + 0.15f * std::sin(float(x) * 0.39f) * std::sin(float(x + 2 * y) * 0.2f);
+            image.texels.push_back({uint8_t(float(base.r) * v), uint8_t(float(base.g) * v), uint8_t(float(base.b) * v), 255});
+          }
+        if (!kti.AddTexture(name, KyrEngine::cTexPSMCT32, image, {}, error))
+          return (*error = "texture " + name + ": " + *error), false;
+      }
+      const std::vector<uint8_t> bytes = kti.Build();
+      ktis.Ref((d.name + ".KTI").c_str(), Gobs::Element::cUnknown, bytes.data(), bytes.size(), 0, kAlign);
+    }
+    archives->push_back({d.name + "P.GOB", b.Write()});
+  }
+  {
+    GobWriter::Builder b;
+    element(b.Root().Child("Water"), files[2]);
+    archives->push_back({d.name + "W.GOB", b.Write()});
+  }
+  return true;
+}
+
+bool DrawPlan(const std::vector<uint8_t>& terrainImage, const std::vector<uint8_t>& regionImage, float waterZ,
+              std::vector<uint8_t>* rgba, int* width, int* height, std::string* error) {
+  char diag[256] = {};
+  if (!AACollisionGridSet::Validate(terrainImage.data(), terrainImage.size(), "terrain", diag, sizeof diag) ||
+      !CollisionRegionFile::Validate(regionImage.data(), regionImage.size(), "regions", diag, sizeof diag))
+    return (*error = diag), false;
+  // The terrain is read through the game's own client, so it lies in console
+  // memory like a loaded file.
+  Host::Mem::Init();
+  if (terrainImage.size() > Host::Mem::kMainSize / 2) return (*error = "terrain: too large"), false;
+  uint8_t* mem = Host::Mem::MainMemory() + Host::Mem::kMainSize / 2;
+  std::memcpy(mem, terrainImage.data(), terrainImage.size());
+  auto* set = reinterpret_cast<AACollisionGridSet*>(mem);
+  set->Inflate();
+  const AACollisionGridSet* sets[1] = {set};
+  AACollisionGridClient client;
+  client.SetGridSets(sets, 1);
+
+  const auto* head = reinterpret_cast<const AACollisionGridSet*>(terrainImage.data());
+  const float x0 = head->bounds.mn.x, y0 = head->bounds.mn.y;
+  const float spanX = float(head->nX) * head->scale.x, spanY = float(head->nY) * head->scale.x;
+  const int w = int(spanX / kPlanScale), hgt = int(spanY / kPlanScale);
+  if (w <= 0 || hgt <= 0 || w > kMaxPlanPixels || hgt > kMaxPlanPixels) return (*error = "terrain: bad cover"), false;
+  rgba->assign(size_t(w) * size_t(hgt) * 4, 255);
+  auto put = [&](int px, int py, uint8_t r, uint8_t g, uint8_t b) {
+    if (px < 0 || py < 0 || px >= w || py >= hgt) return;
+    uint8_t* p = &(*rgba)[(size_t(hgt - 1 - py) * size_t(w) + size_t(px)) * 4];  // top row: highest y
+    p[0] = r, p[1] = g, p[2] = b, p[3] = 255;
+  };
+  for (int py = 0; py < hgt; ++py)
+    for (int px = 0; px < w; ++px) {
+      float z = 0;
+      Vector3 n;
+      const Vector3 p(x0 + (float(px) + 0.5f) * kPlanScale, y0 + (float(py) + 0.5f) * kPlanScale, waterZ + 100.0f);
+      if (!client.GetHeightAtPos(p, z, n)) {
+        put(px, py, 0, 0, 0);
+      } else if (z < waterZ) {
+        const float t = std::clamp((waterZ - z) / 4.0f, 0.0f, 1.0f);
+        put(px, py, uint8_t(90 - 60 * t), uint8_t(150 - 60 * t), uint8_t(210 - 40 * t));
+      } else {
+        const Kmic::Color c = Shade(z, waterZ);
+        put(px, py, c.r, c.g, c.b);
+      }
+    }
+  // The regions: the plan of each frame's base, outlined.
+  const auto* rh = reinterpret_cast<const CollisionRegionFileHeader*>(regionImage.data());
+  size_t at = sizeof(CollisionRegionFileHeader);
+  for (int k = 0; k < rh->numRegions; ++k) {
+    CollisionRegionParams rp;
+    std::memcpy(&rp, regionImage.data() + at, sizeof rp);
+    at += sizeof rp;
+    if (rp.ShapeCode() == kCollisionMesh && rp.ObjectType() == 0) {
+      CollisionMeshData md;
+      std::memcpy(&md, regionImage.data() + at, sizeof md);
+      at += md.BlobSize();
+      continue;  // ramps show as their outline below
+    }
+    uint8_t r = 60, g = 60, b = 60;
+    if (rp.ObjectType() == (kGateStart >> 8)) r = 0, g = 200, b = 0;
+    if (rp.ObjectType() == (kGateFinish >> 8)) r = 220, g = 0, b = 0;
+    if (rp.ObjectType() == (kGateTurbo >> 8)) r = 250, g = 220, b = 0;
+    if (rp.ShapeCode() == kCollisionSphere) r = 250, g = 120, b = 0;
+    const auto& m = rp.tm.m;
+    const int steps = 64;
+    for (int e = 0; e < 4; ++e)
+      for (int s = 0; s <= steps; ++s) {
+        const float t = float(s) / steps;
+        const float u = e == 0 ? t : e == 1 ? 1.0f : e == 2 ? 1.0f - t : 0.0f;
+        const float v = e == 0 ? 0.0f : e == 1 ? t : e == 2 ? 1.0f : 1.0f - t;
+        const float x = m[3][0] + u * m[0][0] + v * m[1][0], y = m[3][1] + u * m[0][1] + v * m[1][1];
+        put(int(std::floor((x - x0) / kPlanScale)), int(std::floor((y - y0) / kPlanScale)), r, g, b);
+      }
+  }
+  *width = w, *height = hgt;
+  return true;
+}
+
+}  // namespace CourseBuild

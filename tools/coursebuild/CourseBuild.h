@@ -1,0 +1,140 @@
+// The course builder: turns a course description (assets/courses/*.course)
+// into the files a course is loaded from, for the command `coursebuild` and
+// its tests.
+//
+// A description (CourseDesc) is read by Parse: one item a line, '#' starting
+// a comment, lengths in metres, z up, headings in degrees anticlockwise from
+// +x. A course is a closed channel of water winding between shores:
+//   name NAME                      the course's name (letters, digits, '_')
+//   bounds X0 Y0 X1 Y1             the plan the terrain covers
+//   water Z X0 Y0 X1 Y1 PATCH      the water level, the water's extent and
+//                                  its patch size
+//   bed DEPTH                      channel floor this far under the water
+//   bank RISE                      the shore rises over this distance
+// These set the values of the centreline points made after them:
+//   width W                        the channel's half width
+//   shore H                        the shore's height above the water
+// and these make the course's items:
+//   centre X Y                     the next centreline point (a closed loop)
+//   wall X0 Y0 X1 Y1 HEIGHT        a solid wall from the water's floor
+//   buoy X Y RADIUS
+//   ramp X Y HEADING LENGTH WIDTH HEIGHT   rising along HEADING from (X, Y)
+//   gate start|finish|turbo X Y HEADING WIDTH   a trigger across the channel
+//   prop post|box X Y SIZE HEIGHT  a solid standing on the ground
+//   sky R G B                      colours 0..255
+//   fog R G B INTENSITY DENSITY DISTANCE
+//   texture water|shore|bed|sky NAME
+// Parse refuses, as "FILE:LINE: what is wrong", unknown items, wrong counts,
+// numbers that are not finite or out of range, items outside the bounds and
+// a second name, bounds or water; at the end, as "FILE: ...", a description
+// without name, bounds, water or three centreline points.
+//
+// One height field (HeightField, sampled every kSample metres over the
+// bounds) gives every output: Build makes
+//   - the scene: terrain tiles coloured by height ("<NAME>.KSI");
+//   - the terrain grids ("<NAME>.COT"), a cell under every point of the
+//     bounds (every drivable point);
+//   - the water patches ("<NAME>.H2O");
+//   - the collision regions ("<NAME>.CRG"): walls, buoys, ramps (meshes),
+//     props, and the gates as triggers of object type 0x200 (start), 0x300
+//     (finish) and 0x100 (turbo);
+//   - the sky, a dome shading from the fog colour to the sky colour
+//     ("<NAME>SKY.KMI");
+//   - a model of all the walls, one of the buoys, of the ramps and of the
+//     props ("<NAME>WALLS.KMI", ...: those the course has).
+// Archives packs them as the course's archives:
+//   "<NAME>.GOB"   nodes "Ksi" (the scene), "TerrainCollision" (the grids)
+//                  and "CollisionRegions" (the regions), one element each,
+//                  "SkyKmis" with node "Kmis" (the sky) and "Kmi" (the
+//                  items' models);
+//   "<NAME>P.GOB"  node "Config" with node "Fog" (fogRed, fogGreen, fogBlue
+//                  as integers, fogIntensity, fogDensity, fogDistance as
+//                  floats) and node "Ktis" (one texture file holding a
+//                  made-up texture for each name the description gives);
+//   "<NAME>W.GOB"  node "Water" (the water file), for every difficulty.
+// Images start on 64-byte boundaries in the archive.
+// DrawPlan makes a plan view from the terrain and region files as written
+// (read back and checked as the game checks them), two metres a pixel.
+//
+// How it fails: every function returns false with one line saying what is
+// wrong; nothing throws. The same description always gives the same bytes.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace CourseBuild {
+
+constexpr float kSample = 4.0f;      // height field spacing
+constexpr float kCell = 16.0f;       // terrain cell (kSample x 4)
+constexpr float kMaxExtent = 4096.0f;  // largest side of the bounds
+constexpr float kPlanScale = 2.0f;   // metres a plan pixel
+
+enum GateKind { kGateTurbo = 0x100, kGateStart = 0x200, kGateFinish = 0x300 };
+
+struct CentrePoint { float x, y, width, shore; };
+struct Wall { float x0, y0, x1, y1, height; };
+struct Buoy { float x, y, radius; };
+struct Ramp { float x, y, heading, length, width, height; };
+struct Gate { int kind; float x, y, heading, width; };
+struct Prop { bool post; float x, y, size, height; };
+struct Rgb { uint8_t r = 0, g = 0, b = 0; };
+
+struct CourseDesc {
+  std::string name;
+  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // bounds
+  float waterZ = 0;
+  float wx0 = 0, wy0 = 0, wx1 = 0, wy1 = 0, patch = 0;  // water extent
+  float bed = 3.0f, bank = 20.0f;
+  std::vector<CentrePoint> centre;
+  std::vector<Wall> walls;
+  std::vector<Buoy> buoys;
+  std::vector<Ramp> ramps;
+  std::vector<Gate> gates;
+  std::vector<Prop> props;
+  Rgb sky{120, 160, 220};
+  Rgb fog{180, 190, 200};
+  float fogIntensity = 0.0f, fogDensity = 0.0f, fogDistance = 0.0f;
+  std::map<std::string, std::string> textures;  // water, shore, bed, sky
+};
+
+// Reads a description; `file` names it in errors.
+bool Parse(const std::string& text, const std::string& file, CourseDesc* desc, std::string* error);
+
+// The ground: samples every kSample metres from (x0, y0), nx x ny of them.
+struct HeightField {
+  float x0 = 0, y0 = 0;
+  int nx = 0, ny = 0;
+  std::vector<float> z;  // row by row from the lowest y
+  float At(int i, int j) const { return z[size_t(j) * size_t(nx) + size_t(i)]; }
+  // Bilinear between the samples; clamped to the field's edge.
+  float Height(float x, float y) const;
+};
+
+// The ground of the course: the channel floor within the centreline's width,
+// rising smoothly over the bank to the shore height.
+HeightField MakeHeightField(const CourseDesc& desc);
+
+// One output file: its name and bytes.
+struct Output {
+  std::string name;
+  std::vector<uint8_t> bytes;
+};
+
+// Makes the scene, terrain, water, region and sky files, in that order,
+// then the items' models.
+bool Build(const CourseDesc& desc, std::vector<Output>* outputs, std::string* error);
+
+// The three archives from Build's outputs (in Build's order).
+bool Archives(const CourseDesc& desc, const std::vector<Output>& files, std::vector<Output>* archives,
+              std::string* error);
+
+// The plan view (RGBA, width x height) from a terrain image and a region
+// image as written, with the water level `waterZ`. Refuses images the game
+// would refuse, naming them.
+bool DrawPlan(const std::vector<uint8_t>& terrain, const std::vector<uint8_t>& regions, float waterZ,
+              std::vector<uint8_t>* rgba, int* width, int* height, std::string* error);
+
+}  // namespace CourseBuild

@@ -1,0 +1,72 @@
+// coursebuild: makes a course's files from its description.
+#include <string>
+#include <vector>
+
+#include "coursebuild/CourseBuild.h"
+#include "platform/host/png/Png.h"
+#include "toolio/ToolIo.h"
+
+namespace {
+
+const char kTool[] = "coursebuild";
+const char kHelp[] =
+    "usage: coursebuild DESCRIPTION --out FOLDER [--plan PNG]\n"
+    "Makes a course's scene (.KSI), terrain grids (.COT), water (.H2O) and\n"
+    "collision regions (.CRG) in FOLDER (created when missing) from the course\n"
+    "description, each named after the course, and the course's archives: NAME.GOB\n"
+    "(scene, terrain, regions), NAMEP.GOB (fog, textures), NAMEW.GOB (water);\n"
+    "with --plan also a plan view of\n"
+    "the terrain and regions as written, read back from FOLDER.\n"
+    "\n"
+    "Exit status:\n"
+    "  0  written (or this text, for --help)\n"
+    "  1  DESCRIPTION cannot be read or is wrong, a file cannot be written\n"
+    "     (one line on standard error says why)\n"
+    "  2  bad usage (one line on standard error)\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string description, out, plan;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (ToolIo::IsHelp(a)) {
+      std::fputs(kHelp, stdout);
+      return ToolIo::kDone;
+    }
+    if (a == "--out" || a == "--plan") {
+      if (i + 1 >= argc) return ToolIo::Usage(kTool, a + " needs a value");
+      (a == "--out" ? out : plan) = argv[++i];
+    } else if (!a.empty() && a[0] == '-' && a != "-") {
+      return ToolIo::Usage(kTool, "unknown option " + a);
+    } else if (description.empty()) {
+      description = a;
+    } else {
+      return ToolIo::Usage(kTool, "one description only");
+    }
+  }
+  if (description.empty() || out.empty()) return ToolIo::Usage(kTool, "a description and --out FOLDER are needed");
+
+  std::string text, error;
+  if (!ToolIo::ReadText(description, &text, &error)) return ToolIo::Fail(kTool, error);
+  CourseBuild::CourseDesc desc;
+  if (!CourseBuild::Parse(text, description, &desc, &error)) return ToolIo::Fail(kTool, error);
+  std::vector<CourseBuild::Output> outputs;
+  if (!CourseBuild::Build(desc, &outputs, &error)) return ToolIo::Fail(kTool, description + ": " + error);
+  std::vector<CourseBuild::Output> archives;
+  if (!CourseBuild::Archives(desc, outputs, &archives, &error)) return ToolIo::Fail(kTool, description + ": " + error);
+  outputs.insert(outputs.end(), archives.begin(), archives.end());
+  if (!ToolIo::MakeFolder(out, &error)) return ToolIo::Fail(kTool, error);
+  for (const CourseBuild::Output& o : outputs)
+    if (!ToolIo::WriteFile(out + "/" + o.name, o.bytes, &error)) return ToolIo::Fail(kTool, error);
+  if (!plan.empty()) {
+    std::vector<uint8_t> terrain, regions, rgba;
+    if (!ToolIo::ReadFile(out + "/" + desc.name + ".COT", &terrain, &error) ||
+        !ToolIo::ReadFile(out + "/" + desc.name + ".CRG", &regions, &error))
+      return ToolIo::Fail(kTool, error);
+    int w = 0, h = 0;
+    if (!CourseBuild::DrawPlan(terrain, regions, desc.waterZ, &rgba, &w, &h, &error)) return ToolIo::Fail(kTool, error);
+    if (!Host::Png::Write(plan, rgba.data(), w, h, &error)) return ToolIo::Fail(kTool, error);
+  }
+  return ToolIo::kDone;
+}
