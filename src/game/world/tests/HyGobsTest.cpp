@@ -462,11 +462,15 @@ TEST(HyGobsDamage, RandomBytesAreRefusedOrReadInsideTheElement) {
     if (walkObjects) {
       GobAnimatedObjects list{};
       ok = list.Inflate(at, uint32_t(bytes.size()));
-      if (!ok) EXPECT_EQ(list.count, 0u);
+      if (!ok) {
+        EXPECT_EQ(list.count, 0u);
+      }
     } else {
       ok = reinterpret_cast<ParticleEmitterParamsArray*>(at)->Inflate(uint32_t(bytes.size()), nullptr);
     }
-    if (!ok) EXPECT_EQ(std::memcmp(at, copy.data(), copy.size()), 0) << round;
+    if (!ok) {
+      EXPECT_EQ(std::memcmp(at, copy.data(), copy.size()), 0) << round;
+    }
   }
 }
 

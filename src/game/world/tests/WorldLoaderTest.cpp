@@ -70,7 +70,9 @@ TEST_F(LoaderBase, KeepsAtMostEightPlayerDefinitions) {
     WorldTest::Report report;
     EXPECT_EQ(loader.AddPlayerDefs(defs, c.count), c.ok) << c.count;
     EXPECT_EQ(loader.numberPlayerDefs, c.kept) << c.count;
-    if (!c.ok) EXPECT_TRUE(report.Has("player definitions, at most 8")) << report.Text();
+    if (!c.ok) {
+      EXPECT_TRUE(report.Has("player definitions, at most 8")) << report.Text();
+    }
   }
   EXPECT_EQ(loader.playerDefs[7].riderWetsuitVariation, 8);
 }
