@@ -10,13 +10,13 @@
 #include "app/core/GameLinks.h"
 #include "app/core/HyApp.h"
 #include "app/standins/HyBaseGame.h"
-#include "app/standins/HyGame.h"
 #include "app/standins/HyWorld.h"
 #include "app/standins/sound/Sound.h"
 #include "common/KyrCore/ZLog.h"
 #include "common/KyrEngine/RenderContext.h"
 #include "frontend/FeDB.h"
 #include "frontend/save/SaveData.h"
+#include "game/race/RaceGameplay.h"
 
 using KyrCore::zprintf;
 

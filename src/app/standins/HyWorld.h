@@ -7,9 +7,8 @@
 
 #include <cstdint>
 
-#include "app/standins/HyGame.h"
 #include "app/standins/WorldLoader.h"
-#include "game/race/Players.h"
+#include "game/race/RaceGameplay.h"
 
 namespace KyrCore {
 class ZAllocator;

@@ -11,26 +11,26 @@
 #include <string>
 #include <vector>
 
+#include "AppFixture.h"
 #include "app/AppProcs.h"
 #include "app/FrontEnd.h"
 #include "app/HyAppGame.h"
 #include "app/core/HyApp.h"
-#include "app/standins/HyGame.h"
 #include "common/KyrEngine/RenderContext.h"
 #include "common/fw/UxGameMgr.h"
+#include "doubles/Doubles.h"
 #include "frontend/FeDB.h"
 #include "frontend/save/SaveData.h"
+#include "game/race/RaceGameplay.h"
 #include "mkdisc/DiscContent.h"
 #include "platform/cdvd/Cdvd.h"
 #include "platform/console/devices/Devices.h"
 #include "platform/gs/Vsync.h"
 #include "platform/host/scriptinput/ScriptInput.h"
 #include "platform/kernel/Clock.h"
-#include "platform/sif/Sif.h"
 #include "platform/pad/PadSource.h"
+#include "platform/sif/Sif.h"
 #include "support/TestPaths.h"
-#include "AppFixture.h"
-#include "doubles/Doubles.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "AppFixture.h"
 #include "app/AppProcs.h"
 #include "app/FrontEnd.h"
 #include "app/core/HyApp.h"
-#include "app/standins/HyGame.h"
 #include "common/fw/GameScrnNodes.h"
 #include "common/fw/PadMgr.h"
 #include "common/fw/UxAssetMgr.h"
@@ -24,12 +24,12 @@
 #include "common/fw/UxMemoryPool.h"
 #include "common/fw/UxScreenMgr.h"
 #include "common/fw/UxViewTypes.h"
+#include "doubles/Doubles.h"
 #include "frontend/FeDB.h"
 #include "frontend/save/SaveData.h"
 #include "frontend/screens/PauseMenu.h"
 #include "frontend/screens/ScreenTables.h"
-#include "AppFixture.h"
-#include "doubles/Doubles.h"
+#include "game/race/RaceGameplay.h"
 
 namespace {
 
