@@ -247,9 +247,9 @@ TEST_F(Initializer, StaticTriggersPast300AreRefused) {
   EXPECT_TRUE(rep.Has("!! warning: ")) << rep.Text();
 }
 
-// In a race the water comes after every other category (so the water domain
-// gets the foam frames of the swizzled-texture list); in the front end it
-// comes in table order, before the list.
+// In a race the water comes after every other category's data; in the
+// front end it comes in table order (after the swizzled-texture lists, so
+// the water domain gets the foam frames either way, before the particles).
 TEST_F(Initializer, WaterLastInARaceAndInTableOrderInTheFrontEnd) {
   const std::vector<uint8_t> water = OndelTest::Image(OndelTest::FlatWater(2, 2, 16.0f, 0.0f));
   KtiTool::KtiWriter kw;
@@ -261,6 +261,7 @@ TEST_F(Initializer, WaterLastInARaceAndInTableOrderInTheFrontEnd) {
   ASSERT_TRUE(kw.AddTexture("foam01", KyrEngine::cTexPSMCT32, foam, {}, &error)) << error;
   ASSERT_TRUE(sw.AddTexture(kw.Textures().back(), &error)) << error;
   const std::vector<uint8_t> swz = sw.Build();
+  const std::vector<uint8_t> particles(sizeof(HyGobs::ParticleEmitterParamsArray), 0);
 
   for (const bool frontEnd : {false, true}) {
     SCOPED_TRACE(frontEnd ? "front end" : "race");
@@ -271,11 +272,12 @@ TEST_F(Initializer, WaterLastInARaceAndInTableOrderInTheFrontEnd) {
     app.inFrontEnd = frontEnd;
     world = NewWorld();
     ASSERT_NE(world->water, nullptr);
+    world->riderSwzBufAddress = 0x2800;  // no texture manager gave an area
 
     Loaded(Cat::cWaterData, water);
-    auto* file = static_cast<KyrEngine::SwzHeader*>(Place(swz));
+    Loaded(Cat::cParticleData, particles);
     auto* files = static_cast<KyrEngine::SwzHeader**>(alloc.zmallocAligned(sizeof(void*), 4));
-    files[0] = file;
+    files[0] = static_cast<KyrEngine::SwzHeader*>(Place(swz));
     auto* list = static_cast<SwizList*>(alloc.zmallocAligned(sizeof(SwizList), 4));
     *list = SwizList{files, 1, -1};
     Cat& lists = C(Cat::cSwzListData);
@@ -286,15 +288,18 @@ TEST_F(Initializer, WaterLastInARaceAndInTableOrderInTheFrontEnd) {
 
     wi = WorldInitializer();
     wi.worldAlloc = alloc;
+    Report rep;
     ASSERT_TRUE(wi.InitWorldData(world.get(), wd, false));
+    const size_t waterAt = rep.Text().find("Loaded 4 patches");
+    const size_t particlesAt = rep.Text().find("level particle emitter records kept");
+    ASSERT_NE(waterAt, std::string::npos) << rep.Text();
+    ASSERT_NE(particlesAt, std::string::npos) << rep.Text();
+    EXPECT_EQ(waterAt < particlesAt, frontEnd) << rep.Text();
+    EXPECT_LT(rep.Text().find("swz files would have been added"), waterAt);
     EXPECT_EQ(State(Cat::cWaterData, 0), Cat::cDataAddedToWorld);
-    EXPECT_EQ(world->numFoamAnimSwzFrames, 1);
-    if (frontEnd) {
-      EXPECT_EQ(world->water->numFoamAnimSwzFrames, 0);
-    } else {
-      EXPECT_EQ(world->water->numFoamAnimSwzFrames, 1);
-      EXPECT_EQ(world->water->foamAnimSwzFrames, world->foamAnimSwzFrames);
-    }
+    ASSERT_EQ(world->numFoamAnimSwzFrames, 1);
+    EXPECT_EQ(world->foamAnimSwzFrames[0], files[0]);
+    EXPECT_EQ(world->water->foamAnimSwzFrames, world->foamAnimSwzFrames);
   }
 }
 
@@ -391,6 +396,8 @@ TEST_F(Initializer, DamagedFilesAreRefusedByName) {
   std::vector<uint8_t> model = ModelImage();
   model.resize(model.size() / 2);
   std::vector<uint8_t> crgLike(64, 0);
+  std::vector<uint8_t> noObjects(64, 0);
+  Put(noObjects, 0, uint32_t(5));  // five objects, none there
 
   struct Case {
     const char* what;
@@ -406,7 +413,7 @@ TEST_F(Initializer, DamagedFilesAreRefusedByName) {
       {"truncated model", Cat::cTurboMeterKmiData, model, "damaged model"},
       {"terrain grid set", Cat::cTerrainCollisionData, crgLike, "damaged terrain file"},
       {"water file", Cat::cWaterData, crgLike, "damaged water file"},
-      {"animated objects", Cat::cAnimObjData, crgLike, "damaged animated objects"},
+      {"animated objects", Cat::cAnimObjData, noObjects, "damaged animated objects"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
