@@ -22,9 +22,12 @@
 
 #include "game/world/WorldLoader.h"
 
+class Config;
 namespace Gobs {
 class Gob;
-}
+class Node;
+struct Element;
+}  // namespace Gobs
 namespace KyrCore {
 class ZAllocator;
 }
@@ -146,6 +149,41 @@ class WorldDataCategory {
   bool ConstructFileNameFromEnum(char* buf, int iItem) const;
   void PrintItemInfo(int iItem, bool newlineAfter) const;
 
+  // --- reading items from their gob (WorldDataLoad.cpp) -------------------
+  // Blocks taken from alloc are 16-byte aligned. Each failure is reported
+  // and leaves the item without data.
+
+  // Finds item iItem's data in its gob by the category's node path and
+  // gives it to the item; a node of many elements fills further items,
+  // listed in expandedNodeItems. True when item iItem got data (cameras:
+  // the camera reader's answer).
+  bool LoadAndExpandNodeData(int iItem, KyrCore::ZAllocator& alloc, ExpandedNodeItems& expandedNodeItems);
+  // Element 0 becomes item iItem's data, every further element a new item
+  // copied from iItem. The category holds at most kMaxExpandedItems: at the
+  // first element past that the expansion stops, the rest are dropped and
+  // expandedNodeItems.count becomes 0 (the added items stay unprocessed).
+  void ExpandNodeIntoData(Gobs::Gob& gob, Gobs::Node& node, int iItem, ExpandedNodeItems& expandedNodeItems,
+                          KyrCore::ZAllocator& alloc, int expType);
+  // The element as item iItem's data (a copy when the item is a duplicate);
+  // an element of size 0 leaves the item without data.
+  void GetItemFromElement(int iItem, Gobs::Element& e, KyrCore::ZAllocator& alloc);
+  // The node readers: a KtiList of the node's texture files (each relocated
+  // in place, checked inside its element; an unsound file is left out), a
+  // SwizList, a CamShotGroup (a duplicate's copy length, the path's first
+  // word, checked against its element). True when the item got its list.
+  bool LoadKtisInNode(Gobs::Node& node, int iItem, KyrCore::ZAllocator& alloc);
+  bool LoadSwzListInNode(Gobs::Node& node, int iItem, KyrCore::ZAllocator& alloc);
+  bool LoadCamerasInNode(Gobs::Node& node, int iItem, KyrCore::ZAllocator& alloc);
+  // The constants readers: fog keys of the node's "Fog" node into the
+  // configuration's fogConfig, spray keys into its sprayConfig. A key the
+  // node lacks (or of the wrong type) keeps its configured value, with a
+  // warning. False when the node (or "Fog") is missing or no configuration
+  // is set.
+  bool LoadLevelConfig(Gobs::Node& root);
+  bool LoadCraftSprayConfig(Gobs::Node& node);
+
+  static constexpr int kMaxExpandedItems = 29;
+
   char* catLabConfigName;
   CatTypeId catType;
   DataItem item[kMaxItems];
@@ -155,6 +193,7 @@ class WorldDataCategory {
   MemUse dataMemUsage;
   uint32_t worldInitMemSize;
   AppSpecifiedData* appData;
+  Config* config = nullptr;  // what the constants items write into; the data pass sets it from the definition
 };
 
 // One row of the default table.
@@ -197,6 +236,9 @@ class WorldDataDefinition {
   WorldDataCategory* dataCategories[kMaxCategories] = {};
   int32_t numCategories = 0;
   AppSpecifiedData* appData = nullptr;
+  // The configuration the constants items (fog, craft spray) write into;
+  // set by the load road. Null: they write nothing.
+  Config* config = nullptr;
 
  private:
   bool Init(KyrCore::ZAllocator& alloc, const char* subFolder, bool loadFromGob);

@@ -1,0 +1,2 @@
+#include "game/world/WorldInitializer.h"
+#include "game/world/GobLoader.h"
