@@ -1,13 +1,14 @@
 // Stand-in of a loaded course: an empty world (no water or animated objects)
 // with the operations the application and the screens call, and one racer
 // (the race gameplay's HumanPlayer or CpuPlayer, without craft or rider) for
-// each player definition of its load; the presentation layer at its start,
-// with the presentation camera manager the screens drive.
+// each player definition of its load; the presentation layer (the
+// presentation stand-in) at its start.
 #pragma once
 
 #include <cstdint>
 
 #include "app/standins/WorldLoader.h"
+#include "app/standins/presentation/Presentation.h"
 #include "game/race/RaceGameplay.h"
 
 namespace KyrCore {
@@ -16,7 +17,6 @@ class ZFileSystem;
 class ZStackAllocator;
 }  // namespace KyrCore
 namespace KyrEngine {
-class EssentialCamera;
 class RenderContext;
 class TextureManager;
 class ZGC;
@@ -30,40 +30,6 @@ class WaterDomain;
 
 class HyBaseGame;
 class HyWorld;
-
-// A shot's camera path: the field of view the screens may set.
-struct CamPath_LinearAnimation {
-  float fov = 0.0f;
-};
-
-// One shot of the presentation camera manager.
-struct PresCamDef {
-  enum PlayOptions { cTerminateList = 4 };
-  CamPath_LinearAnimation* camAnim = nullptr;
-};
-
-// The presentation camera manager: its first field is the camera it uses.
-// The shot operations do nothing yet (no shots are loaded); CutToCam finds no
-// shot.
-class PresentationCameraMan {
- public:
-  bool CutToCam(int, bool) { return false; }
-  void PlayToFrameAndPause(int, bool) {}
-  void CutToFrameAndPause(int, bool) {}
-  void CutToFramePlayToFrameAndPause(int, int, bool) {}
-
-  KyrEngine::EssentialCamera* cam = nullptr;
-  PresCamDef** camDefs = nullptr;  // the shots, by index
-  int32_t activeCamera = 0;        // the active shot's index
-  int32_t activeState = 0;         // PresCamDef::cTerminateList once the list has ended
-};
-
-// The presentation layer at the start of every world.
-class PresentationLayer {
- public:
-  KyrEngine::EssentialCamera* cam = nullptr;
-  PresentationCameraMan* presCamMan = nullptr;
-};
 
 // The animated level objects; no groups yet.
 class AnimatedObjects {

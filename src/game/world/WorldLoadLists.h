@@ -10,6 +10,7 @@
 // configuration archive or a category overflows. Each is reported.
 #pragma once
 
+#include "app/standins/presentation/Presentation.h"
 #include "game/world/WorldData.h"
 
 namespace Gobs {
@@ -27,9 +28,6 @@ enum ePresCamStates : int {
   cLevelStartTauntPlayer2 = 12,
   cLevelFinishTauntPlayer1 = 13,
   cLevelFinishTauntPlayer2 = 14,
-};
-struct PresCamDef {
-  enum PlayOptions : int { cPlayOnceAndStop = 0, cRandomAccess = 3 };
 };
 
 // The node name of a shot's camera group, null for an id not in the table.

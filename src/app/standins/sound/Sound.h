@@ -18,6 +18,7 @@ class ZAllocator;
 }
 
 class HyBaseGame;
+class HyWorld;
 
 // Race speech.
 class EventSound {
@@ -95,6 +96,8 @@ class Sound {
   virtual void ExitPauseMenu() {}
   virtual void ExitPostRace() {}
   virtual void EnterPostRaceMenu() {}
+  // A loaded world is complete and about to be played (here: nothing).
+  virtual void EnterGamePlay(HyWorld* /*world*/) {}
   virtual void ExitGamePlay() {}
   // A human player's craft was reset: the race speech, the reset sound and
   // the riders' voices of that player start over (here: nothing).
