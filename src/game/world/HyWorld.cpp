@@ -5,7 +5,6 @@
 #include <cstring>
 #include <new>
 
-#include "app/core/HyApp.h"
 #include "app/standins/sound/Sound.h"
 #include "common/KyrCore/ZAllocator.h"
 #include "common/KyrCore/ZFileSystem.h"
@@ -25,6 +24,7 @@
 #include "game/config/Config.h"
 #include "game/world/HyGobs.h"
 #include "game/world/ParticleEmitter.h"
+#include "game/world/WorldApp.h"
 
 using KyrCore::zprintf;
 using KyrMath::Vector3;
@@ -38,19 +38,9 @@ constexpr float kStartSpacing = 10.0f;  // metres between the players' start pla
 constexpr int kSwzBlockBytes = 256;
 constexpr int kFallbackFPS = 60;        // without a game clock
 
-// The program's configuration; without the application (tests, tools) the
-// compiled-in defaults.
-const Config& WorldConfig() {
-  if (g_HyApp) return g_HyApp->memStore.config;
-  static const Config defaults = [] {
-    Config c;
-    c.Init();
-    return c;
-  }();
-  return defaults;
-}
+const Config& WorldConfig() { return WorldApp::Configuration(); }
 
-KyrEngine::VifDmaConstructor* DisplayListWriter(int i) { return g_HyApp ? g_HyApp->doubleVDC[i] : nullptr; }
+KyrEngine::VifDmaConstructor* DisplayListWriter(int i) { return WorldApp::DisplayList(i); }
 
 int NominalFPS() {
   const KyrGame::ZGameTimeManager* clock = RaceApp::GameClock();
@@ -479,8 +469,8 @@ bool RoomForPlayer(int humans, int all, bool human) {
 HumanPlayer* HyWorld::AddHumanPlayer(HyGobs::Kmi* craftModel, KyrEngine::SwzHeader* craftSwz,
                                      OndelEngine::ContactPointArray* cp, PlayerInfo& info, CraftInfo& craftInfo) {
   if (!RoomForPlayer(numberHumanPlayers, numberAllPlayers, true)) return nullptr;
-  Config* config = g_HyApp ? &g_HyApp->memStore.config : nullptr;
-  HumanPlayer* p = NewFrom<HumanPlayer>(allocator, allocator, config, rc);
+  // The player does not keep the configuration.
+  HumanPlayer* p = NewFrom<HumanPlayer>(allocator, allocator, nullptr, rc);
   if (!p) {
     zprintf("<< error!!: no memory for a human player\n");
     return nullptr;

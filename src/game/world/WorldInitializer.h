@@ -120,8 +120,10 @@ class WorldInitializer {
   // contact hull items.
   void LinkDependentData(WorldDataDefinition& wd);
   // Creates the race's players (or the front end's presentation riders and
-  // craft) from the linked items.
-  void InitPlayers(WorldDataDefinition& wd, KyrCore::ZStackAllocator& alloc);
+  // craft) from the linked items. False when a racer cannot be created (a
+  // model, swizzled texture or hull missing or unusable, no item or no room
+  // for it): failedRequiredFile then names the first missing file.
+  bool InitPlayers(WorldDataDefinition& wd, KyrCore::ZStackAllocator& alloc);
   // Builds the presentation camera manager from the camera groups of the
   // shots; any failure leaves an empty manager.
   void InitPresCamMan(WorldDataDefinition& wd, KyrCore::ZAllocator& alloc, int* camShots,
@@ -138,4 +140,7 @@ class WorldInitializer {
   KyrEngine::TextureManager* txMan = nullptr;
   HyWorld* world = nullptr;
   WorldDataDefinition* wdd = nullptr;
+  // The first file a racer needed that was missing or unusable (the load
+  // fails naming it); null while none.
+  const char* failedRequiredFile = nullptr;
 };

@@ -4,13 +4,16 @@
 // application cut the presentation cameras through its camera manager.
 //
 // What it holds: the least the world, the loaders and the program use now:
-// the camera manager's shot list (filled by the loader), the presentation
-// riders (the world's, not owned), the camera and the application's sound
-// (neither owned). No rider is animated and no clip is played yet.
+// the camera manager's shot list (built by the world loader from the
+// level's camera groups, in the load's allocator), the presentation riders
+// (the world's, not owned), a variety manager that keeps nothing, the
+// camera and the application's sound (neither owned). No rider is animated,
+// no clip or camera path is played yet.
 //
 // How it fails: AddPresRider refuses a ninth rider (the answer is false);
 // PrepareInGamePres gives null (no in-game presentation yet); CutToCam
-// finds no shot.
+// finds no shot; a camera manager whose shot array cannot be had is the
+// empty one.
 #pragma once
 
 #include <cstdint>
@@ -29,7 +32,12 @@ struct ZModel;
 namespace KyrMath {
 class PseudoRandomNumber;
 }
+namespace OndelEngine {
+class WaterCraft;
+}
+class PresentationRider;
 class Sound;
+struct CamShotGroup;
 struct WrapDB;
 
 // A shot's camera path: the field of view the screens may set.
@@ -37,25 +45,64 @@ struct CamPath_LinearAnimation {
   float fov = 0.0f;
 };
 
-// One shot of the presentation camera manager.
+// One shot of the presentation camera manager: its id, how it plays and
+// its group of camera paths (the loader's CamShotGroup, not read here: the
+// paths are not played yet).
 struct PresCamDef {
-  enum PlayOptions : int { cPlayOnceAndStop = 0, cRandomAccess = 3, cTerminateList = 4 };
-  CamPath_LinearAnimation* camAnim = nullptr;
+  enum PlayOptions : int {
+    cPlayOnceAndStop = 0,
+    cPlayOnceAndPause = 1,
+    cPlayLooping = 2,
+    cRandomAccess = 3,
+    cTerminateList = 4,
+  };
+  PresCamDef() = default;
+  PresCamDef(int stateEnum, PlayOptions options, const CamShotGroup* group)
+      : shotGroup(group), state(stateEnum), playOptions(options) {}
+
+  CamPath_LinearAnimation* camAnim = nullptr;  // none yet
+  const CamShotGroup* shotGroup = nullptr;
+  int32_t state = 0;  // the shot id
+  PlayOptions playOptions = cPlayOnceAndStop;
 };
 
 // The presentation camera manager: its first field is the camera it uses.
 // The shot operations do nothing yet; CutToCam finds no shot.
 class PresentationCameraMan {
  public:
+  PresentationCameraMan() = default;
+  // The empty manager: no shots, the state cTerminateList for ever.
+  PresentationCameraMan(KyrCore::ZAllocator& alloc, bool nullCamMan);
+  // The manager over count shots (the pointers are copied into a new array
+  // from alloc; without room it is the empty manager).
+  PresentationCameraMan(KyrCore::ZAllocator& alloc, PresCamDef** defs, int count);
+
   bool CutToCam(int, bool) { return false; }
   void PlayToFrameAndPause(int, bool) {}
   void CutToFrameAndPause(int, bool) {}
   void CutToFramePlayToFrameAndPause(int, int, bool) {}
+  int NumCamDefs() const { return numCamDefs; }
 
   KyrEngine::EssentialCamera* cam = nullptr;
   PresCamDef** camDefs = nullptr;  // the shots, by index
+  int32_t numCamDefs = 0;
   int32_t activeCamera = 0;        // the active shot's index
   int32_t activeState = 0;         // PresCamDef::cTerminateList once the list has ended
+};
+
+// The variety manager of the presentation riders and craft: the loader
+// hands it its heap and the base variations; it keeps nothing yet (no
+// variation is ever loaded or switched).
+class PresPlayerVarietyMgr {
+ public:
+  void InitHeap(KyrCore::ZStackAllocator&, int /*size*/, int /*maxGobSize*/) {}
+  void InitRider(int /*team*/, PresentationRider*) {}
+  void AddRiderVariation(int /*team*/, KyrEngine::SwzHeader*, int /*swzIndex*/, KyrEngine::ZModel*) {}
+  void InitCraft(int /*slot*/, int /*team*/, OndelEngine::WaterCraft*) {}
+  void AddCraftVariation(int /*team*/, KyrEngine::SwzHeader*, int /*swzIndex*/, KyrEngine::ZModel*) {}
+  void SetNumSelectableWaterCraft(int) {}
+
+  int32_t presRiderSwzBufAddress = 0;  // where variation textures would go
 };
 
 // A rider posing in a presentation scene: its model, rider id, swizzled
@@ -73,8 +120,15 @@ class PresentationRider {
   KyrMath::Matrix44 riderMTX;
 };
 
-// The in-game presentation's riders and clips (none made yet).
-struct InGamePresData;
+// The in-game presentation's riders, prepared by the front end for the race
+// load (PrepareInGamePres makes none yet): one or two rider models with
+// their swizzled textures and an animation database of their clips.
+struct InGamePresData {
+  KyrEngine::ZModel* presRiderKmis[8];
+  KyrEngine::SwzHeader* presRiderSwz[8];
+  int32_t numPresRiders;
+  WrapDB* animDb;
+};
 
 // The presentation layer at the start of every world.
 class PresentationLayer {
@@ -96,8 +150,11 @@ class PresentationLayer {
   // key (or none) 0.
   static int PlayerEnumFromName(const char* name);
 
+  PresPlayerVarietyMgr& GetPlayerVarietyMngr() { return playerVarietyMngr; }
+
   // Fields, in order.
   InGamePresData* inGamePres = nullptr;
+  PresPlayerVarietyMgr playerVarietyMngr;
   PresentationCameraMan* presCamMan = nullptr;
   bool active = true;
   PresentationRider* presRiders[kMaxPresRiders] = {};

@@ -1,0 +1,28 @@
+#include "game/world/WorldApp.h"
+
+#include "game/config/Config.h"
+
+namespace WorldApp {
+
+namespace {
+Services g_services{};
+
+const Config& Defaults() {
+  static const Config defaults = [] {
+    Config c;
+    c.Init();
+    return c;
+  }();
+  return defaults;
+}
+}  // namespace
+
+void Use(const Services* services) { g_services = services ? *services : Services{}; }
+
+const Config& Configuration() { return g_services.config ? *g_services.config : Defaults(); }
+
+KyrEngine::VifDmaConstructor* DisplayList(int i) {
+  return i == 0 || i == 1 ? g_services.displayLists[i] : nullptr;
+}
+
+}  // namespace WorldApp

@@ -1,0 +1,30 @@
+// What the world takes of the program beyond the race gameplay's services
+// (game/race/RaceApp.h): the configuration and the two display-list
+// writers. The program hands its own at start-up; tests and tools that run
+// a world without it hand theirs or none.
+//
+// Without services handed (or when handed none): the configuration's
+// compiled-in defaults and no writers; callers pass over a null writer.
+#pragma once
+
+class Config;
+namespace KyrEngine {
+class VifDmaConstructor;
+}
+
+namespace WorldApp {
+
+struct Services {
+  const Config* config;
+  KyrEngine::VifDmaConstructor* displayLists[2];
+};
+
+// Uses these services from now on (the record is copied); null: none.
+void Use(const Services* services);
+
+// The program's configuration, or the compiled-in defaults.
+const Config& Configuration();
+// Display-list writer i (0 or 1), null when none was handed.
+KyrEngine::VifDmaConstructor* DisplayList(int i);
+
+}  // namespace WorldApp
