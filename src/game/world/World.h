@@ -2,7 +2,8 @@
 // of it. The world object (HyWorld, with the rescue world deriving from it
 // elsewhere), the table-driven world loader with the load records it takes
 // (HyWorldLoaderV2, PlayerDef, WorldLoadConfig, PresConfig,
-// AppSpecifiedData) and the load report.
+// AppSpecifiedData), the load report, and the services the program hands
+// the world (WorldApp: its configuration and display-list writers).
 //
 // The program constructs a world in the game heap, initialises it, and
 // loads it with a loader on its stack; see the headers below for what each
@@ -10,5 +11,6 @@
 #pragma once
 
 #include "game/world/HyWorld.h"
+#include "game/world/WorldApp.h"
 #include "game/world/WorldLoadReport.h"
 #include "game/world/WorldLoader.h"

@@ -5,13 +5,13 @@
 #include <cstring>
 #include <string>
 
-#include "app/core/HyApp.h"
 #include "app/core/MemStore.h"
 #include "common/KyrCore/Allocators.h"
 #include "common/KyrCore/ZLog.h"
 #include "common/gob/Gob.h"
 #include "game/config/Config.h"
 #include "game/world/GobLoader.h"
+#include "game/world/WorldApp.h"
 #include "game/world/WorldLoadLists.h"
 #include "game/world/WorldLoadReport.h"
 #include "game/world/WorldLoader.h"
@@ -202,7 +202,7 @@ int HyWorldLoaderV2::Load(AppSpecifiedData* appData) {
   if (const WDC* db = wdd.GetWDCbyType(WDC::cAnimDbData); db && db->numCatItems > 0)
     animDb = static_cast<WrapDB*>(db->item[0].data);
   if (!initialised) return 0;
-  if (g_HyApp) g_HyApp->world = world;
+  WorldApp::SetApplicationWorld(world);
   PrintWorldLoadReport(*world, level);
   return 1;
 }
