@@ -140,7 +140,9 @@ class WorldInitializer {
   KyrEngine::TextureManager* txMan = nullptr;
   HyWorld* world = nullptr;
   WorldDataDefinition* wdd = nullptr;
-  // The first file a racer needed that was missing or unusable (the load
-  // fails naming it); null while none.
+  // Set by InitPlayers when a racer could not be made (the load fails naming
+  // it): the archive of the first missing or unusable item as the catalogue
+  // holds it (catGobFileName, no extension), or a note in parentheses when
+  // the racer had no item at all; null while none.
   const char* failedRequiredFile = nullptr;
 };

@@ -3,10 +3,10 @@
 // end's presentation riders and craft), the presentation camera manager and
 // the in-game presentation riders.
 #include <cstring>
+#include <initializer_list>
 #include <new>
 #include <strings.h>
 
-#include "app/core/HyApp.h"
 #include "common/KyrCore/Allocators.h"
 #include "common/KyrCore/ZLog.h"
 #include "common/KyrEngine/Texture/Swizzle.h"
@@ -17,6 +17,7 @@
 #include "game/config/Config.h"
 #include "game/world/HyGobs.h"
 #include "game/world/HyWorld.h"
+#include "game/world/WorldApp.h"
 #include "game/world/WorldInitializer.h"
 
 using KyrCore::zprintf;
@@ -306,8 +307,8 @@ void InitPresentationModels(WorldInitializer& wi, WorldDataDefinition& wd, AppSp
     return;
   }
   PresPlayerVarietyMgr& mgr = world->presentation.playerVarietyMngr;
-  const Config::AppConfig* app = g_HyApp ? &g_HyApp->memStore.config.appConfig : nullptr;
-  mgr.InitHeap(alloc, app ? app->presVariationHeapSize : 0, app ? app->presVariationMaxGobSize : 0);
+  const Config::AppConfig& app = WorldApp::Configuration().appConfig;
+  mgr.InitHeap(alloc, app.presVariationHeapSize, app.presVariationMaxGobSize);
 
   WDC* riders = wd.GetWDCbyType(WDC::cPresRiderData);
   int numRiders = pc->numPresRiders;

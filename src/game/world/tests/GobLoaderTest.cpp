@@ -374,4 +374,22 @@ TEST_F(GobLoad, AMissingOrDamagedArchiveIsNamedAndItsItemsWait) {
   EXPECT_TRUE(report.Has("has not been loaded/assigned")) << report.Text();
 }
 
+TEST_F(GobLoad, DiscFilesAreReadWholeOrFailNamed) {
+  const std::vector<uint8_t> bytes = {1, 2, 3, 4, 5, 6, 7};
+  WriteBytes("HYANIMG", bytes);  // GOBS\HYANIMG.GOB
+  void* data = nullptr;
+  unsigned int size = 0;
+  EXPECT_TRUE(init.LoadFile(&data, "\\GOBS\\HyAnimG.GOB", worldAlloc, size, false));
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(size, bytes.size());
+  EXPECT_EQ(std::memcmp(data, bytes.data(), bytes.size()), 0);
+
+  Report report;
+  data = nullptr;
+  EXPECT_FALSE(init.LoadFile(&data, "\\GOBS\\HyAnimX.GOB", worldAlloc, size, true));
+  EXPECT_EQ(data, nullptr);
+  EXPECT_TRUE(report.Has("loading \\GOBS\\HyAnimX.GOB...\n")) << report.Text();
+  EXPECT_TRUE(report.Has(" << err loading!\n")) << report.Text();
+}
+
 }  // namespace
