@@ -21,7 +21,7 @@ bool HasTrigger(const HyWorld& w, int objectType) {
 
 int Shots(const HyWorld& w) {
   const PresentationCameraMan* man = w.presentation.presCamMan;
-  return man ? 0 : 0;  // SHOTS: the manager's shot count once it keeps one
+  return man ? man->NumCamDefs() : 0;
 }
 
 }  // namespace

@@ -48,15 +48,17 @@ std::string MissingConfigKey(Gobs::Gob& configGob, const AppSpecifiedData& reque
   if (!configGob) return entry;
   const Gobs::Element& levels = configGob.Root()["Levels"];
   if (!levels.IsValid() || levels.type != Gobs::Element::cNode) return "Levels";
-  const Gobs::Element& node = levels.AsNode()[level];
-  if (!node.IsValid() || node.type != Gobs::Element::cNode) return entry;
+  // The reader hands lookups back in one shared element: keep the node.
+  const Gobs::Element& found = levels.AsNode()[level];
+  if (!found.IsValid() || found.type != Gobs::Element::cNode) return entry;
+  const Gobs::Node node = found.AsNode();
   const bool game = !request.inFrontEnd;
   const bool rescue = request.gameMode == cModeRescue;
   const char* gobs[] = {"Level", "LevelP", game && !rescue ? "LevelMode" : nullptr, game ? "LevelDif" : nullptr};
   for (const char* gob : gobs) {
     if (!gob) continue;
     const char* key = LevelKey(gob, request, difficulty);
-    const Gobs::Element& e = node.AsNode()[key];
+    const Gobs::Element& e = node[key];
     if (!e.IsValid() || e.type != Gobs::Element::cString || std::memchr(e.String(), 0, e.size + 1u) == nullptr ||
         !IsSafePathPart(e.String(), kWorldPathBytes))
       return entry + "/" + key;
@@ -115,6 +117,18 @@ bool RequiredItemsRead(const WorldDataDefinition& wdd, bool purgeablePass, const
     }
   }
   return true;
+}
+
+// A racer the initializer could not make: its first missing file (an
+// archive as the catalogue holds it, or a note in parentheses).
+void RacerNotMade(const char* file, const char* levelName) {
+  std::string name = Text(file);
+  if (!name.empty() && name[0] != '(') {
+    name += ".GOB";
+    name = MemStore::Where("", name.c_str());
+  }
+  std::fprintf(stderr, "riptyd: the world %s needs the file %s for its racers, which is missing or unusable\n",
+               Text(levelName), name.c_str());
 }
 
 // The racers the world holds: 2 human players and 6 computer racers.
@@ -196,7 +210,11 @@ int HyWorldLoaderV2::Load(AppSpecifiedData* appData) {
   gobLoader.LoadGobs(wdd, game, false);
   if (!worldInit.LoadWorldData(wdd, game, game, temp, false) || !RequiredItemsRead(wdd, false, level)) return 0;
   worldInit.LinkDependentData(wdd);
-  const bool initialised = worldInit.InitWorldData(world, wdd, false);
+  bool initialised = worldInit.InitWorldData(world, wdd, false);
+  if (worldInit.failedRequiredFile) {
+    RacerNotMade(worldInit.failedRequiredFile, level);
+    initialised = false;
+  }
   if (!appData->inFrontEnd) worldInit.HandOfGodPresLoader(game, appData);
 
   if (const WDC* db = wdd.GetWDCbyType(WDC::cAnimDbData); db && db->numCatItems > 0)
