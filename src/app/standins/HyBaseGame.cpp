@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/standins/HyWorld.h"
 #include "common/fw/UxGameMgr.h"
+#include "game/world/World.h"
 
 namespace {
 
