@@ -70,11 +70,18 @@ bool Parse(const std::string& text, const std::string& file, CourseDesc* desc, s
     *error = file + ":" + std::to_string(lineNo) + ": " + why;
     return false;
   };
+  CommonBuild::ParticleReader particles;
   while (std::getline(in, line)) {
     ++lineNo;
     const std::vector<std::string> w = ToolIo::StatementWords(line);
     if (w.empty()) continue;
     const std::string& op = w[0];
+    if (op != "bounds" || !particles.Arrays().empty()) {
+      std::string why;
+      const CommonBuild::ParticleReader::Result r = particles.Statement(w, &why);
+      if (r == CommonBuild::ParticleReader::kFault) return fail(why);
+      if (r == CommonBuild::ParticleReader::kTaken) continue;
+    }
     std::vector<float> f;
     // The numbers from word `at` on, exactly n of them.
     auto numbers = [&](size_t at, size_t n) {
@@ -217,6 +224,9 @@ bool Parse(const std::string& text, const std::string& file, CourseDesc* desc, s
     *error = file + ": " + why;
     return false;
   };
+  desc->particles = particles.Arrays();
+  for (const CommonBuild::ParticleArrayDesc& a : desc->particles)
+    if (!ValidName(a.name)) return missing("particles " + a.name + ": the name is letters, digits and '_' (31 at most)");
   if (desc->name.empty()) return missing("no name");
   if (desc->level.empty()) {
     desc->level = desc->name;
@@ -713,6 +723,14 @@ bool Build(const CourseDesc& d, std::vector<Output>* outputs, std::string* error
     outputs->push_back(std::move(cam));
   }
 
+  // The level particle arrays.
+  for (const CommonBuild::ParticleArrayDesc& a : d.particles) {
+    Output part{d.name + "_" + a.name + ".PART", {}};
+    if (!CommonBuild::WriteParticleArray(a.emitters, &part.bytes, error))
+      return (*error = "particles " + a.name + ": " + *error), false;
+    outputs->push_back(std::move(part));
+  }
+
   // The animated objects of every race type.
   Output objects{d.name + ".AOS", {}};
   if (!AnimatedObjectList(d, kAllModes, &objects.bytes, error)) return false;
@@ -836,6 +854,14 @@ bool Archives(const CourseDesc& d, const std::vector<Output>& files, std::vector
       std::vector<uint8_t> bytes;
       if (!TextureFile(d, {"bed", "shore", "sky"}, &bytes, error)) return false;
       ktis.Ref((d.name + ".KTI").c_str(), Gobs::Element::cUnknown, bytes.data(), bytes.size(), 0, kAlign);
+    }
+    if (!d.particles.empty()) {
+      GobWriter::Node& node = b.Root().Child("Particles");
+      for (const CommonBuild::ParticleArrayDesc& a : d.particles) {
+        const Output* part = need(d.name + "_" + a.name + ".PART");
+        if (!part) return false;
+        node.Ref(a.name.c_str(), Gobs::Element::cUnknown, part->bytes.data(), part->bytes.size(), 0, 16);
+      }
     }
     archives->push_back({d.name + "P.GOB", b.Write()});
   }

@@ -51,6 +51,12 @@
 //                                  (the first at 0, then rising) it is at
 //                                  (X, Y, Z) looking at (LX, LY, LZ); between
 //                                  keys both move in straight lines
+//   particles NAME                 starts a level particle array, followed
+//                                  by its emitter statements (emitter, drag,
+//                                  gravity, bounds, position, velocity,
+//                                  group: the text form of the particle-array
+//                                  writer, tools/commonbuild); after
+//                                  "particles", "bounds" is an emitter's
 // Parse refuses, as "FILE:LINE: what is wrong", unknown items, wrong counts,
 // numbers that are not finite or out of range, items outside the bounds and
 // a second name, bounds or water, a key without a camera or out of time
@@ -74,6 +80,8 @@
 //     props ("<NAME>WALLS.KMI", ...: those the course has).
 //   - the water of each difficulty ("<NAME>E.H2O", "<NAME>M.H2O",
 //     "<NAME>D.H2O"), the same patches with that difficulty's swell;
+//   - the level particle arrays ("<NAME>_<ARRAY>.PART"), as the world's
+//     particle records store them;
 //   - the camera paths ("<NAME>_<SHOT>_<k>.INL"), linear animations of the
 //     camera's world matrix (rows: right, up, backward, position);
 //   - the animated objects' list ("<NAME>.AOS", "<NAME><M>.AOS"): a count,
@@ -91,8 +99,10 @@
 //                  cameras in order) and "AnimatedObjects" (the list);
 //   "<NAME>P.GOB"  node "Config" with node "Fog" (fogRed, fogGreen, fogBlue
 //                  as integers, fogIntensity, fogDensity, fogDistance as
-//                  floats) and node "Ktis" (one texture file holding a
-//                  made-up texture for each shore, bed and sky name);
+//                  floats), node "Ktis" (one texture file holding a
+//                  made-up texture for each shore, bed and sky name) and,
+//                  when the course has any, node "Particles" (an element an
+//                  array);
 //   "<NAME><M>.GOB" for each race type: "Ksi" and "CollisionRegions" when
 //                  it has items of its own, "AnimatedObjects" (its list, 16
 //                  bytes when empty) and "Ktis" (the objects texture; a file
@@ -114,6 +124,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "commonbuild/ParticleWriter.h"
 
 namespace CourseBuild {
 
@@ -167,6 +179,7 @@ struct CourseDesc {
   std::vector<Prop> props;
   std::vector<StartGate> startGates;
   std::vector<Camera> cameras;
+  std::vector<CommonBuild::ParticleArrayDesc> particles;
   Swell swell[kNumDifficulties] = {{0.0f, 0}, {40.0f, 2}, {110.0f, 4}};
   Rgb sky{120, 160, 220};
   Rgb fog{180, 190, 200};

@@ -73,7 +73,15 @@ const char kSmall[] =
     "camera FlyThru 10\n"
     "key 0 64 64 20 192 64 0\n"
     "key 3 192 64 20 192 192 0\n"
-    "key 6 192 192 20 64 192 0\n";
+    "key 6 192 192 20 64 192 0\n"
+    "particles Mist\n"
+    "emitter sphere 20 0 0 0\n"
+    "drag 0.36 0.42\n"
+    "gravity 0 0 -0.01\n"
+    "bounds 90 54 0 110 74 6\n"
+    "position sphere 100 64 1 3\n"
+    "velocity sphere 0 0 0.05 0.02\n"
+    "group 20 0.5 0.5 5 1 2 60 150 230 240 255 - 5\n";
 
 CourseDesc ParseOk(const std::string& text) {
   CourseDesc d;
@@ -120,6 +128,13 @@ TEST(CourseParse, ReadsEveryItem) {
   EXPECT_EQ(d.cameras[2].rate, 10.0f);
   ASSERT_EQ(d.cameras[2].keys.size(), 3u);
   EXPECT_EQ(d.cameras[2].keys[2].x, 192.0f);
+  // Particle statements go to the particle reader; "bounds" after
+  // "particles" is the emitter's.
+  ASSERT_EQ(d.particles.size(), 1u);
+  EXPECT_EQ(d.particles[0].name, "Mist");
+  ASSERT_EQ(d.particles[0].emitters.size(), 1u);
+  EXPECT_EQ(d.particles[0].emitters[0].upper[2], 6.0f);
+  EXPECT_EQ(d.x1, 256.0f);
 }
 
 TEST(CourseParse, RefusesBadDescriptionsNamingFileAndLine) {
@@ -154,6 +169,9 @@ TEST(CourseParse, RefusesBadDescriptionsNamingFileAndLine) {
       {"startgate 10 10 0 5 1 1", "small.course:3: startgate takes"},
       {"startgate 10 10 0 5 1 1 1", "small.course:26: a second startgate"},  // kSmall's own, now line 26
       {"key 0 1 1 1 2 2 2", "small.course:3: a key before any camera"},
+      {"emitter line 1 0 0 0", "small.course:3: emitter before any \"particles\""},
+      {"particles A\ngroup 1", "small.course:4: group before any \"emitter\""},
+      {"particles A/B", "small.course: particles A/B: the name is"},
       {"camera Orbit", "small.course:3: camera takes SHOT"},
       {"camera FlyThru 0", "small.course:3: camera rate"},
       {"camera FlyThru\nkey 0 1 1 1 2 2", "small.course:4: key takes"},
@@ -240,7 +258,8 @@ TEST(CourseBuild, FilesPassTheGamesChecksAndHoldTheCourse) {
   EXPECT_EQ(names, (std::vector<std::string>{
                        "SMALL.KSI", "SMALL.COT", "SMALLE.H2O", "SMALLM.H2O", "SMALLD.H2O", "SMALL.CRG", "SMALLSKY.KMI",
                        "SMALLWALLS.KMI", "SMALLBUOYS.KMI", "SMALLRAMPS.KMI", "SMALLPROPS.KMI",
-                       "SMALL_StartTaunt01_0.INL", "SMALL_StartTaunt01_1.INL", "SMALL_FlyThru_0.INL", "SMALL.AOS",
+                       "SMALL_StartTaunt01_0.INL", "SMALL_StartTaunt01_1.INL", "SMALL_FlyThru_0.INL",
+                       "SMALL_Mist.PART", "SMALL.AOS",
                        "SMALLC.AOS", "SMALLT.AOS", "SMALLR.KSI", "SMALLR.CRG", "SMALLR.AOS"}));
   char why[256] = {};
   char diag[256] = {};
@@ -581,6 +600,27 @@ TEST(CourseBuild, StartGateReadsBackAsTheWorldsAnimatedObject) {
     EXPECT_TRUE(none.Inflate(empty[0].data, empty[0].size)) << gob;
     EXPECT_EQ(none.count, 0u) << gob;
   }
+}
+
+// The level's particles read back through the world's particle records.
+TEST(CourseBuild, ParticlesReadBackAsTheWorldsEmitterRecords) {
+  OpenedArchives o(kSmall);
+  const Gobs::Node node = o.Root("SMALLP.GOB")["Particles"].AsNode();
+  ASSERT_TRUE(node);
+  ASSERT_EQ(node.NumberElements(), 1u);
+  void* data = node[0].data;
+  const uint32_t size = node[0].size;
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(data) % 16, 0u);
+  auto* array = static_cast<HyGobs::ParticleEmitterParamsArray*>(data);
+  ASSERT_TRUE(array->Inflate(size, nullptr));
+  ASSERT_EQ(array->number, 1);
+  const HyGobs::ParticleEmitterParams* p = array->params[0].get();
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->numberEmitters, 1);
+  EXPECT_EQ(p->particleCounts[0], 20);
+  ASSERT_NE(p->positionDomainEmitter.get(), nullptr);
+  EXPECT_EQ(p->positionDomainEmitter.get()->type, HyGobs::ParticleEmitterParams::cSphereEmitter);
+  EXPECT_EQ(p->emitters[0].get()->maxAge, 60);
 }
 
 // The time race type's own regions: its buoy and its turbo gate.

@@ -94,10 +94,8 @@ TEST(CourseOnDisc, EveryLevelItemFindsItsArchiveAndNode) {
             missing.push_back(std::string(it.catItemGobName) + "@" + it.catGobFileName);
         }
       }
-      // The level's particles and sprites are not made yet: left out by the
-      // load, reported.
-      EXPECT_EQ(missing, (std::vector<std::string>{"Particles@\\Gobs\\Levels\\LAKE\\LAKEP",
-                                                   "AnimatedSprites@\\Gobs\\Levels\\LAKE\\LAKEP"}));
+      // The level's sprites are not made yet: left out by the load, reported.
+      EXPECT_EQ(missing, (std::vector<std::string>{"AnimatedSprites@\\Gobs\\Levels\\LAKE\\LAKEP"}));
     }
   // Every archive is asked for by some load.
   EXPECT_EQ(used.size(), disc.size());
