@@ -196,6 +196,30 @@ bool Parse(const std::string& text, const std::string& file, CourseDesc* desc, s
         if (g.mode == mode) return fail("a second startgate");
       desc->startGates.push_back({f[0], f[1], f[2], f[3], f[4], f[5], f[6], mode});
       placed.push_back({lineNo, f[0], f[1]});
+    } else if (op == "sprite") {
+      Sprite sp{};
+      const bool counted = w.size() >= 12 && w.size() <= 11 + size_t(kMaxSpriteFrames);
+      f.assign(9, 0.0f);
+      bool ok = counted;
+      for (size_t i = 0; ok && i < 9; ++i) ok = ToolIo::ParseFloat(w[1 + i], &f[i]);
+      if (!ok) return fail("sprite takes X Y Z WIDTH HEIGHT HEADING FPS NEAR FAR FLAGS and 1..20 TEXTUREs");
+      if (f[3] <= 0.0f || f[4] <= 0.0f || f[3] > 500.0f || f[4] > 500.0f || f[6] < 0.0f || f[6] > 120.0f ||
+          f[6] != std::floor(f[6]) || f[7] < 0.0f || !(f[8] > f[7]))
+        return fail("sprite size, rate or distances are out of range");
+      sp = Sprite{f[0], f[1], f[2], f[3], f[4], f[5], int(f[6]), f[7], f[8], 0, {}};
+      if (w[10] != "-")
+        for (char c : w[10]) {
+          const uint8_t bit = c == 'r' ? 1 : c == 'p' ? 2 : c == 'f' ? (4 | 8) : c == 's' ? 64 : 0;
+          if (bit == 0) return fail("sprite flags are '-' or letters of r, p, f, s");
+          sp.flags |= bit;
+        }
+      for (size_t i = 11; i < w.size(); ++i) {
+        if (!ValidName(w[i])) return fail("sprite texture names are letters, digits and '_' (31 at most)");
+        sp.frames.push_back(w[i]);
+      }
+      if (desc->sprites.size() >= size_t(kMaxSprites)) return fail("more than 400 sprites");
+      desc->sprites.push_back(sp);
+      placed.push_back({lineNo, f[0], f[1]});
     } else if (op == "camera") {
       if (w.size() < 2 || w.size() > 3 || !KnownShot(w[1]))
         return fail("camera takes SHOT [RATE], SHOT one of FlyThru, StartTaunt01, StartTaunt02, FinishTaunt01, "
@@ -623,6 +647,49 @@ bool AnimatedObjectList(const CourseDesc& d, int mode, std::vector<uint8_t>* out
   return true;
 }
 
+// The sprites as the world's sprite records store them: 400 record offsets
+// and the count (1604 bytes), then each record: corners, texture
+// coordinates, rate, scroll, fade distances, frame count and flags (112
+// bytes), then 20 frame textures (a 64-byte name and an index the loader
+// fills, -1 here).
+void SpriteArray(const std::vector<Sprite>& sprites, std::vector<uint8_t>* out) {
+  constexpr size_t kTable = 1604, kRecord = 1472, kInfo = 112;
+  out->assign(kTable + sprites.size() * kRecord, 0);
+  auto f32 = [out](size_t at, float v) { std::memcpy(out->data() + at, &v, 4); };
+  for (size_t i = 0; i < sprites.size(); ++i) {
+    const Sprite& s = sprites[i];
+    const size_t at = kTable + i * kRecord;
+    Put32(out, i * 4, uint32_t(at));
+    // Corners in strip order: bottom left, bottom right, top left, top
+    // right, as seen by a viewer the sprite faces.
+    const Vector3 facing = Dir(s.heading), right(-facing.y, facing.x, 0.0f);
+    const Vector3 c(s.x, s.y, s.z);
+    const Vector3 across = right * (s.width / 2), up(0.0f, 0.0f, s.height / 2);
+    const Vector3 corners[4] = {c - across - up, c + across - up, c - across + up, c + across + up};
+    const float uv[4][2] = {{0, 1}, {1, 1}, {0, 0}, {1, 0}};
+    for (int k = 0; k < 4; ++k) {
+      f32(at + size_t(k) * 12, corners[k].x);
+      f32(at + size_t(k) * 12 + 4, corners[k].y);
+      f32(at + size_t(k) * 12 + 8, corners[k].z);
+      f32(at + 48 + size_t(k) * 8, uv[k][0]);
+      f32(at + 48 + size_t(k) * 8 + 4, uv[k][1]);
+    }
+    Put32(out, at + 80, uint32_t(s.fps));
+    f32(at + 92, s.nearDist / 2);
+    f32(at + 96, s.nearDist);
+    f32(at + 100, s.farDist);
+    f32(at + 104, s.farDist * 1.25f);
+    (*out)[at + 108] = uint8_t(s.frames.size());
+    (*out)[at + 109] = s.flags;
+    for (size_t k = 0; k < s.frames.size(); ++k) {
+      const size_t ref = at + kInfo + k * 68;
+      std::memcpy(out->data() + ref, s.frames[k].c_str(), s.frames[k].size());
+      Put32(out, ref + 64, 0xFFFFFFFFu);
+    }
+  }
+  Put32(out, 1600, uint32_t(sprites.size()));
+}
+
 }  // namespace
 
 bool Build(const CourseDesc& d, std::vector<Output>* outputs, std::string* error) {
@@ -731,6 +798,13 @@ bool Build(const CourseDesc& d, std::vector<Output>* outputs, std::string* error
     outputs->push_back(std::move(part));
   }
 
+  // The animated sprites.
+  if (!d.sprites.empty()) {
+    Output sprites{d.name + ".SPR", {}};
+    SpriteArray(d.sprites, &sprites.bytes);
+    outputs->push_back(std::move(sprites));
+  }
+
   // The animated objects of every race type.
   Output objects{d.name + ".AOS", {}};
   if (!AnimatedObjectList(d, kAllModes, &objects.bytes, error)) return false;
@@ -768,8 +842,28 @@ namespace {
 // One texture file of made-up pictures, ripples in the colour of each
 // texture's use; a file of no textures when none is given.
 bool TextureFile(const CourseDesc& d, const std::vector<std::string>& uses, std::vector<uint8_t>* out,
-                 std::string* error) {
+                 std::string* error, bool spriteFrames = false) {
   KtiTool::KtiWriter kti;
+  if (spriteFrames) {
+    // A glow for each sprite frame, each frame a little brighter.
+    std::vector<std::string> names;
+    for (const Sprite& s : d.sprites)
+      for (const std::string& n : s.frames)
+        if (std::find(names.begin(), names.end(), n) == names.end()) names.push_back(n);
+    for (size_t k = 0; k < names.size(); ++k) {
+      KtiTool::Image image;
+      image.width = image.height = 16;
+      const float bright = 0.6f + 0.4f * float(k % 2);
+      for (uint32_t y = 0; y < 16; ++y)
+        for (uint32_t x = 0; x < 16; ++x) {
+          const float dx = float(x) - 7.5f, dy = float(y) - 7.5f;
+          const float a = std::clamp(1.0f - std::sqrt(dx * dx + dy * dy) / 8.0f, 0.0f, 1.0f);
+          image.texels.push_back({uint8_t(255 * bright), uint8_t(200 * bright), uint8_t(80 * bright), uint8_t(255 * a)});
+        }
+      if (!kti.AddTexture(names[k], KyrEngine::cTexPSMCT32, image, {}, error))
+        return (*error = "texture " + names[k] + ": " + *error), false;
+    }
+  }
   for (const std::string& use : uses) {
     const auto it = d.textures.find(use);
     if (it == d.textures.end()) continue;
@@ -850,9 +944,9 @@ bool Archives(const CourseDesc& d, const std::vector<Output>& files, std::vector
     fog.Int("fogRed", d.fog.r).Int("fogGreen", d.fog.g).Int("fogBlue", d.fog.b);
     fog.Float("fogIntensity", d.fogIntensity).Float("fogDensity", d.fogDensity).Float("fogDistance", d.fogDistance);
     GobWriter::Node& ktis = b.Root().Child("Ktis");
-    if (d.textures.count("shore") || d.textures.count("bed") || d.textures.count("sky")) {
+    if (d.textures.count("shore") || d.textures.count("bed") || d.textures.count("sky") || !d.sprites.empty()) {
       std::vector<uint8_t> bytes;
-      if (!TextureFile(d, {"bed", "shore", "sky"}, &bytes, error)) return false;
+      if (!TextureFile(d, {"bed", "shore", "sky"}, &bytes, error, true)) return false;
       ktis.Ref((d.name + ".KTI").c_str(), Gobs::Element::cUnknown, bytes.data(), bytes.size(), 0, kAlign);
     }
     if (!d.particles.empty()) {
@@ -863,6 +957,9 @@ bool Archives(const CourseDesc& d, const std::vector<Output>& files, std::vector
         node.Ref(a.name.c_str(), Gobs::Element::cUnknown, part->bytes.data(), part->bytes.size(), 0, 16);
       }
     }
+    if (const Output* sprites = Find(files, d.name + ".SPR"))
+      b.Root().Child("AnimatedSprites")
+          .Ref((d.name + ".SPR").c_str(), Gobs::Element::cUnknown, sprites->bytes.data(), sprites->bytes.size(), 0, 16);
     archives->push_back({d.name + "P.GOB", b.Write()});
   }
   for (int mode = kModeCombo; mode < kNumModes; ++mode) {

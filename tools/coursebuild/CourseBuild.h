@@ -51,6 +51,16 @@
 //                                  (the first at 0, then rising) it is at
 //                                  (X, Y, Z) looking at (LX, LY, LZ); between
 //                                  keys both move in straight lines
+//   sprite X Y Z WIDTH HEIGHT HEADING FPS NEAR FAR FLAGS TEXTURE...
+//                                  an animated sprite: an upright quad
+//                                  centred on (X, Y, Z) facing HEADING,
+//                                  showing its 1..20 frame textures FPS
+//                                  times a second; it fades in from NEAR / 2
+//                                  to NEAR metres away and out from FAR to
+//                                  1.25 FAR; FLAGS '-' or letters of r (loop
+//                                  from the start), p (loop back and forth),
+//                                  f (turn to face the camera about z), s
+//                                  (sorted by depth with the scenery)
 //   particles NAME                 starts a level particle array, followed
 //                                  by its emitter statements (emitter, drag,
 //                                  gravity, bounds, position, velocity,
@@ -82,6 +92,8 @@
 //     "<NAME>D.H2O"), the same patches with that difficulty's swell;
 //   - the level particle arrays ("<NAME>_<ARRAY>.PART"), as the world's
 //     particle records store them;
+//   - the animated sprites ("<NAME>.SPR"), as the world's sprite records
+//     store them (the 1604-byte table, then the records);
 //   - the camera paths ("<NAME>_<SHOT>_<k>.INL"), linear animations of the
 //     camera's world matrix (rows: right, up, backward, position);
 //   - the animated objects' list ("<NAME>.AOS", "<NAME><M>.AOS"): a count,
@@ -100,9 +112,10 @@
 //   "<NAME>P.GOB"  node "Config" with node "Fog" (fogRed, fogGreen, fogBlue
 //                  as integers, fogIntensity, fogDensity, fogDistance as
 //                  floats), node "Ktis" (one texture file holding a
-//                  made-up texture for each shore, bed and sky name) and,
-//                  when the course has any, node "Particles" (an element an
-//                  array);
+//                  made-up texture for each shore, bed and sky name and
+//                  each sprite frame) and, when the course has any, nodes
+//                  "Particles" (an element an array) and "AnimatedSprites"
+//                  (the sprites);
 //   "<NAME><M>.GOB" for each race type: "Ksi" and "CollisionRegions" when
 //                  it has items of its own, "AnimatedObjects" (its list, 16
 //                  bytes when empty) and "Ktis" (the objects texture; a file
@@ -152,6 +165,14 @@ struct Buoy { float x, y, radius; int mode = 0; };
 struct Ramp { float x, y, heading, length, width, height; int mode = 0; };
 struct Gate { int kind; float x, y, heading, width; int mode = 0; };
 struct StartGate { float x, y, heading, width, height, rise, seconds; int mode = 0; };
+struct Sprite {
+  float x, y, z, width, height, heading;
+  int fps;
+  float nearDist, farDist;
+  uint8_t flags;  // the world's sprite flags
+  std::vector<std::string> frames;
+};
+constexpr int kMaxSprites = 400, kMaxSpriteFrames = 20;
 struct Swell { float amplitude = 0.0f; int speed = 0; };
 struct CameraKey { float t, x, y, z, lx, ly, lz; };
 struct Camera {
@@ -179,6 +200,7 @@ struct CourseDesc {
   std::vector<Prop> props;
   std::vector<StartGate> startGates;
   std::vector<Camera> cameras;
+  std::vector<Sprite> sprites;
   std::vector<CommonBuild::ParticleArrayDesc> particles;
   Swell swell[kNumDifficulties] = {{0.0f, 0}, {40.0f, 2}, {110.0f, 4}};
   Rgb sky{120, 160, 220};

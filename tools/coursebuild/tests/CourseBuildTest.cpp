@@ -74,6 +74,7 @@ const char kSmall[] =
     "key 0 64 64 20 192 64 0\n"
     "key 3 192 64 20 192 192 0\n"
     "key 6 192 192 20 64 192 0\n"
+    "sprite 100 30 4 6 3 90 4 5 300 pf glow0 glow1\n"
     "particles Mist\n"
     "emitter sphere 20 0 0 0\n"
     "drag 0.36 0.42\n"
@@ -128,6 +129,9 @@ TEST(CourseParse, ReadsEveryItem) {
   EXPECT_EQ(d.cameras[2].rate, 10.0f);
   ASSERT_EQ(d.cameras[2].keys.size(), 3u);
   EXPECT_EQ(d.cameras[2].keys[2].x, 192.0f);
+  ASSERT_EQ(d.sprites.size(), 1u);
+  EXPECT_EQ(d.sprites[0].flags, 2 | 4 | 8);
+  EXPECT_EQ(d.sprites[0].frames, (std::vector<std::string>{"glow0", "glow1"}));
   // Particle statements go to the particle reader; "bounds" after
   // "particles" is the emitter's.
   ASSERT_EQ(d.particles.size(), 1u);
@@ -169,6 +173,10 @@ TEST(CourseParse, RefusesBadDescriptionsNamingFileAndLine) {
       {"startgate 10 10 0 5 1 1", "small.course:3: startgate takes"},
       {"startgate 10 10 0 5 1 1 1", "small.course:26: a second startgate"},  // kSmall's own, now line 26
       {"key 0 1 1 1 2 2 2", "small.course:3: a key before any camera"},
+      {"sprite 1 1 1 1 1 0 4 5 300 x t", "small.course:3: sprite flags are"},
+      {"sprite 1 1 1 1 1 0 4 5 300 -", "small.course:3: sprite takes"},
+      {"sprite 1 1 1 1 1 0 4 5 2 - t", "small.course:3: sprite size, rate or distances"},
+      {"sprite 1 1 1 1 1 0 4 5 300 - a/b", "small.course:3: sprite texture names"},
       {"emitter line 1 0 0 0", "small.course:3: emitter before any \"particles\""},
       {"particles A\ngroup 1", "small.course:4: group before any \"emitter\""},
       {"particles A/B", "small.course: particles A/B: the name is"},
@@ -259,7 +267,7 @@ TEST(CourseBuild, FilesPassTheGamesChecksAndHoldTheCourse) {
                        "SMALL.KSI", "SMALL.COT", "SMALLE.H2O", "SMALLM.H2O", "SMALLD.H2O", "SMALL.CRG", "SMALLSKY.KMI",
                        "SMALLWALLS.KMI", "SMALLBUOYS.KMI", "SMALLRAMPS.KMI", "SMALLPROPS.KMI",
                        "SMALL_StartTaunt01_0.INL", "SMALL_StartTaunt01_1.INL", "SMALL_FlyThru_0.INL",
-                       "SMALL_Mist.PART", "SMALL.AOS",
+                       "SMALL_Mist.PART", "SMALL.SPR", "SMALL.AOS",
                        "SMALLC.AOS", "SMALLT.AOS", "SMALLR.KSI", "SMALLR.CRG", "SMALLR.AOS"}));
   char why[256] = {};
   char diag[256] = {};
@@ -438,7 +446,7 @@ TEST(CourseBuild, ArchivesHoldTheFilesWhereTheLoaderLooks) {
     const char* gob;
     std::vector<std::string> names;
   };
-  for (const Ktis& k : {Ktis{"SMALLP.GOB", {"grass"}}, Ktis{"SMALLC.GOB", {"wood"}}, Ktis{"SMALLT.GOB", {"wood"}},
+  for (const Ktis& k : {Ktis{"SMALLP.GOB", {"glow0", "glow1", "grass"}}, Ktis{"SMALLC.GOB", {"wood"}}, Ktis{"SMALLT.GOB", {"wood"}},
                         Ktis{"SMALLR.GOB", {"wood"}}, Ktis{"SMALLE.GOB", {"sea"}}, Ktis{"SMALLD.GOB", {"sea"}}}) {
     const Gobs::Node ktis = o.Root(k.gob)["Ktis"].AsNode();
     ASSERT_TRUE(ktis) << k.gob;
@@ -454,7 +462,10 @@ TEST(CourseBuild, ArchivesWithoutTexturesHoldAnEmptyTextureFile) {
   for (const char* use : {"texture water sea\n", "texture shore grass\n", "texture objects wood\n"})
     text.erase(text.find(use), std::strlen(use));
   OpenedArchives o(text);
-  EXPECT_EQ(o.Root("SMALLP.GOB")["Ktis"].AsNode().NumberElements(), 0u);
+  // The level's file holds the sprite frames alone.
+  const Gobs::Node level = o.Root("SMALLP.GOB")["Ktis"].AsNode();
+  ASSERT_EQ(level.NumberElements(), 1u);
+  EXPECT_EQ(TextureNames(level[0]), (std::vector<std::string>{"glow0", "glow1"}));
   for (const char* gob : {"SMALLC.GOB", "SMALLM.GOB"}) {
     const Gobs::Node ktis = o.Root(gob)["Ktis"].AsNode();
     ASSERT_EQ(ktis.NumberElements(), 1u) << gob;
@@ -621,6 +632,36 @@ TEST(CourseBuild, ParticlesReadBackAsTheWorldsEmitterRecords) {
   ASSERT_NE(p->positionDomainEmitter.get(), nullptr);
   EXPECT_EQ(p->positionDomainEmitter.get()->type, HyGobs::ParticleEmitterParams::cSphereEmitter);
   EXPECT_EQ(p->emitters[0].get()->maxAge, 60);
+}
+
+// The sprites read back through the world's sprite records: one quad about
+// its centre, its frames' names, the loader's index yet to be filled.
+TEST(CourseBuild, SpritesReadBackAsTheWorldsSpriteRecords) {
+  OpenedArchives o(kSmall);
+  const Gobs::Node node = o.Root("SMALLP.GOB")["AnimatedSprites"].AsNode();
+  ASSERT_TRUE(node);
+  ASSERT_EQ(node.NumberElements(), 1u);
+  void* data = node[0].data;
+  const uint32_t size = node[0].size;
+  auto* array = static_cast<HyGobs::AnimatedSpriteParamsArray*>(data);
+  ASSERT_TRUE(array->Inflate(size, nullptr));
+  ASSERT_EQ(array->number, 1);
+  const HyGobs::AnimatedSpriteParams* s = array->params[0].get();
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->info.numFrames, 2);
+  EXPECT_EQ(s->info.frameRate, 4);
+  EXPECT_STREQ(s->frameTextures[1].name, "glow1");
+  EXPECT_EQ(s->frameTextures[1].textureEntryIndex, -1);
+  float centre[3] = {};
+  for (const auto& v : s->info.v)
+    for (int k = 0; k < 3; ++k) centre[k] += v[k] / 4;
+  EXPECT_NEAR(centre[0], 100.0f, 1e-4f);
+  EXPECT_NEAR(centre[1], 30.0f, 1e-4f);
+  EXPECT_NEAR(centre[2], 4.0f, 1e-4f);
+  EXPECT_NEAR(s->info.v[3][2] - s->info.v[0][2], 3.0f, 1e-4f);  // its height
+  EXPECT_NEAR(s->info.v[1][0] - s->info.v[0][0], -6.0f, 1e-4f);  // its width, facing +y: right is -x
+  EXPECT_EQ(s->info.nearFadeInDist, 5.0f);
+  EXPECT_EQ(s->info.farFadeOutDist, 375.0f);
 }
 
 // The time race type's own regions: its buoy and its turbo gate.

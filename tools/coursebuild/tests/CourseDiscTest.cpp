@@ -94,8 +94,7 @@ TEST(CourseOnDisc, EveryLevelItemFindsItsArchiveAndNode) {
             missing.push_back(std::string(it.catItemGobName) + "@" + it.catGobFileName);
         }
       }
-      // The level's sprites are not made yet: left out by the load, reported.
-      EXPECT_EQ(missing, (std::vector<std::string>{"AnimatedSprites@\\Gobs\\Levels\\LAKE\\LAKEP"}));
+      EXPECT_EQ(missing, std::vector<std::string>{});
     }
   // Every archive is asked for by some load.
   EXPECT_EQ(used.size(), disc.size());
