@@ -259,7 +259,7 @@ TEST(Tools, AnOutputFolderIsCreated) {
   EXPECT_EQ(disc.status, 0) << disc.err;
   EXPECT_TRUE(fs::is_regular_file(dir / "c/d/disc/RIPTYD/GOBS/CFG.GOB"));
   for (const char* f : {"LAKE.mp", "LAKE.mpz", "HyAnimG.AS", "HyAnimFe.AS", "TEAMS/Usa/UsCH01IN.GOB",
-                        "TEAMS/Japan/JaCH01PR.GOB"})
+                        "TEAMS/Japan/JaCH01PR.GOB", "LEVELS/LAKE/LAKE.GOB", "LEVELS/LAKE/LAKED.GOB"})
     EXPECT_TRUE(fs::is_regular_file(dir / "c/d/disc/RIPTYD/GOBS" / f)) << f;
   const std::string riders = (TestPaths::SourceDir() / "assets/riders").string();
   const ToolRun rider = RunTool(dir, "riderwriter", "'" + riders + "' e/f/riders");
