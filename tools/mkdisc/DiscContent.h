@@ -49,6 +49,12 @@ bool AiMaps(const std::string& source, std::vector<uint8_t>* pathMap, std::vecto
 // ".../<prefix>CH01PR.GOB" (the same with element "hiRes": the presentation
 // model). False, with the reason, when the sources are unreadable or wrong.
 bool RiderFiles(const std::string& sourceFolder, std::vector<DiscFile>* files, std::string* error);
+// The common archives and every craft's team archive, made by the common
+// builder from the sources in commonFolder and craftFolder: "GOBS/COMMON.GOB",
+// "GOBS/COMMONP.GOB" and "GOBS/TEAMS/<team>/<prefix>CR01IN.GOB". False, with
+// the reason, when the sources are unreadable or wrong.
+bool CommonFiles(const std::string& commonFolder, const std::string& craftFolder, std::vector<DiscFile>* files,
+                 std::string* error);
 // Every file of the start-up, in the folders of the files root "RIPTYD".
 // When error is given and a file cannot be made, the reason goes there (the
 // file is left out).
