@@ -32,6 +32,8 @@ constexpr unsigned kModelAlign = 64;
 constexpr unsigned kDataAlign = 16;
 constexpr const char* kCraftParticles[3] = {"jet", "side", "turbo"};
 constexpr const char* kSoftDot = "circlefaded06";
+// The craft's baked light: from above, ahead and to the left.
+const Vector3 kCraftLight(-0.35f, -0.4f, -0.85f);
 
 bool Colour(const std::vector<std::string>& w, size_t first, Rgb* c, std::string* error) {
   long v[3];
@@ -276,13 +278,11 @@ Kmic::Mesh CraftMesh(const CraftDesc& c, bool hiRes) {
     // The shapes' deck is light grey; the trim colour makes it this team's.
     if (v.color.r == 220 && v.color.g == 220 && v.color.b == 210) v.color = C(c.trim);
   }
-  const Rgb seat{35, 35, 45}, metal{200, 205, 210}, black{25, 25, 30};
+  const Rgb seat{45, 45, 55}, metal{200, 205, 210}, black{25, 25, 30};
   const float half = 0.5f * L;
   // Seat: a long saddle over the rear half, a little higher at the back.
-  m.Append(Part("seat", Vector3(-0.36f * L, -0.16f * B, deck), Vector3(0.02f * L, 0.16f * B, deck + 0.2f), seat));
-  m.Append(Part("seatback", Vector3(-0.4f * L, -0.15f * B, deck), Vector3(-0.3f * L, 0.15f * B, deck + 0.26f), seat));
-  // Footwells either side of the seat: dark mats just above the deck.
-  m.Append(Part("mats", Vector3(-0.4f * L, -0.42f * B, deck), Vector3(0.05f * L, 0.42f * B, deck + 0.02f), black));
+  m.Append(Part("seat", Vector3(-0.36f * L, -0.14f * B, deck), Vector3(0.03f * L, 0.14f * B, deck + 0.15f), seat));
+  m.Append(Part("seatback", Vector3(-0.38f * L, -0.13f * B, deck), Vector3(-0.3f * L, 0.13f * B, deck + 0.2f), seat));
   // Steering column rising from the front of the seat, the bars across it.
   m.Append(Part("column", Vector3(0.08f * L, -0.08f * B, deck), Vector3(0.16f * L, 0.08f * B, deck + 0.5f), metal));
   m.Append(Part("bars", Vector3(0.1f * L, -0.38f * B, deck + 0.46f), Vector3(0.14f * L, 0.38f * B, deck + 0.52f),
@@ -311,7 +311,8 @@ Kmic::Mesh CraftMesh(const CraftDesc& c, bool hiRes) {
                   c.trim));
     m.Append(Part("stripe", Vector3(-0.45f * L, 0.44f * B, deck - 0.06f * D), Vector3(0.2f * L, 0.47f * B, deck - 0.16f * D),
                   c.trim));
-    m.Append(Part("strake", Vector3(-half, -0.51f * B, deck - 0.03f), Vector3(-0.1f * L, 0.51f * B, deck + 0.02f), black));
+    m.Append(Part("strake", Vector3(-half, -0.52f * B, deck - 0.04f), Vector3(0.1f * L, -0.47f * B, deck + 0.01f), black));
+    m.Append(Part("strake", Vector3(-half, 0.47f * B, deck - 0.04f), Vector3(0.1f * L, 0.52f * B, deck + 0.01f), black));
   }
   m.name = c.prefix + "Cr01";
   return m;
@@ -446,7 +447,9 @@ bool Build(const CommonDesc& d, std::vector<Output>* outputs, std::string* error
   outputs->clear();
   Kmic::Options lit;
   lit.light = true;
-  lit.lightDir = Vector3(0.4f, 0.3f, -1.0f);
+  lit.lightDir = kCraftLight;
+  lit.ambient = 0.55f;
+  lit.diffuse = 0.6f;
   {
     GobWriter::Builder b;
     b.SetComment("riptyd common archive");
