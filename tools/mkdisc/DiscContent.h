@@ -2,8 +2,9 @@
 // asset and speech databases that start-up reads, the textures of the
 // debug font and the game's four fonts made from the project's atlases
 // (assets/fonts/*.png), placeholder IOP modules, the courses' AI maps
-// (assets/ai/*.aimap), and the riders' animation databases and team models
-// (assets/riders).
+// (assets/ai/*.aimap), the riders' animation databases and team models
+// (assets/riders), and the common archives and the craft's team archives
+// (assets/common, assets/craft).
 #pragma once
 
 #include <cstdint>
