@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "aimapwriter/AiMapWriter.h"
+#include "commonbuild/CommonBuild.h"
 #include "coursebuild/CourseBuild.h"
 #include "dbwriter/AdbWriter.h"
 #include "dbwriter/SdbWriter.h"
@@ -135,6 +136,7 @@ std::vector<DiscFile> StartupFiles(std::string* error) {
     }
   }
   if (!RiderFiles(KYR_ASSETS_DIR "/riders", &files, &why) && error) *error = why;
+  if (!CommonFiles(KYR_ASSETS_DIR "/common", KYR_ASSETS_DIR "/craft", &files, &why) && error) *error = why;
   return files;
 }
 
@@ -164,6 +166,21 @@ bool RiderFiles(const std::string& sourceFolder, std::vector<DiscFile>* files, s
       files->push_back({folder + (hiRes ? "PR.GOB" : "IN.GOB"), b.Write()});
     }
   }
+  return true;
+}
+
+bool CommonFiles(const std::string& commonFolder, const std::string& craftFolder, std::vector<DiscFile>* files,
+                 std::string* error) {
+  std::vector<CommonBuild::Source> sources;
+  CommonBuild::CommonDesc desc;
+  std::vector<CommonBuild::Output> outputs;
+  std::string why;
+  if (!CommonBuild::ReadSources(commonFolder, craftFolder, &sources, &why) ||
+      !CommonBuild::Parse(sources, &desc, &why) || !CommonBuild::Build(desc, &outputs, &why)) {
+    *error = "the common sources: " + why;
+    return false;
+  }
+  for (CommonBuild::Output& o : outputs) files->push_back({"RIPTYD/GOBS/" + o.name, std::move(o.bytes)});
   return true;
 }
 

@@ -3,8 +3,9 @@
 // debug font and the game's four fonts made from the project's atlases
 // (assets/fonts/*.png), placeholder IOP modules, the courses' AI maps
 // (assets/ai/*.aimap), the riders' animation databases and team models
-// (assets/riders), and the courses' archives made by the course builder
-// (assets/courses/*.course).
+// (assets/riders), the common archives and the craft's team archives
+// (assets/common, assets/craft), and the courses' archives made by the
+// course builder (assets/courses/*.course).
 #pragma once
 
 #include <cstdint>
@@ -66,6 +67,12 @@ bool AiMaps(const std::string& source, std::vector<uint8_t>* pathMap, std::vecto
 // ".../<prefix>CH01PR.GOB" (the same with element "hiRes": the presentation
 // model). False, with the reason, when the sources are unreadable or wrong.
 bool RiderFiles(const std::string& sourceFolder, std::vector<DiscFile>* files, std::string* error);
+// The common archives and every craft's team archive, made by the common
+// builder from the sources in commonFolder and craftFolder: "GOBS/COMMON.GOB",
+// "GOBS/COMMONP.GOB" and "GOBS/TEAMS/<team>/<prefix>CR01IN.GOB". False, with
+// the reason, when the sources are unreadable or wrong.
+bool CommonFiles(const std::string& commonFolder, const std::string& craftFolder, std::vector<DiscFile>* files,
+                 std::string* error);
 // Every file of the start-up, in the folders of the files root "RIPTYD".
 // When error is given and a file cannot be made, the reason goes there (the
 // file is left out).
