@@ -371,4 +371,24 @@ TEST_F(GameLoad, TheFrontEndBackgroundLoadsItsRidersAndCraftAndGetsACamera) {
   EXPECT_EQ(world->processCount, 1u);
 }
 
+// A background world that cannot be loaded is dropped and never completed:
+// the front end runs on without it, and says so.
+TEST_F(GameLoad, AFailedFrontEndBackgroundLoadDropsItsWorld) {
+  Start();
+  ASSERT_TRUE(app().FeInit(true, "frontEnd"));
+  app().Engine_Initialize();
+  Log().failWorldLoad = true;
+  testing::internal::CaptureStderr();
+  app().FeBackgroundLoad("FrontEndLevel");
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(Log().calls, (Calls{"newWorld", "InitWorld", "loadWorld"})) << "no FePostInit";
+  EXPECT_EQ(app().world, nullptr);
+  EXPECT_NE(err.find("the front end's background world FrontEndLevel could not be loaded"), std::string::npos) << err;
+  ASSERT_NE(app().feCam, nullptr) << "the front end keeps its camera";
+  app().uxApp.appState = cFrontEndState;
+  app().FeBackgroundProcess();
+  app().FeBackgroundDisplay();
+  Log().failWorldLoad = false;
+}
+
 }  // namespace
