@@ -12,7 +12,10 @@
 // regions); the load ends with PostInit (a race) or FePostInit (the
 // front-end background world). The game mode then runs it every frame and
 // the application draws it. The presentation layer is the first member, so
-// the world serves wherever a presentation layer is expected.
+// the world serves wherever a presentation layer is expected. It reaches
+// the program through the race gameplay's services (RaceApp.h: clock,
+// random generator, audio) and its own (WorldApp.h: configuration,
+// display-list writers).
 //
 // What it owns: nothing is freed singly. Every object it makes (players,
 // riders, craft, emitters, domains, the water domain, the animated objects)
