@@ -164,6 +164,7 @@ void HyWorldLoaderV2::PurgeTempHeap(KyrCore::TopDownStackHeap& tempHeap) {
 bool HyWorldLoaderV2::InitWorldDataDefinition(AppSpecifiedData* appData, KyrCore::ZStackAllocator& allocator) {
   alloc = allocator;
   wdd.appData = appData;
+  wdd.config = &config;  // the level's fog and the craft spray settings go into the program's configuration
   ConstructDataPath();
   if (!appData) return false;
   return BuildWorldLoadCatalogue(wdd, appData, configGob, difficulty, allocator);
