@@ -225,7 +225,7 @@ TEST_F(GameLoad, AComboRaceLoadsInOrderWithTheGameColumnAndTheRaceLoader) {
   EXPECT_STREQ(p.presRiderModelName[1], "Brazil");
   EXPECT_FLOAT_EQ(p.riderPos[1].y, 1.9f);
   EXPECT_FLOAT_EQ(p.riderFacingAngle[1], 90.0f);
-  EXPECT_EQ(p.presRiderZazName[0], nullptr);
+  EXPECT_EQ(p.presRiderKtiName[0], nullptr);
   const AppSpecifiedData& r = log.request;
   EXPECT_EQ(r.inFrontEnd, 0);
   EXPECT_EQ(r.numberPlayerDefs, 4);
