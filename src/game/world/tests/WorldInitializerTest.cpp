@@ -15,6 +15,8 @@
 #include "common/KyrEngine/CollisionRegionTree.h"
 #include "common/KyrEngine/Texture/Swizzle.h"
 #include "common/KyrCore/Allocators.h"
+#include "common/KyrEngine/ZScene.h"
+#include "common/KyrEngine/tests/ModelTestUtil.h"
 #include "common/Ondel/WaterDomain.h"
 #include "common/Ondel/tests/WaterTestKit.h"
 #include "crgwriter/CrgWriter.h"
@@ -23,6 +25,7 @@
 #include "game/world/WorldInitializer.h"
 #include "game/world/tests/WorldTestKit.h"
 #include "kmic/KmiCompiler.h"
+#include "ksibuild/KsiBuilder.h"
 #include "ktiwriter/KtiWriter.h"
 #include "ktiwriter/SwzWriter.h"
 #include "platform/dma/Dma.h"
@@ -429,6 +432,83 @@ TEST_F(Initializer, DamagedFilesAreRefusedByName) {
   // A refused database is not cached as the world's.
   wi.CacheGlobalInitResources(world.get(), wd);
   EXPECT_EQ(wi.animDB, nullptr);
+}
+
+// Parameter arrays are checked inside their element when they are added: an
+// array that is refused is not taken and stays read.
+TEST_F(Initializer, ParameterArraysAreCheckedInsideTheirElement) {
+  const size_t particleBytes = sizeof(HyGobs::ParticleEmitterParamsArray);
+  std::vector<uint8_t> tooMany(particleBytes, 0);
+  Put(tooMany, particleBytes - 4, int32_t(251));
+  std::vector<uint8_t> pastElement(particleBytes, 0);
+  Put(pastElement, particleBytes - 4, int32_t(1));
+  Put(pastElement, 0, uint32_t(particleBytes));  // record 0 starts where the element ends
+  struct Case {
+    const char* what;
+    Cat::CatTypeId type;
+    std::vector<uint8_t> bytes;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"empty level particles", Cat::cParticleData, std::vector<uint8_t>(particleBytes, 0), true},
+      {"251 level particle records", Cat::cParticleData, tooMany, false},
+      {"craft particle record past the element", Cat::cCraftParticleData, pastElement, false},
+      {"empty sprites", Cat::cSpriteData, std::vector<uint8_t>(sizeof(HyGobs::AnimatedSpriteParamsArray), 0), true},
+      {"short sprite array", Cat::cSpriteData, std::vector<uint8_t>(100, 0), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Report rep;
+    const int i = Item(c.type, c.bytes);
+    C(c.type).item[i].dataState = Cat::cDataFilesRead;
+    wi.AddCategoryDataToWorld(C(c.type), wd);
+    EXPECT_EQ(State(c.type, i), c.taken ? Cat::cDataAddedToWorld : Cat::cDataFilesRead);
+    if (!c.taken) {
+      EXPECT_TRUE(rep.Has("damaged and left out")) << rep.Text();
+    }
+  }
+}
+
+// Scenes are built in the world allocator from their files; a damaged one is
+// refused and its item stays read.
+TEST(InitializerScenes, ScenesAreBuiltAndADamagedOneLeftOut) {
+  ModelTest::Rig rig;
+  WorldDataDefinition wd;
+  ASSERT_TRUE(wd.InitStandardGobLoadSettings(rig.alloc, ""));
+  AppSpecifiedData app{};
+  wd.appData = &app;
+  auto world = std::make_unique<HyWorld>();
+  world->InitWorld(rig.rc, nullptr, &rig.alloc, rig.txMan, nullptr);
+  WorldInitializer wi;
+  wi.worldAlloc = rig.alloc;
+  wi.CacheGlobalInitResources(world.get(), wd);
+
+  std::vector<uint8_t> scene;
+  std::string error;
+  ASSERT_TRUE(Ksi::Build({ModelImage(), ModelImage()}, 0, &scene, &error)) << error;
+  std::vector<uint8_t> damaged = scene;
+  Put(damaged, 0, uint32_t(0));  // the first model's size
+
+  Cat& c = *wd.GetWDCbyType(Cat::cKsiData);
+  for (const std::vector<uint8_t>* bytes : {&scene, &damaged}) {
+    const int i = c.AddGobItem("Ksi", "\\GOBS\\Level", 0, rig.alloc, false, false);
+    c.item[i].data = rig.Place(*bytes);
+    c.item[i].fileSize = uint32_t(bytes->size());
+    ASSERT_TRUE(wi.PostProcessItemLoad(c, i, rig.alloc));
+    c.item[i].dataState = Cat::cDataFilesRead;
+  }
+  Report rep;
+  wi.AddCategoryDataToWorld(c, wd);
+  EXPECT_TRUE(rep.Has("a scene of")) << rep.Text();
+  EXPECT_EQ(c.item[0].dataState, Cat::cDataAddedToWorld);
+  EXPECT_EQ(c.item[1].dataState, Cat::cDataFilesRead);
+  ASSERT_EQ(world->numberKsi, 1);
+  const HyGobs::Ksi* rec = world->ksi[0];
+  EXPECT_EQ(rec, c.item[0].data);
+  EXPECT_EQ(rec->size, int32_t(scene.size()));
+  EXPECT_EQ(rec->fileName.addr, 0u);
+  ASSERT_NE(rec->ksi.get(), nullptr);
+  EXPECT_NE(rec->ksi->cullTree.root, nullptr);
 }
 
 }  // namespace InitTest
