@@ -16,6 +16,7 @@
 #include "frontend/save/SaveData.h"
 #include "game/race/Players.h"
 #include "game/race/RaceApp.h"
+#include "game/world/World.h"
 #include "game/config/Debug.h"
 #include "platform/cdvd/Cdvd.h"
 #include "platform/kernel/Clock.h"
@@ -113,7 +114,10 @@ HyApp::HyApp()
   for (auto& v : splineCamLookAt) v = KyrMath::Vector3(0.0f, 0.0f, 0.0f);
 }
 
-HyApp::~HyApp() { RaceApp::Use(nullptr); }
+HyApp::~HyApp() {
+  RaceApp::Use(nullptr);
+  WorldApp::Use(nullptr);
+}
 
 void HyApp::Init() {
   if (!InitSce()) return;
@@ -156,6 +160,8 @@ void HyApp::Init() {
   sound->Init();
   const RaceApp::Services raceServices{&gameTimeMan, &prand, sound};
   RaceApp::Use(&raceServices);
+  const WorldApp::Services worldServices{&memStore.config, {doubleVDC[0], doubleVDC[1]}, &world};
+  WorldApp::Use(&worldServices);
 
   // A fresh player file until the memory card gives one: every rider's
   // craft at the craft's own ratings.

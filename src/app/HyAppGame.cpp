@@ -10,13 +10,13 @@
 #include "app/core/GameLinks.h"
 #include "app/core/HyApp.h"
 #include "app/standins/HyBaseGame.h"
-#include "app/standins/HyWorld.h"
 #include "app/standins/sound/Sound.h"
 #include "common/KyrCore/ZLog.h"
 #include "common/KyrEngine/RenderContext.h"
 #include "frontend/FeDB.h"
 #include "frontend/save/SaveData.h"
 #include "game/race/RaceGameplay.h"
+#include "game/world/World.h"
 
 using KyrCore::zprintf;
 
@@ -208,7 +208,7 @@ void HyApp::LoadGame() {
   if (!LabLoad(*this)) {
     if (!gGameLinks.loadWorld(loader, request))
       return fail("\nWorldLoader::Load() failed (world)!:  ABORT\n", "world");
-    const AppSpecifiedData* loaded = loader.worldDataDef.appData;
+    const AppSpecifiedData* loaded = loader.wdd.appData;
     if (loaded) loader.AddPlayerDefs(loaded->playerDefs, loaded->numberPlayerDefs);
   }
   if (memStore.config.memoryConfig.memoryReporting) memStore.Report("HyWorld Loaded", false, nullptr);
@@ -386,12 +386,21 @@ void HyApp::FeBackgroundLoad(const char* levelName) {
     request->raceType = g_HyAppFeDB.raceType;
     request->gameMode = g_HyAppFeDB.mode;
     request->inGamePresData = inGamePresData;
+    bool loaded = true;
     if (!LabLoad(*this)) {
-      // The front end runs on without its background when it cannot load.
-      if (!gGameLinks.loadWorld(loader, request)) zprintf("\nLabWorldLoader::Load() failed (world)!:  ABORT\n");
-      if (const AppSpecifiedData* loaded = loader.worldDataDef.appData) loader.AddPlayerDefs(loaded->playerDefs, 0);
+      // The front end runs on without its background when it cannot load:
+      // the world is dropped and never completed.
+      loaded = gGameLinks.loadWorld(loader, request) != 0;
+      if (!loaded) {
+        zprintf("\nLabWorldLoader::Load() failed (world)!:  ABORT\n");
+        std::fprintf(stderr, "riptyd: the front end's background world %s could not be loaded; going on without it\n",
+                     levelName);
+        world = nullptr;
+      } else if (const AppSpecifiedData* request = loader.wdd.appData) {
+        loader.AddPlayerDefs(request->playerDefs, 0);
+      }
     }
-    gGameLinks.fePostInitWorld(w);
+    if (loaded) gGameLinks.fePostInitWorld(w);
   }
   FeBackgroundInitCamera();
   if (memStore.config.memoryConfig.memoryReporting)
@@ -406,7 +415,7 @@ void HyApp::FeBackgroundInitCamera() {
   feCam->SetHither(0.1f);
   SetupFullScreenCamera(feCam);
   if (world) {
-    PresentationLayer& layer = game && game->world ? game->world->pres : world->pres;
+    PresentationLayer& layer = game && game->world ? game->world->presentation : world->presentation;
     layer.cam = feCam->eCam;
     if (layer.presCamMan) layer.presCamMan->cam = feCam->eCam;
   }

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "app/core/GameChoices.h"
-#include "app/standins/WorldLoader.h"
+#include "game/world/World.h"
 
 // Fills the static definitions for the front end's choices (the human
 // players, then the computer racers), sets *out to them and returns how many

@@ -4,12 +4,12 @@
 
 #include "app/core/HyApp.h"
 #include "app/standins/HyBaseGame.h"
-#include "app/standins/HyWorld.h"
+#include "app/standins/RaceLoader.h"
 #include "app/standins/sound/Sound.h"
-#include "app/standins/WorldLoader.h"
 #include "common/KyrCore/ZAllocator.h"
 #include "common/fw/UxScreenPresentation.h"
 #include "frontend/movie/Movie.h"
+#include "game/world/World.h"
 
 namespace {
 
@@ -115,6 +115,6 @@ UxPresentationCamera* CurrentPresentationCamera() {
   static PresentationCameraAdapter adapter;
   if (!g_HyApp) return nullptr;
   HyWorld* world = g_HyApp->game && g_HyApp->game->world ? g_HyApp->game->world : g_HyApp->world;
-  adapter.man = world ? world->pres.presCamMan : nullptr;
+  adapter.man = world ? world->presentation.presCamMan : nullptr;
   return adapter.man ? &adapter : nullptr;
 }

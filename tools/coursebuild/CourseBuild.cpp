@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cctype>
 #include <cstring>
 #include <limits>
 #include <sstream>
@@ -9,6 +10,7 @@
 #include "common/KyrEngine/AACollisionGrid.h"
 #include "common/KyrEngine/CollisionRegionFile.h"
 #include "common/Ondel/WaterFile.h"
+#include "animwriter/AnimWriter.h"
 #include "cotwriter/CotWriter.h"
 #include "crgwriter/CrgWriter.h"
 #include "gobwriter/GobWriter.h"
@@ -39,6 +41,13 @@ bool ValidName(const std::string& s) {
   });
 }
 
+bool KnownShot(const std::string& s) {
+  static const char* const kShots[] = {"FlyThru",   "MasterShot", "Generic",      "Char1Zoom",    "Char2Zoom",
+                                       "Char3Zoom", "Char4Zoom",  "Char5Zoom",    "Char6Zoom",    "Char7Zoom",
+                                       "Char8Zoom", "StartTaunt01", "StartTaunt02", "FinishTaunt01", "FinishTaunt02"};
+  return std::any_of(std::begin(kShots), std::end(kShots), [&](const char* k) { return s == k; });
+}
+
 Vector3 Dir(float headingDeg) {
   const float a = headingDeg * kPi / 180.0f;
   return Vector3(std::cos(a), std::sin(a), 0.0f);
@@ -53,6 +62,7 @@ bool Parse(const std::string& text, const std::string& file, CourseDesc* desc, s
   int lineNo = 0;
   bool haveBounds = false, haveWater = false;
   float width = 20.0f, shore = 4.0f;
+  int mode = kAllModes;
   // Items checked against the bounds once the file is read: (line, x, y).
   struct Placed { int line; float x, y; };
   std::vector<Placed> placed;
@@ -60,11 +70,18 @@ bool Parse(const std::string& text, const std::string& file, CourseDesc* desc, s
     *error = file + ":" + std::to_string(lineNo) + ": " + why;
     return false;
   };
+  CommonBuild::ParticleReader particles;
   while (std::getline(in, line)) {
     ++lineNo;
     const std::vector<std::string> w = ToolIo::StatementWords(line);
     if (w.empty()) continue;
     const std::string& op = w[0];
+    if (op != "bounds" || !particles.Arrays().empty()) {
+      std::string why;
+      const CommonBuild::ParticleReader::Result r = particles.Statement(w, &why);
+      if (r == CommonBuild::ParticleReader::kFault) return fail(why);
+      if (r == CommonBuild::ParticleReader::kTaken) continue;
+    }
     std::vector<float> f;
     // The numbers from word `at` on, exactly n of them.
     auto numbers = [&](size_t at, size_t n) {
@@ -84,6 +101,10 @@ bool Parse(const std::string& text, const std::string& file, CourseDesc* desc, s
       if (w.size() != 2 || !ValidName(w[1])) return fail("name takes one NAME of letters, digits and '_' (31 at most)");
       if (!desc->name.empty()) return fail("a second name");
       desc->name = w[1];
+    } else if (op == "level") {
+      if (w.size() != 2 || !ValidName(w[1])) return fail("level takes one NAME of letters, digits and '_' (31 at most)");
+      if (!desc->level.empty()) return fail("a second level");
+      desc->level = w[1];
     } else if (op == "bounds") {
       if (!numbers(1, 4)) return fail("bounds takes X0 Y0 X1 Y1");
       if (haveBounds) return fail("a second bounds");
@@ -114,32 +135,32 @@ bool Parse(const std::string& text, const std::string& file, CourseDesc* desc, s
     } else if (op == "wall") {
       if (!numbers(1, 5)) return fail("wall takes X0 Y0 X1 Y1 HEIGHT");
       if (f[4] <= 0.0f || (f[0] == f[2] && f[1] == f[3])) return fail("wall needs a length and a height");
-      desc->walls.push_back({f[0], f[1], f[2], f[3], f[4]});
+      desc->walls.push_back({f[0], f[1], f[2], f[3], f[4], mode});
       placed.push_back({lineNo, f[0], f[1]});
       placed.push_back({lineNo, f[2], f[3]});
     } else if (op == "buoy") {
       if (!numbers(1, 3)) return fail("buoy takes X Y RADIUS");
       if (f[2] <= 0.0f || f[2] > 10.0f) return fail("buoy radius is out of range");
-      desc->buoys.push_back({f[0], f[1], f[2]});
+      desc->buoys.push_back({f[0], f[1], f[2], mode});
       placed.push_back({lineNo, f[0], f[1]});
     } else if (op == "ramp") {
       if (!numbers(1, 6)) return fail("ramp takes X Y HEADING LENGTH WIDTH HEIGHT");
       if (f[3] <= 0.0f || f[4] <= 0.0f || f[5] <= 0.0f || f[3] > 100.0f || f[4] > 100.0f || f[5] > 50.0f)
         return fail("ramp size is out of range");
-      desc->ramps.push_back({f[0], f[1], f[2], f[3], f[4], f[5]});
+      desc->ramps.push_back({f[0], f[1], f[2], f[3], f[4], f[5], mode});
       placed.push_back({lineNo, f[0], f[1]});
     } else if (op == "gate") {
       if (w.size() < 2 || !numbers(2, 4)) return fail("gate takes start|finish|turbo X Y HEADING WIDTH");
       int kind = w[1] == "start" ? kGateStart : w[1] == "finish" ? kGateFinish : w[1] == "turbo" ? kGateTurbo : 0;
       if (kind == 0) return fail("unknown gate \"" + w[1] + "\"");
       if (f[3] <= 0.0f || f[3] > 500.0f) return fail("gate width is out of range");
-      desc->gates.push_back({kind, f[0], f[1], f[2], f[3]});
+      desc->gates.push_back({kind, f[0], f[1], f[2], f[3], mode});
       placed.push_back({lineNo, f[0], f[1]});
     } else if (op == "prop") {
       if (w.size() < 2 || !numbers(2, 4)) return fail("prop takes post|box X Y SIZE HEIGHT");
       if (w[1] != "post" && w[1] != "box") return fail("unknown prop \"" + w[1] + "\"");
       if (f[2] <= 0.0f || f[3] <= 0.0f || f[2] > 100.0f || f[3] > 200.0f) return fail("prop size is out of range");
-      desc->props.push_back({w[1] == "post", f[0], f[1], f[2], f[3]});
+      desc->props.push_back({w[1] == "post", f[0], f[1], f[2], f[3], mode});
       placed.push_back({lineNo, f[0], f[1]});
     } else if (op == "sky") {
       if (!numbers(1, 3) || !colour(0, &desc->sky)) return fail("sky takes R G B (0..255)");
@@ -148,9 +169,77 @@ bool Parse(const std::string& text, const std::string& file, CourseDesc* desc, s
       if (f[3] < 0.0f || f[4] < 0.0f || f[5] < 0.0f) return fail("fog values are not negative");
       desc->fogIntensity = f[3], desc->fogDensity = f[4], desc->fogDistance = f[5];
     } else if (op == "texture") {
-      if (w.size() != 3 || !ValidName(w[2])) return fail("texture takes water|shore|bed|sky NAME");
-      if (w[1] != "water" && w[1] != "shore" && w[1] != "bed" && w[1] != "sky") return fail("unknown texture use \"" + w[1] + "\"");
+      if (w.size() != 3 || !ValidName(w[2])) return fail("texture takes water|shore|bed|sky|objects NAME");
+      if (w[1] != "water" && w[1] != "shore" && w[1] != "bed" && w[1] != "sky" && w[1] != "objects")
+        return fail("unknown texture use \"" + w[1] + "\"");
       desc->textures[w[1]] = w[2];
+    } else if (op == "mode") {
+      int m = -1;
+      for (int k = 0; k < kNumModes; ++k)
+        if (w.size() == 2 && w[1] == kModeNames[k]) m = k;
+      if (m < 0) return fail("mode takes all|combo|trick|time");
+      mode = m;
+    } else if (op == "swell") {
+      int k = -1;
+      for (int i = 0; i < kNumDifficulties; ++i)
+        if (w.size() >= 2 && w[1] == kDifficultyNames[i]) k = i;
+      if (k < 0 || !numbers(2, 2)) return fail("swell takes easy|medium|hard AMPLITUDE SPEED");
+      if (f[0] < 0.0f || f[0] > 255.0f || f[1] < 0.0f || f[1] > 7.0f || f[1] != std::floor(f[1]))
+        return fail("swell amplitude is 0..255 and speed a whole 0..7");
+      desc->swell[k] = Swell{f[0], int(f[1])};
+    } else if (op == "startgate") {
+      if (!numbers(1, 7)) return fail("startgate takes X Y HEADING WIDTH HEIGHT RISE SECONDS");
+      if (f[3] <= 0.0f || f[3] > 500.0f || f[4] <= 0.0f || f[4] > 50.0f || f[5] <= 0.0f || f[5] > 50.0f ||
+          f[6] <= 0.0f || f[6] > 30.0f)
+        return fail("startgate size or time is out of range");
+      for (const StartGate& g : desc->startGates)
+        if (g.mode == mode) return fail("a second startgate");
+      desc->startGates.push_back({f[0], f[1], f[2], f[3], f[4], f[5], f[6], mode});
+      placed.push_back({lineNo, f[0], f[1]});
+    } else if (op == "sprite") {
+      Sprite sp{};
+      const bool counted = w.size() >= 12 && w.size() <= 11 + size_t(kMaxSpriteFrames);
+      f.assign(9, 0.0f);
+      bool ok = counted;
+      for (size_t i = 0; ok && i < 9; ++i) ok = ToolIo::ParseFloat(w[1 + i], &f[i]);
+      if (!ok) return fail("sprite takes X Y Z WIDTH HEIGHT HEADING FPS NEAR FAR FLAGS and 1..20 TEXTUREs");
+      if (f[3] <= 0.0f || f[4] <= 0.0f || f[3] > 500.0f || f[4] > 500.0f || f[6] < 0.0f || f[6] > 120.0f ||
+          f[6] != std::floor(f[6]) || f[7] < 0.0f || !(f[8] > f[7]))
+        return fail("sprite size, rate or distances are out of range");
+      sp = Sprite{f[0], f[1], f[2], f[3], f[4], f[5], int(f[6]), f[7], f[8], 0, {}};
+      if (w[10] != "-")
+        for (char c : w[10]) {
+          const uint8_t bit = c == 'r' ? 1 : c == 'p' ? 2 : c == 'f' ? (4 | 8) : c == 's' ? 64 : 0;
+          if (bit == 0) return fail("sprite flags are '-' or letters of r, p, f, s");
+          sp.flags |= bit;
+        }
+      for (size_t i = 11; i < w.size(); ++i) {
+        if (!ValidName(w[i])) return fail("sprite texture names are letters, digits and '_' (31 at most)");
+        sp.frames.push_back(w[i]);
+      }
+      if (desc->sprites.size() >= size_t(kMaxSprites)) return fail("more than 400 sprites");
+      desc->sprites.push_back(sp);
+      placed.push_back({lineNo, f[0], f[1]});
+    } else if (op == "camera") {
+      if (w.size() < 2 || w.size() > 3 || !KnownShot(w[1]))
+        return fail("camera takes SHOT [RATE], SHOT one of FlyThru, StartTaunt01, StartTaunt02, FinishTaunt01, "
+                    "FinishTaunt02, MasterShot, Generic, Char1Zoom..Char8Zoom");
+      Camera c;
+      c.shot = w[1];
+      c.line = lineNo;
+      if (w.size() == 3 && (!ToolIo::ParseFloat(w[2], &c.rate) || c.rate < 1.0f || c.rate > 120.0f))
+        return fail("camera rate is 1..120 a second");
+      desc->cameras.push_back(c);
+    } else if (op == "key") {
+      if (!numbers(1, 7)) return fail("key takes T X Y Z LX LY LZ");
+      if (desc->cameras.empty()) return fail("a key before any camera");
+      std::vector<CameraKey>& keys = desc->cameras.back().keys;
+      if (keys.empty() ? f[0] != 0.0f : !(f[0] > keys.back().t)) return fail("keys start at 0 s and rise in time");
+      if (f[0] > kMaxCameraSeconds) return fail("a camera lasts 120 s at most");
+      const float dx = f[4] - f[1], dy = f[5] - f[2], dz = f[6] - f[3];
+      if (dx * dx + dy * dy < 1e-6f * (dx * dx + dy * dy + dz * dz) || dx * dx + dy * dy < 1e-8f)
+        return fail("a camera cannot look straight up or down");
+      keys.push_back({f[0], f[1], f[2], f[3], f[4], f[5], f[6]});
     } else {
       return fail("unknown item \"" + op + "\"");
     }
@@ -159,10 +248,25 @@ bool Parse(const std::string& text, const std::string& file, CourseDesc* desc, s
     *error = file + ": " + why;
     return false;
   };
+  desc->particles = particles.Arrays();
+  for (const CommonBuild::ParticleArrayDesc& a : desc->particles)
+    if (!ValidName(a.name)) return missing("particles " + a.name + ": the name is letters, digits and '_' (31 at most)");
   if (desc->name.empty()) return missing("no name");
+  if (desc->level.empty()) {
+    desc->level = desc->name;
+    for (size_t i = 1; i < desc->level.size(); ++i)
+      desc->level[i] = char(std::tolower(static_cast<unsigned char>(desc->level[i])));
+    desc->level += "Level";
+    if (desc->level.size() > 31) return missing("the level name " + desc->level + " is too long: give a level");
+  }
   if (!haveBounds) return missing("no bounds");
   if (!haveWater) return missing("no water");
   if (desc->centre.size() < 3) return missing("fewer than three centre points");
+  for (const Camera& c : desc->cameras)
+    if (c.keys.size() < 2) {
+      lineNo = c.line;
+      return fail("a camera needs two keys or more");
+    }
   for (const Placed& p : placed)
     if (p.x < desc->x0 || p.x > desc->x1 || p.y < desc->y0 || p.y > desc->y1) {
       lineNo = p.line;
@@ -268,37 +372,38 @@ KyrMath::Matrix43 TurnedBox(float x, float y, float z0, float headingDeg, float 
 
 }  // namespace
 
-bool Build(const CourseDesc& d, std::vector<Output>* outputs, std::string* error) {
-  outputs->clear();
-  const HeightField h = MakeHeightField(d);
-  const float floorZ = d.waterZ - d.bed;
+namespace {
 
-  // The scene: the terrain in tiles.
+constexpr unsigned kAlign = 64;  // where images start in the archives
+
+const Output* Find(const std::vector<Output>& files, const std::string& name) {
+  for (const Output& o : files)
+    if (o.name == name) return &o;
+  return nullptr;
+}
+
+bool CompileModel(const Kmic::Mesh& m, const Kmic::Options& o, std::vector<uint8_t>* image, std::string* error) {
+  if (Kmic::Compile(m, o, image, error)) return true;
+  *error = m.name + ": " + *error;
+  return false;
+}
+
+Kmic::Options LitOptions() {
   Kmic::Options options;
   options.light = true;
   options.lightDir = Vector3(0.4f, 0.3f, -0.866f);
-  auto compile = [&](const Kmic::Mesh& m, const Kmic::Options& o, std::vector<uint8_t>* image) {
-    if (Kmic::Compile(m, o, image, error)) return true;
-    *error = m.name + ": " + *error;
-    return false;
-  };
-  std::vector<std::vector<uint8_t>> tiles;
-  const int step = int(kTile / kSample);
-  for (int j = 0; j + 1 < h.ny; j += step)
-    for (int i = 0; i + 1 < h.nx; i += step) {
-      tiles.emplace_back();
-      const Kmic::Mesh m = TerrainTile(h, i, j, std::min(i + step, h.nx - 1), std::min(j + step, h.ny - 1), d.waterZ,
-                                       int(tiles.size()));
-      if (!compile(m, options, &tiles.back())) return false;
-    }
-  Output scene{d.name + ".KSI", {}};
-  if (!Ksi::Build(tiles, 0, &scene.bytes, error)) return false;
-  outputs->push_back(std::move(scene));
+  return options;
+}
 
-  // The items' models, one for each kind, made after the files below.
-  Kmic::Mesh walls, buoys, ramps, props;
+// The models of one race type's items, one for each kind: walls, buoys,
+// ramps, props.
+std::vector<Kmic::Mesh> ItemMeshes(const CourseDesc& d, const HeightField& h, int mode) {
+  const float floorZ = d.waterZ - d.bed;
+  std::vector<Kmic::Mesh> meshes(4);
+  Kmic::Mesh &walls = meshes[0], &buoys = meshes[1], &ramps = meshes[2], &props = meshes[3];
   walls.name = "walls", buoys.name = "buoys", ramps.name = "ramps", props.name = "props";
   for (const Wall& w : d.walls) {
+    if (w.mode != mode) continue;
     const float dx = w.x1 - w.x0, dy = w.y1 - w.y0, len = std::sqrt(dx * dx + dy * dy);
     Kmic::Mesh m = Kmic::Box("wall", Vector3(-kWallThickness / 2, 0.0f, 0.0f),
                              Vector3(kWallThickness / 2, len, w.height + d.bed), {150, 150, 150, 255}, "");
@@ -306,16 +411,19 @@ bool Build(const CourseDesc& d, std::vector<Output>* outputs, std::string* error
     walls.Append(m);
   }
   for (const Buoy& b : d.buoys) {
+    if (b.mode != mode) continue;
     Kmic::Mesh m = Kmic::Buoy("buoy", b.radius, b.radius * 3.0f, {240, 120, 20, 255}, {250, 250, 250, 255}, "");
     Place(&m, Vector3(b.x, b.y, d.waterZ - b.radius), 90.0f);
     buoys.Append(m);
   }
   for (const Ramp& r : d.ramps) {
+    if (r.mode != mode) continue;
     Kmic::Mesh m = Kmic::Ramp("ramp", r.width, r.length, r.height, {170, 120, 70, 255}, "");
     Place(&m, Vector3(r.x, r.y, d.waterZ - 0.5f), r.heading);
     ramps.Append(m);
   }
   for (const Prop& p : d.props) {
+    if (p.mode != mode) continue;
     const float z = h.Height(p.x, p.y);
     Kmic::Mesh m = p.post ? Kmic::Cylinder("post", p.size / 2, p.height, 8, {110, 80, 50, 255}, "")
                           : Kmic::Box("box", Vector3(-p.size / 2, -p.size / 2, 0.0f),
@@ -323,6 +431,285 @@ bool Build(const CourseDesc& d, std::vector<Output>* outputs, std::string* error
     Place(&m, Vector3(p.x, p.y, z), 90.0f);
     props.Append(m);
   }
+  return meshes;
+}
+
+// The regions of one race type's items: walls, buoys, props, ramps (meshes),
+// then the gates as triggers.
+CrgWriter::CrgDesc ItemRegions(const CourseDesc& d, const HeightField& h, int mode) {
+  const float floorZ = d.waterZ - d.bed;
+  CrgWriter::CrgDesc rd;
+  auto add = [&rd](int shape, int object, const KyrMath::Matrix43& tm, float friction, float cor, int material) {
+    CrgWriter::RegionDesc r;
+    r.params = CrgWriter::Params(shape, object, tm, friction, cor, material, 0.5f);
+    rd.regions.push_back(r);
+  };
+  for (const Wall& w : d.walls) {
+    if (w.mode != mode) continue;
+    const float dx = w.x1 - w.x0, dy = w.y1 - w.y0, len = std::sqrt(dx * dx + dy * dy);
+    add(kCollisionCube, 0,
+        TurnedBox((w.x0 + w.x1) / 2, (w.y0 + w.y1) / 2, floorZ, std::atan2(dy, dx) * 180.0f / kPi, len,
+                  kWallThickness, w.height + d.bed),
+        0.2f, 0.3f, cMaterialStone);
+  }
+  for (const Buoy& b : d.buoys)
+    if (b.mode == mode)
+      add(kCollisionSphere, 0,
+          CrgWriter::BoxFrame(KyrMath::Box3(b.x - b.radius, b.y - b.radius, d.waterZ - b.radius, b.x + b.radius,
+                                            b.y + b.radius, d.waterZ + b.radius)),
+          0.3f, 0.6f, cMaterialPlastic);
+  for (const Prop& p : d.props) {
+    if (p.mode != mode) continue;
+    const float z = h.Height(p.x, p.y);
+    add(p.post ? kCollisionCylinder : kCollisionCube, 0,
+        CrgWriter::BoxFrame(KyrMath::Box3(p.x - p.size / 2, p.y - p.size / 2, z - 1.0f, p.x + p.size / 2,
+                                          p.y + p.size / 2, z + p.height)),
+        0.4f, 0.4f, p.post ? cMaterialWood : cMaterialStone);
+  }
+  for (const Ramp& r : d.ramps) {
+    if (r.mode != mode) continue;
+    // The ramp's slope and back as a mesh in centimetres about its foot.
+    CrgWriter::RegionDesc reg;
+    const Vector3 o(r.x, r.y, d.waterZ - 0.5f);
+    reg.params = CrgWriter::Params(kCollisionMesh, 0, CrgWriter::ScaleFrame(0.01f, o), 0.1f, 0.1f, cMaterialWood, 0.5f);
+    const Vector3 a = Dir(r.heading) * r.length, s = Dir(r.heading - 90.0f) * (r.width / 2);  // s: to the right
+    auto vert = [](const Vector3& v) {
+      return KyrMath::SVector3{int16_t(std::lround(v.x * 100.0f)), int16_t(std::lround(v.y * 100.0f)),
+                               int16_t(std::lround(v.z * 100.0f))};
+    };
+    const Vector3 up(0.0f, 0.0f, r.height + 0.5f);
+    reg.verts = {vert(s * -1.0f), vert(s), vert(a - s + up), vert(a + s + up), vert(a - s), vert(a + s)};
+    reg.faces = {{0, 1, 3}, {0, 3, 2}, {2, 3, 5}, {2, 5, 4}};
+    rd.regions.push_back(reg);
+  }
+  for (const Gate& g : d.gates)
+    if (g.mode == mode)
+      add(kCollisionCube, g.kind >> 8,
+          TurnedBox(g.x, g.y, d.waterZ - kGateHeight / 2, g.heading, kGateDepth, g.width, kGateHeight), 0.0f, 0.0f,
+          cMaterialDefault);
+  return rd;
+}
+
+bool WriteRegions(const CrgWriter::CrgDesc& rd, const std::string& name, std::vector<uint8_t>* bytes,
+                  std::string* error) {
+  if (!CrgWriter::Write(rd, bytes, error)) return (*error = name + ": " + *error), false;
+  char diag[256] = {};
+  if (!CollisionRegionFile::Validate(bytes->data(), bytes->size(), name.c_str(), diag, sizeof diag))
+    return (*error = diag), false;
+  return true;
+}
+
+// The water over the extent, calm but for the difficulty's swell.
+bool WaterImage(const CourseDesc& d, const Swell& swell, std::vector<uint8_t>* bytes, std::string* error) {
+  H2oWriter::WaterDesc wd;
+  wd.name = d.name;
+  wd.layers.push_back({});
+  if (d.textures.count("water")) {
+    wd.textures = {d.textures.at("water")};
+    wd.layers[0].trin = 0;
+  }
+  H2oWriter::PatchDesc proto;
+  H2oWriter::LayerRefDesc ref;
+  for (auto& row : ref.uvia)
+    for (auto& c : row) c.i = 128.0f, c.a = 128.0f;
+  ref.uvFromWorld = 1.0f / 8.0f;
+  proto.layers.push_back(ref);
+  proto.gizmoFromWorld = 1.0f / 16.0f;
+  const uint8_t amplitude = uint8_t(std::lround(swell.amplitude));
+  for (auto& row : proto.pw_amplitude)
+    for (uint8_t& a : row) a = amplitude;
+  proto.pw_speed = uint8_t(swell.speed);
+  if (amplitude > 0) proto.pw_M_X = 2896, proto.pw_M_Y = 2896;  // rolling in from the south-west
+  const int cols = int(std::ceil((d.wx1 - d.wx0) / d.patch)), rows = int(std::ceil((d.wy1 - d.wy0) / d.patch));
+  const float waterZ = d.waterZ;
+  H2oWriter::AddPatchGrid(wd, cols, rows, d.wx0, d.wy0, d.wx0 + float(cols) * d.patch, d.wy0 + float(rows) * d.patch,
+                          [waterZ](float, float) { return waterZ; }, proto);
+  if (!H2oWriter::Write(wd, bytes, error)) return (*error = "water: " + *error), false;
+  return true;
+}
+
+// A camera's world matrix rotation: rows right, up, backward, for a camera
+// at p looking at l (z up). False when it looks straight up or down.
+bool CameraRotation(const Vector3& p, const Vector3& l, KyrMath::Matrix33* m) {
+  Vector3 f = l - p;
+  const float len = std::sqrt(f.x * f.x + f.y * f.y + f.z * f.z);
+  if (!(len > 0.0f)) return false;
+  f = f * (1.0f / len);
+  Vector3 r(f.y, -f.x, 0.0f);  // forward x up
+  const float rl = std::sqrt(r.x * r.x + r.y * r.y);
+  if (rl < 1e-4f) return false;
+  r = r * (1.0f / rl);
+  const Vector3 b = f * -1.0f;
+  const Vector3 u(b.y * r.z - b.z * r.y, b.z * r.x - b.x * r.z, b.x * r.y - b.y * r.x);  // backward x right
+  *m = KyrMath::Matrix33(r.x, r.y, r.z, u.x, u.y, u.z, b.x, b.y, b.z);
+  return true;
+}
+
+// A camera path: the keys sampled at the camera's rate, position and look
+// point in straight lines between keys.
+bool CameraImage(const Camera& c, std::vector<uint8_t>* bytes, std::string* error) {
+  AnimTool::LinearTrack track;
+  track.channels = 3;  // rotation and translation
+  track.frameHZ = c.rate;
+  track.looped = false;
+  const int frames = int(std::lround(c.keys.back().t * c.rate)) + 1;
+  KyrMath::Matrix33 last;
+  for (int i = 0; i < frames; ++i) {
+    const float t = std::min(float(i) / c.rate, c.keys.back().t);
+    size_t k = 0;
+    while (k + 2 < c.keys.size() && t > c.keys[k + 1].t) ++k;
+    const CameraKey &a = c.keys[k], &b = c.keys[k + 1];
+    const float u = std::clamp((t - a.t) / (b.t - a.t), 0.0f, 1.0f);
+    auto mix = [u](float x, float y) { return x + (y - x) * u; };
+    const Vector3 p(mix(a.x, b.x), mix(a.y, b.y), mix(a.z, b.z)), l(mix(a.lx, b.lx), mix(a.ly, b.ly), mix(a.lz, b.lz));
+    KyrMath::Matrix33 m;
+    if (!CameraRotation(p, l, &m)) m = last;  // passing straight over its target: keep the last view
+    last = m;
+    AnimTool::SrtKey key;
+    key.R = KyrMath::Quaternion(m);
+    key.T = p;
+    track.keys.push_back(key);
+  }
+  if (!AnimTool::WriteLinearAnimation(track, bytes, error))
+    return (*error = "camera " + c.shot + ": " + *error), false;
+  return true;
+}
+
+void Put32(std::vector<uint8_t>* out, size_t at, uint32_t v) { std::memcpy(out->data() + at, &v, 4); }
+
+// One animated object as its list stores it: the record (object and group
+// names, the three sizes, version 1, the pointers the loader sets, padding
+// words, the last the padding after the region file), then the model, the
+// animation, the region file and the padding to 16 bytes.
+constexpr size_t kObjectRecordBytes = 304;
+void AppendAnimatedObject(const std::string& object, const std::string& group, const std::vector<uint8_t>& kmi,
+                          const std::vector<uint8_t>& srt, const std::vector<uint8_t>& crg, std::vector<uint8_t>* out) {
+  const size_t at = out->size();
+  const size_t parts = kmi.size() + srt.size() + crg.size();
+  const size_t pad = (16 - (kObjectRecordBytes + parts) % 16) % 16;
+  out->resize(at + kObjectRecordBytes, 0);
+  std::memcpy(out->data() + at, object.c_str(), std::min<size_t>(object.size(), 127));
+  std::memcpy(out->data() + at + 128, group.c_str(), std::min<size_t>(group.size(), 127));
+  Put32(out, at + 256, uint32_t(kmi.size()));
+  Put32(out, at + 260, uint32_t(srt.size()));
+  Put32(out, at + 264, uint32_t(crg.size()));
+  Put32(out, at + 268, 1);
+  Put32(out, at + 300, uint32_t(pad));
+  out->insert(out->end(), kmi.begin(), kmi.end());
+  out->insert(out->end(), srt.begin(), srt.end());
+  out->insert(out->end(), crg.begin(), crg.end());
+  out->resize(out->size() + pad, 0);
+}
+
+// The start gate: a barrier across the heading, turned and placed by its
+// animation, which lifts it by `rise` in `seconds` (easing in and out); its
+// region, in the model's frame, rises with it.
+bool AppendStartGate(const CourseDesc& d, const StartGate& g, std::vector<uint8_t>* out, std::string* error) {
+  constexpr float kThickness = 0.6f, kBelow = 2.0f;
+  const KyrMath::Box3 box(-kThickness / 2, -g.width / 2, -kBelow, kThickness / 2, g.width / 2, g.height);
+  Kmic::Mesh m = Kmic::Box("startgate", box.mn, box.mx, {220, 40, 30, 255}, "");
+  std::vector<uint8_t> kmi, srt, crg;
+  if (!CompileModel(m, LitOptions(), &kmi, error)) return false;
+  AnimTool::LinearTrack track;
+  track.channels = 3;
+  track.frameHZ = 30.0f;
+  track.looped = false;
+  const int frames = int(std::lround(g.seconds * track.frameHZ)) + 1;
+  const float a = g.heading * kPi / 180.0f;
+  const KyrMath::Matrix33 turn(std::cos(a), std::sin(a), 0.0f, -std::sin(a), std::cos(a), 0.0f, 0.0f, 0.0f, 1.0f);
+  for (int i = 0; i < frames; ++i) {
+    const float s = frames > 1 ? float(i) / float(frames - 1) : 1.0f;
+    AnimTool::SrtKey key;
+    key.R = KyrMath::Quaternion(turn);
+    key.T = Vector3(g.x, g.y, d.waterZ + g.rise * s * s * (3.0f - 2.0f * s));
+    track.keys.push_back(key);
+  }
+  if (!AnimTool::WriteLinearAnimation(track, &srt, error)) return (*error = "startgate: " + *error), false;
+  CrgWriter::CrgDesc rd;
+  CrgWriter::RegionDesc r;
+  r.params = CrgWriter::Params(kCollisionCube, 0, CrgWriter::BoxFrame(box), 0.2f, 0.5f, cMaterialMetal, 0.5f);
+  rd.regions.push_back(r);
+  if (!WriteRegions(rd, "startgate regions", &crg, error)) return false;
+  AppendAnimatedObject("StartGate", "StartGate", kmi, srt, crg, out);
+  return true;
+}
+
+// The animated objects of one race type: a count, 12 bytes, the objects.
+bool AnimatedObjectList(const CourseDesc& d, int mode, std::vector<uint8_t>* out, std::string* error) {
+  out->assign(16, 0);
+  uint32_t n = 0;
+  for (const StartGate& g : d.startGates) {
+    if (g.mode != mode) continue;
+    if (!AppendStartGate(d, g, out, error)) return false;
+    ++n;
+  }
+  Put32(out, 0, n);
+  return true;
+}
+
+// The sprites as the world's sprite records store them: 400 record offsets
+// and the count (1604 bytes), then each record: corners, texture
+// coordinates, rate, scroll, fade distances, frame count and flags (112
+// bytes), then 20 frame textures (a 64-byte name and an index the loader
+// fills, -1 here).
+void SpriteArray(const std::vector<Sprite>& sprites, std::vector<uint8_t>* out) {
+  constexpr size_t kTable = 1604, kRecord = 1472, kInfo = 112;
+  out->assign(kTable + sprites.size() * kRecord, 0);
+  auto f32 = [out](size_t at, float v) { std::memcpy(out->data() + at, &v, 4); };
+  for (size_t i = 0; i < sprites.size(); ++i) {
+    const Sprite& s = sprites[i];
+    const size_t at = kTable + i * kRecord;
+    Put32(out, i * 4, uint32_t(at));
+    // Corners in strip order: bottom left, bottom right, top left, top
+    // right, as seen by a viewer the sprite faces.
+    const Vector3 facing = Dir(s.heading), right(-facing.y, facing.x, 0.0f);
+    const Vector3 c(s.x, s.y, s.z);
+    const Vector3 across = right * (s.width / 2), up(0.0f, 0.0f, s.height / 2);
+    const Vector3 corners[4] = {c - across - up, c + across - up, c - across + up, c + across + up};
+    const float uv[4][2] = {{0, 1}, {1, 1}, {0, 0}, {1, 0}};
+    for (int k = 0; k < 4; ++k) {
+      f32(at + size_t(k) * 12, corners[k].x);
+      f32(at + size_t(k) * 12 + 4, corners[k].y);
+      f32(at + size_t(k) * 12 + 8, corners[k].z);
+      f32(at + 48 + size_t(k) * 8, uv[k][0]);
+      f32(at + 48 + size_t(k) * 8 + 4, uv[k][1]);
+    }
+    Put32(out, at + 80, uint32_t(s.fps));
+    f32(at + 92, s.nearDist / 2);
+    f32(at + 96, s.nearDist);
+    f32(at + 100, s.farDist);
+    f32(at + 104, s.farDist * 1.25f);
+    (*out)[at + 108] = uint8_t(s.frames.size());
+    (*out)[at + 109] = s.flags;
+    for (size_t k = 0; k < s.frames.size(); ++k) {
+      const size_t ref = at + kInfo + k * 68;
+      std::memcpy(out->data() + ref, s.frames[k].c_str(), s.frames[k].size());
+      Put32(out, ref + 64, 0xFFFFFFFFu);
+    }
+  }
+  Put32(out, 1600, uint32_t(sprites.size()));
+}
+
+}  // namespace
+
+bool Build(const CourseDesc& d, std::vector<Output>* outputs, std::string* error) {
+  outputs->clear();
+  const HeightField h = MakeHeightField(d);
+  const Kmic::Options options = LitOptions();
+
+  // The scene: the terrain in tiles.
+  std::vector<std::vector<uint8_t>> tiles;
+  const int step = int(kTile / kSample);
+  for (int j = 0; j + 1 < h.ny; j += step)
+    for (int i = 0; i + 1 < h.nx; i += step) {
+      tiles.emplace_back();
+      const Kmic::Mesh m = TerrainTile(h, i, j, std::min(i + step, h.nx - 1), std::min(j + step, h.ny - 1), d.waterZ,
+                                       int(tiles.size()));
+      if (!CompileModel(m, options, &tiles.back(), error)) return false;
+    }
+  Output scene{d.name + ".KSI", {}};
+  if (!Ksi::Build(tiles, 0, &scene.bytes, error)) return false;
+  outputs->push_back(std::move(scene));
 
   // The terrain grids: a cell under every point of the bounds.
   CotWriter::CotDesc td;
@@ -343,80 +730,16 @@ bool Build(const CourseDesc& d, std::vector<Output>* outputs, std::string* error
   if (!CotWriter::Write(td, &terrain.bytes, error)) return (*error = "terrain: " + *error), false;
   outputs->push_back(std::move(terrain));
 
-  // The water: calm patches over the extent.
-  H2oWriter::WaterDesc wd;
-  wd.name = d.name;
-  wd.layers.push_back({});
-  if (d.textures.count("water")) {
-    wd.textures = {d.textures.at("water")};
-    wd.layers[0].trin = 0;
+  // The water of each difficulty.
+  for (int k = 0; k < kNumDifficulties; ++k) {
+    Output water{d.name + kDifficultySuffix[k] + ".H2O", {}};
+    if (!WaterImage(d, d.swell[k], &water.bytes, error)) return false;
+    outputs->push_back(std::move(water));
   }
-  H2oWriter::PatchDesc proto;
-  H2oWriter::LayerRefDesc ref;
-  for (auto& row : ref.uvia)
-    for (auto& c : row) c.i = 128.0f, c.a = 128.0f;
-  ref.uvFromWorld = 1.0f / 8.0f;
-  proto.layers.push_back(ref);
-  proto.gizmoFromWorld = 1.0f / 16.0f;
-  const int cols = int(std::ceil((d.wx1 - d.wx0) / d.patch)), rows = int(std::ceil((d.wy1 - d.wy0) / d.patch));
-  const float waterZ = d.waterZ;
-  H2oWriter::AddPatchGrid(wd, cols, rows, d.wx0, d.wy0, d.wx0 + float(cols) * d.patch, d.wy0 + float(rows) * d.patch,
-                          [waterZ](float, float) { return waterZ; }, proto);
-  Output water{d.name + ".H2O", {}};
-  if (!H2oWriter::Write(wd, &water.bytes, error)) return (*error = "water: " + *error), false;
-  outputs->push_back(std::move(water));
 
-  // The regions.
-  CrgWriter::CrgDesc rd;
-  auto add = [&rd](int shape, int object, const KyrMath::Matrix43& tm, float friction, float cor, int material) {
-    CrgWriter::RegionDesc r;
-    r.params = CrgWriter::Params(shape, object, tm, friction, cor, material, 0.5f);
-    rd.regions.push_back(r);
-  };
-  for (const Wall& w : d.walls) {
-    const float dx = w.x1 - w.x0, dy = w.y1 - w.y0, len = std::sqrt(dx * dx + dy * dy);
-    add(kCollisionCube, 0,
-        TurnedBox((w.x0 + w.x1) / 2, (w.y0 + w.y1) / 2, floorZ, std::atan2(dy, dx) * 180.0f / kPi, len,
-                  kWallThickness, w.height + d.bed),
-        0.2f, 0.3f, cMaterialStone);
-  }
-  for (const Buoy& b : d.buoys)
-    add(kCollisionSphere, 0,
-        CrgWriter::BoxFrame(KyrMath::Box3(b.x - b.radius, b.y - b.radius, d.waterZ - b.radius, b.x + b.radius,
-                                          b.y + b.radius, d.waterZ + b.radius)),
-        0.3f, 0.6f, cMaterialPlastic);
-  for (const Prop& p : d.props) {
-    const float z = h.Height(p.x, p.y);
-    add(p.post ? kCollisionCylinder : kCollisionCube, 0,
-        CrgWriter::BoxFrame(KyrMath::Box3(p.x - p.size / 2, p.y - p.size / 2, z - 1.0f, p.x + p.size / 2,
-                                          p.y + p.size / 2, z + p.height)),
-        0.4f, 0.4f, p.post ? cMaterialWood : cMaterialStone);
-  }
-  for (const Ramp& r : d.ramps) {
-    // The ramp's slope and back as a mesh in centimetres about its foot.
-    CrgWriter::RegionDesc reg;
-    const Vector3 o(r.x, r.y, d.waterZ - 0.5f);
-    reg.params = CrgWriter::Params(kCollisionMesh, 0, CrgWriter::ScaleFrame(0.01f, o), 0.1f, 0.1f, cMaterialWood, 0.5f);
-    const Vector3 a = Dir(r.heading) * r.length, s = Dir(r.heading - 90.0f) * (r.width / 2);  // s: to the right
-    auto vert = [](const Vector3& v) {
-      return KyrMath::SVector3{int16_t(std::lround(v.x * 100.0f)), int16_t(std::lround(v.y * 100.0f)),
-                               int16_t(std::lround(v.z * 100.0f))};
-    };
-    const Vector3 up(0.0f, 0.0f, r.height + 0.5f);
-    reg.verts = {vert(s * -1.0f), vert(s), vert(a - s + up), vert(a + s + up), vert(a - s), vert(a + s)};
-    reg.faces = {{0, 1, 3}, {0, 3, 2}, {2, 3, 5}, {2, 5, 4}};
-    rd.regions.push_back(reg);
-  }
-  for (const Gate& g : d.gates)
-    add(kCollisionCube, g.kind >> 8,
-        TurnedBox(g.x, g.y, d.waterZ - kGateHeight / 2, g.heading, kGateDepth, g.width, kGateHeight), 0.0f, 0.0f,
-        cMaterialDefault);
+  // The regions of every race type.
   Output regions{d.name + ".CRG", {}};
-  if (!CrgWriter::Write(rd, &regions.bytes, error)) return (*error = "regions: " + *error), false;
-  char diag[256] = {};
-  if (!CollisionRegionFile::Validate(regions.bytes.data(), regions.bytes.size(), regions.name.c_str(), diag,
-                                     sizeof diag))
-    return (*error = diag), false;
+  if (!WriteRegions(ItemRegions(d, h, kAllModes), regions.name, &regions.bytes, error)) return false;
   outputs->push_back(std::move(regions));
 
   // The sky: a dome about the course's middle, fog colour at the horizon
@@ -446,35 +769,173 @@ bool Build(const CourseDesc& d, std::vector<Output>* outputs, std::string* error
       sky.triangles.push_back({{a, b, b + 1}, 0});
     }
   Output skyModel{d.name + "SKY.KMI", {}};
-  if (!compile(sky, Kmic::Options{}, &skyModel.bytes)) return false;
+  if (!CompileModel(sky, Kmic::Options{}, &skyModel.bytes, error)) return false;
   outputs->push_back(std::move(skyModel));
-  for (const Kmic::Mesh* m : {&walls, &buoys, &ramps, &props}) {
-    if (m->triangles.empty()) continue;
-    std::string upper = m->name;
+
+  // The items' models, one for each kind the course has.
+  for (const Kmic::Mesh& m : ItemMeshes(d, h, kAllModes)) {
+    if (m.triangles.empty()) continue;
+    std::string upper = m.name;
     for (char& c : upper) c = char(c - 'a' + 'A');
     Output model{d.name + upper + ".KMI", {}};
-    if (!compile(*m, options, &model.bytes)) return false;
+    if (!CompileModel(m, options, &model.bytes, error)) return false;
     outputs->push_back(std::move(model));
   }
+
+  // The camera paths, numbered within their shot.
+  std::map<std::string, int> perShot;
+  for (const Camera& c : d.cameras) {
+    Output cam{d.name + "_" + c.shot + "_" + std::to_string(perShot[c.shot]++) + ".INL", {}};
+    if (!CameraImage(c, &cam.bytes, error)) return false;
+    outputs->push_back(std::move(cam));
+  }
+
+  // The level particle arrays.
+  for (const CommonBuild::ParticleArrayDesc& a : d.particles) {
+    Output part{d.name + "_" + a.name + ".PART", {}};
+    if (!CommonBuild::WriteParticleArray(a.emitters, &part.bytes, error))
+      return (*error = "particles " + a.name + ": " + *error), false;
+    outputs->push_back(std::move(part));
+  }
+
+  // The animated sprites.
+  if (!d.sprites.empty()) {
+    Output sprites{d.name + ".SPR", {}};
+    SpriteArray(d.sprites, &sprites.bytes);
+    outputs->push_back(std::move(sprites));
+  }
+
+  // The animated objects of every race type.
+  Output objects{d.name + ".AOS", {}};
+  if (!AnimatedObjectList(d, kAllModes, &objects.bytes, error)) return false;
+  outputs->push_back(std::move(objects));
+
+  // Each race type's own items and objects.
+  for (int mode = kModeCombo; mode < kNumModes; ++mode) {
+    const std::string base = d.name + kModeSuffix[mode];
+    std::vector<std::vector<uint8_t>> models;
+    for (const Kmic::Mesh& m : ItemMeshes(d, h, mode)) {
+      if (m.triangles.empty()) continue;
+      models.emplace_back();
+      if (!CompileModel(m, options, &models.back(), error)) return false;
+    }
+    if (!models.empty()) {
+      Output modeScene{base + ".KSI", {}};
+      if (!Ksi::Build(models, 0, &modeScene.bytes, error)) return false;
+      outputs->push_back(std::move(modeScene));
+    }
+    const CrgWriter::CrgDesc rd = ItemRegions(d, h, mode);
+    if (!rd.regions.empty()) {
+      Output modeRegions{base + ".CRG", {}};
+      if (!WriteRegions(rd, modeRegions.name, &modeRegions.bytes, error)) return false;
+      outputs->push_back(std::move(modeRegions));
+    }
+    Output modeObjects{base + ".AOS", {}};
+    if (!AnimatedObjectList(d, mode, &modeObjects.bytes, error)) return false;
+    outputs->push_back(std::move(modeObjects));
+  }
   return true;
+}
+
+namespace {
+
+// One texture file of made-up pictures, ripples in the colour of each
+// texture's use; a file of no textures when none is given.
+bool TextureFile(const CourseDesc& d, const std::vector<std::string>& uses, std::vector<uint8_t>* out,
+                 std::string* error, bool spriteFrames = false) {
+  KtiTool::KtiWriter kti;
+  if (spriteFrames) {
+    // A glow for each sprite frame, each frame a little brighter.
+    std::vector<std::string> names;
+    for (const Sprite& s : d.sprites)
+      for (const std::string& n : s.frames)
+        if (std::find(names.begin(), names.end(), n) == names.end()) names.push_back(n);
+    for (size_t k = 0; k < names.size(); ++k) {
+      KtiTool::Image image;
+      image.width = image.height = 16;
+      const float bright = 0.6f + 0.4f * float(k % 2);
+      for (uint32_t y = 0; y < 16; ++y)
+        for (uint32_t x = 0; x < 16; ++x) {
+          const float dx = float(x) - 7.5f, dy = float(y) - 7.5f;
+          const float a = std::clamp(1.0f - std::sqrt(dx * dx + dy * dy) / 8.0f, 0.0f, 1.0f);
+          image.texels.push_back({uint8_t(255 * bright), uint8_t(200 * bright), uint8_t(80 * bright), uint8_t(255 * a)});
+        }
+      if (!kti.AddTexture(names[k], KyrEngine::cTexPSMCT32, image, {}, error))
+        return (*error = "texture " + names[k] + ": " + *error), false;
+    }
+  }
+  for (const std::string& use : uses) {
+    const auto it = d.textures.find(use);
+    if (it == d.textures.end()) continue;
+    const std::string& name = it->second;
+    const Rgb base = use == "water"   ? Rgb{40, 90, 150}
+                   : use == "shore"   ? Rgb{80, 130, 60}
+                   : use == "bed"     ? Rgb{150, 135, 100}
+                   : use == "objects" ? Rgb{200, 60, 40}
+                                      : d.sky;
+    KtiTool::Image image;
+    image.width = image.height = 32;
+    for (uint32_t y = 0; y < 32; ++y)
+      for (uint32_t x = 0; x < 32; ++x) {
+        const float v = 0.85f + 0.15f * std::sin(float(x) * 0.39f) * std::sin(float(x + 2 * y) * 0.2f);
+        image.texels.push_back({uint8_t(float(base.r) * v), uint8_t(float(base.g) * v), uint8_t(float(base.b) * v), 255});
+      }
+    if (!kti.AddTexture(name, KyrEngine::cTexPSMCT32, image, {}, error))
+      return (*error = "texture " + name + ": " + *error), false;
+  }
+  *out = kti.Build();
+  return true;
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, std::string>> ArchiveKeys(const CourseDesc& d) {
+  std::vector<std::pair<std::string, std::string>> keys = {{"gob", d.name}, {"pgob", d.name + "P"}};
+  for (int mode = kModeCombo; mode < kNumModes; ++mode) keys.push_back({kModeKeys[mode], d.name + kModeSuffix[mode]});
+  for (int k = 0; k < kNumDifficulties; ++k) keys.push_back({kDifficultyKeys[k], d.name + kDifficultySuffix[k]});
+  return keys;
 }
 
 bool Archives(const CourseDesc& d, const std::vector<Output>& files, std::vector<Output>* archives,
               std::string* error) {
   archives->clear();
-  if (files.size() < 5) return (*error = "archives need the scene, terrain, water, regions and sky"), false;
-  constexpr unsigned kAlign = 64;
   auto element = [](GobWriter::Node& node, const Output& o) {
     node.Ref(o.name.c_str(), Gobs::Element::cUnknown, o.bytes.data(), o.bytes.size(), 0, kAlign);
   };
+  auto need = [&](const std::string& name) -> const Output* {
+    const Output* o = Find(files, name);
+    if (!o) *error = "archives need " + name;
+    return o;
+  };
+  const Output *scene = need(d.name + ".KSI"), *terrain = need(d.name + ".COT"), *regions = need(d.name + ".CRG"),
+               *sky = need(d.name + "SKY.KMI"), *objects = need(d.name + ".AOS");
+  if (!scene || !terrain || !regions || !sky || !objects) return false;
   {
     GobWriter::Builder b;
-    element(b.Root().Child("Ksi"), files[0]);
-    element(b.Root().Child("TerrainCollision"), files[1]);
-    element(b.Root().Child("CollisionRegions"), files[3]);
-    element(b.Root().Child("SkyKmis").Child("Kmis"), files[4]);
+    element(b.Root().Child("Ksi"), *scene);
+    element(b.Root().Child("TerrainCollision"), *terrain);
+    element(b.Root().Child("CollisionRegions"), *regions);
+    element(b.Root().Child("SkyKmis").Child("Kmis"), *sky);
     GobWriter::Node& kmi = b.Root().Child("Kmi");
-    for (size_t i = 5; i < files.size(); ++i) element(kmi, files[i]);
+    for (const char* kind : {"WALLS", "BUOYS", "RAMPS", "PROPS"})
+      if (const Output* m = Find(files, d.name + kind + ".KMI")) element(kmi, *m);
+    if (!d.cameras.empty()) {
+      // A node a shot, in the order the description first names them.
+      GobWriter::Node& cameras = b.Root().Child("Cameras");
+      std::vector<std::string> shots;
+      for (const Camera& c : d.cameras)
+        if (std::find(shots.begin(), shots.end(), c.shot) == shots.end()) shots.push_back(c.shot);
+      for (const std::string& shot : shots) {
+        GobWriter::Node& node = cameras.Child(shot.c_str());
+        for (int k = 0;; ++k) {
+          const Output* cam = Find(files, d.name + "_" + shot + "_" + std::to_string(k) + ".INL");
+          if (!cam) break;
+          const std::string name = shot + "_" + std::to_string(k);
+          node.Ref(name.c_str(), Gobs::Element::cUnknown, cam->bytes.data(), cam->bytes.size(), 0, 16);
+        }
+      }
+    }
+    element(b.Root().Child("AnimatedObjects"), *objects);
     archives->push_back({d.name + ".GOB", b.Write()});
   }
   {
@@ -483,32 +944,47 @@ bool Archives(const CourseDesc& d, const std::vector<Output>& files, std::vector
     fog.Int("fogRed", d.fog.r).Int("fogGreen", d.fog.g).Int("fogBlue", d.fog.b);
     fog.Float("fogIntensity", d.fogIntensity).Float("fogDensity", d.fogDensity).Float("fogDistance", d.fogDistance);
     GobWriter::Node& ktis = b.Root().Child("Ktis");
-    if (!d.textures.empty()) {
-      // A made-up picture for each named texture: ripples in the colour of
-      // its use.
-      KtiTool::KtiWriter kti;
-      for (const auto& [use, name] : d.textures) {
-        Rgb base = use == "water" ? Rgb{40, 90, 150} : use == "shore" ? Rgb{80, 130, 60}
-                 : use == "bed"   ? Rgb{150, 135, 100} : d.sky;
-        KtiTool::Image image;
-        image.width = image.height = 32;
-        for (uint32_t y = 0; y < 32; ++y)
-          for (uint32_t x = 0; x < 32; ++x) {
-            const float v = 0.85f + 0.15f * std::sin(float(x) * 0.39f) * std::sin(float(x + 2 * y) * 0.2f);
-            image.texels.push_back({uint8_t(float(base.r) * v), uint8_t(float(base.g) * v), uint8_t(float(base.b) * v), 255});
-          }
-        if (!kti.AddTexture(name, KyrEngine::cTexPSMCT32, image, {}, error))
-          return (*error = "texture " + name + ": " + *error), false;
-      }
-      const std::vector<uint8_t> bytes = kti.Build();
+    if (d.textures.count("shore") || d.textures.count("bed") || d.textures.count("sky") || !d.sprites.empty()) {
+      std::vector<uint8_t> bytes;
+      if (!TextureFile(d, {"bed", "shore", "sky"}, &bytes, error, true)) return false;
       ktis.Ref((d.name + ".KTI").c_str(), Gobs::Element::cUnknown, bytes.data(), bytes.size(), 0, kAlign);
     }
+    if (!d.particles.empty()) {
+      GobWriter::Node& node = b.Root().Child("Particles");
+      for (const CommonBuild::ParticleArrayDesc& a : d.particles) {
+        const Output* part = need(d.name + "_" + a.name + ".PART");
+        if (!part) return false;
+        node.Ref(a.name.c_str(), Gobs::Element::cUnknown, part->bytes.data(), part->bytes.size(), 0, 16);
+      }
+    }
+    if (const Output* sprites = Find(files, d.name + ".SPR"))
+      b.Root().Child("AnimatedSprites")
+          .Ref((d.name + ".SPR").c_str(), Gobs::Element::cUnknown, sprites->bytes.data(), sprites->bytes.size(), 0, 16);
     archives->push_back({d.name + "P.GOB", b.Write()});
   }
-  {
+  for (int mode = kModeCombo; mode < kNumModes; ++mode) {
+    const std::string base = d.name + kModeSuffix[mode];
     GobWriter::Builder b;
-    element(b.Root().Child("Water"), files[2]);
-    archives->push_back({d.name + "W.GOB", b.Write()});
+    if (const Output* o = Find(files, base + ".KSI")) element(b.Root().Child("Ksi"), *o);
+    if (const Output* o = Find(files, base + ".CRG")) element(b.Root().Child("CollisionRegions"), *o);
+    const Output* list = need(base + ".AOS");
+    if (!list) return false;
+    element(b.Root().Child("AnimatedObjects"), *list);
+    std::vector<uint8_t> bytes;
+    if (!TextureFile(d, {"objects"}, &bytes, error)) return false;
+    b.Root().Child("Ktis").Ref((base + ".KTI").c_str(), Gobs::Element::cUnknown, bytes.data(), bytes.size(), 0, kAlign);
+    archives->push_back({base + ".GOB", b.Write()});
+  }
+  for (int k = 0; k < kNumDifficulties; ++k) {
+    const std::string base = d.name + kDifficultySuffix[k];
+    const Output* water = need(base + ".H2O");
+    if (!water) return false;
+    GobWriter::Builder b;
+    element(b.Root().Child("Water"), *water);
+    std::vector<uint8_t> bytes;
+    if (!TextureFile(d, {"water"}, &bytes, error)) return false;
+    b.Root().Child("Ktis").Ref((base + ".KTI").c_str(), Gobs::Element::cUnknown, bytes.data(), bytes.size(), 0, kAlign);
+    archives->push_back({base + ".GOB", b.Write()});
   }
   return true;
 }

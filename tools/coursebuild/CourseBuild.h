@@ -5,7 +5,12 @@
 // A description (CourseDesc) is read by Parse: one item a line, '#' starting
 // a comment, lengths in metres, z up, headings in degrees anticlockwise from
 // +x. A course is a closed channel of water winding between shores:
-//   name NAME                      the course's name (letters, digits, '_')
+//   name NAME                      the course's name (letters, digits, '_'),
+//                                  its folder and the start of its files'
+//                                  names
+//   level NAME                     the level's name in the configuration
+//                                  archive (without: Name + "Level", as
+//                                  "LakeLevel" for LAKE)
 //   bounds X0 Y0 X1 Y1             the plan the terrain covers
 //   water Z X0 Y0 X1 Y1 PATCH      the water level, the water's extent and
 //                                  its patch size
@@ -23,11 +28,52 @@
 //   prop post|box X Y SIZE HEIGHT  a solid standing on the ground
 //   sky R G B                      colours 0..255
 //   fog R G B INTENSITY DENSITY DISTANCE
-//   texture water|shore|bed|sky NAME
+//   texture water|shore|bed|sky|objects NAME
+//   startgate X Y HEADING WIDTH HEIGHT RISE SECONDS   the animated object
+//                                  "StartGate" (group "StartGate"): a barrier
+//                                  of WIDTH across HEADING, HEIGHT above the
+//                                  water, that rises RISE metres in SECONDS
+//                                  once the count-down starts; solid while
+//                                  closed (its region rises with it)
+//   mode all|combo|trick|time      the walls, buoys, ramps, gates, props and
+//                                  start gates that follow belong to every
+//                                  race type (all, the start) or to that race
+//                                  type's archive only
+//   swell easy|medium|hard AMPLITUDE SPEED   that difficulty's water swell:
+//                                  amplitude 0..255, speed 0..7
+//   camera SHOT [RATE]             starts a camera path of the shot SHOT
+//                                  (FlyThru, StartTaunt01, StartTaunt02,
+//                                  FinishTaunt01, FinishTaunt02, MasterShot,
+//                                  Generic, Char1Zoom..Char8Zoom), sampled
+//                                  RATE times a second (30); a shot made of
+//                                  several cameras plays them in turn
+//   key T X Y Z LX LY LZ           a key of the last camera: at T seconds
+//                                  (the first at 0, then rising) it is at
+//                                  (X, Y, Z) looking at (LX, LY, LZ); between
+//                                  keys both move in straight lines
+//   sprite X Y Z WIDTH HEIGHT HEADING FPS NEAR FAR FLAGS TEXTURE...
+//                                  an animated sprite: an upright quad
+//                                  centred on (X, Y, Z) facing HEADING,
+//                                  showing its 1..20 frame textures FPS
+//                                  times a second; it fades in from NEAR / 2
+//                                  to NEAR metres away and out from FAR to
+//                                  1.25 FAR; FLAGS '-' or letters of r (loop
+//                                  from the start), p (loop back and forth),
+//                                  f (turn to face the camera about z), s
+//                                  (sorted by depth with the scenery)
+//   particles NAME                 starts a level particle array, followed
+//                                  by its emitter statements (emitter, drag,
+//                                  gravity, bounds, position, velocity,
+//                                  group: the text form of the particle-array
+//                                  writer, tools/commonbuild); after
+//                                  "particles", "bounds" is an emitter's
 // Parse refuses, as "FILE:LINE: what is wrong", unknown items, wrong counts,
 // numbers that are not finite or out of range, items outside the bounds and
-// a second name, bounds or water; at the end, as "FILE: ...", a description
-// without name, bounds, water or three centreline points.
+// a second name, bounds or water, a key without a camera or out of time
+// order, a camera looking straight up or down, a second start gate in one
+// race type; at the end, as "FILE: ...", a description without name,
+// bounds, water or three centreline points, and as "FILE:LINE: ..." a
+// camera with fewer than two keys.
 //
 // One height field (HeightField, sampled every kSample metres over the
 // bounds) gives every output: Build makes
@@ -42,16 +88,42 @@
 //     ("<NAME>SKY.KMI");
 //   - a model of all the walls, one of the buoys, of the ramps and of the
 //     props ("<NAME>WALLS.KMI", ...: those the course has).
+//   - the water of each difficulty ("<NAME>E.H2O", "<NAME>M.H2O",
+//     "<NAME>D.H2O"), the same patches with that difficulty's swell;
+//   - the level particle arrays ("<NAME>_<ARRAY>.PART"), as the world's
+//     particle records store them;
+//   - the animated sprites ("<NAME>.SPR"), as the world's sprite records
+//     store them (the 1604-byte table, then the records);
+//   - the camera paths ("<NAME>_<SHOT>_<k>.INL"), linear animations of the
+//     camera's world matrix (rows: right, up, backward, position);
+//   - the animated objects' list ("<NAME>.AOS", "<NAME><M>.AOS"): a count,
+//     12 bytes, then each object's record (HyGobAnimatedObject of the world
+//     library) followed by its model, animation, region file and padding to
+//     16 bytes;
+//   - for each race type M (C combo, T trick, R time) with items of its own
+//     a scene of their models ("<NAME><M>.KSI") and their regions
+//     ("<NAME><M>.CRG").
 // Archives packs them as the course's archives:
 //   "<NAME>.GOB"   nodes "Ksi" (the scene), "TerrainCollision" (the grids)
 //                  and "CollisionRegions" (the regions), one element each,
-//                  "SkyKmis" with node "Kmis" (the sky) and "Kmi" (the
-//                  items' models);
+//                  "SkyKmis" with node "Kmis" (the sky), "Kmi" (the
+//                  items' models), "Cameras" with a node a shot (its
+//                  cameras in order) and "AnimatedObjects" (the list);
 //   "<NAME>P.GOB"  node "Config" with node "Fog" (fogRed, fogGreen, fogBlue
 //                  as integers, fogIntensity, fogDensity, fogDistance as
-//                  floats) and node "Ktis" (one texture file holding a
-//                  made-up texture for each name the description gives);
-//   "<NAME>W.GOB"  node "Water" (the water file), for every difficulty.
+//                  floats), node "Ktis" (one texture file holding a
+//                  made-up texture for each shore, bed and sky name and
+//                  each sprite frame) and, when the course has any, nodes
+//                  "Particles" (an element an array) and "AnimatedSprites"
+//                  (the sprites);
+//   "<NAME><M>.GOB" for each race type: "Ksi" and "CollisionRegions" when
+//                  it has items of its own, "AnimatedObjects" (its list, 16
+//                  bytes when empty) and "Ktis" (the objects texture; a file
+//                  of no textures without one);
+//   "<NAME><D>.GOB" for each difficulty (E easy, M medium, D hard): "Water"
+//                  (its water file) and "Ktis" (the water texture; a file of
+//                  no textures without one).
+// ArchiveKeys gives the configuration archive's keys naming them.
 // Images start on 64-byte boundaries in the archive.
 // DrawPlan makes a plan view from the terrain and region files as written
 // (read back and checked as the game checks them), two metres a pixel.
@@ -63,7 +135,10 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "commonbuild/ParticleWriter.h"
 
 namespace CourseBuild {
 
@@ -75,15 +150,44 @@ constexpr float kPlanScale = 2.0f;   // metres a plan pixel
 enum GateKind { kGateTurbo = 0x100, kGateStart = 0x200, kGateFinish = 0x300 };
 
 struct CentrePoint { float x, y, width, shore; };
-struct Wall { float x0, y0, x1, y1, height; };
-struct Buoy { float x, y, radius; };
-struct Ramp { float x, y, heading, length, width, height; };
-struct Gate { int kind; float x, y, heading, width; };
-struct Prop { bool post; float x, y, size, height; };
+// Race types of the items: every one, or one race type's archive only.
+enum Mode { kAllModes = 0, kModeCombo = 1, kModeTrick = 2, kModeTime = 3, kNumModes = 4 };
+inline constexpr const char* kModeNames[kNumModes] = {"all", "combo", "trick", "time"};
+inline constexpr const char* kModeSuffix[kNumModes] = {"", "C", "T", "R"};
+inline constexpr const char* kModeKeys[kNumModes] = {"", "gobc", "gobt", "gobr"};
+enum Difficulty { kEasy = 0, kMedium = 1, kHard = 2, kNumDifficulties = 3 };
+inline constexpr const char* kDifficultyNames[kNumDifficulties] = {"easy", "medium", "hard"};
+inline constexpr const char* kDifficultySuffix[kNumDifficulties] = {"E", "M", "D"};
+inline constexpr const char* kDifficultyKeys[kNumDifficulties] = {"gobe", "gobm", "gobd"};
+
+struct Wall { float x0, y0, x1, y1, height; int mode = 0; };
+struct Buoy { float x, y, radius; int mode = 0; };
+struct Ramp { float x, y, heading, length, width, height; int mode = 0; };
+struct Gate { int kind; float x, y, heading, width; int mode = 0; };
+struct StartGate { float x, y, heading, width, height, rise, seconds; int mode = 0; };
+struct Sprite {
+  float x, y, z, width, height, heading;
+  int fps;
+  float nearDist, farDist;
+  uint8_t flags;  // the world's sprite flags
+  std::vector<std::string> frames;
+};
+constexpr int kMaxSprites = 400, kMaxSpriteFrames = 20;
+struct Swell { float amplitude = 0.0f; int speed = 0; };
+struct CameraKey { float t, x, y, z, lx, ly, lz; };
+struct Camera {
+  std::string shot;
+  float rate = 30.0f;
+  int line = 0;  // where the description starts it
+  std::vector<CameraKey> keys;
+};
+constexpr float kMaxCameraSeconds = 120.0f;
+struct Prop { bool post; float x, y, size, height; int mode = 0; };
 struct Rgb { uint8_t r = 0, g = 0, b = 0; };
 
 struct CourseDesc {
   std::string name;
+  std::string level;
   float x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // bounds
   float waterZ = 0;
   float wx0 = 0, wy0 = 0, wx1 = 0, wy1 = 0, patch = 0;  // water extent
@@ -94,10 +198,15 @@ struct CourseDesc {
   std::vector<Ramp> ramps;
   std::vector<Gate> gates;
   std::vector<Prop> props;
+  std::vector<StartGate> startGates;
+  std::vector<Camera> cameras;
+  std::vector<Sprite> sprites;
+  std::vector<CommonBuild::ParticleArrayDesc> particles;
+  Swell swell[kNumDifficulties] = {{0.0f, 0}, {40.0f, 2}, {110.0f, 4}};
   Rgb sky{120, 160, 220};
   Rgb fog{180, 190, 200};
   float fogIntensity = 0.0f, fogDensity = 0.0f, fogDistance = 0.0f;
-  std::map<std::string, std::string> textures;  // water, shore, bed, sky
+  std::map<std::string, std::string> textures;  // water, shore, bed, sky, objects
 };
 
 // Reads a description; `file` names it in errors.
@@ -123,13 +232,18 @@ struct Output {
   std::vector<uint8_t> bytes;
 };
 
-// Makes the scene, terrain, water, region and sky files, in that order,
-// then the items' models.
+// Makes the files listed above, in that order.
 bool Build(const CourseDesc& desc, std::vector<Output>* outputs, std::string* error);
 
-// The three archives from Build's outputs (in Build's order).
+// The archives from Build's outputs (found by name): "<NAME>.GOB",
+// "<NAME>P.GOB", the race types' and the difficulties' archives.
 bool Archives(const CourseDesc& desc, const std::vector<Output>& files, std::vector<Output>* archives,
               std::string* error);
+
+// The configuration archive's keys of the course's level node, each with the
+// archive it names (without ".GOB"): gob, pgob, gobc, gobt, gobr, gobe, gobm,
+// gobd.
+std::vector<std::pair<std::string, std::string>> ArchiveKeys(const CourseDesc& desc);
 
 // The plan view (RGBA, width x height) from a terrain image and a region
 // image as written, with the water level `waterZ`. Refuses images the game

@@ -1,6 +1,11 @@
 #include "mkdisc/DiscContent.h"
 
+#include <algorithm>
+#include <filesystem>
+
 #include "aimapwriter/AiMapWriter.h"
+#include "commonbuild/CommonBuild.h"
+#include "coursebuild/CourseBuild.h"
 #include "dbwriter/AdbWriter.h"
 #include "dbwriter/SdbWriter.h"
 #include "gobwriter/GobWriter.h"
@@ -12,11 +17,44 @@
 
 namespace Mkdisc {
 
-std::vector<uint8_t> ConfigArchive() {
+std::vector<uint8_t> ConfigArchive(const std::vector<LevelEntry>& levels) {
   GobWriter::Builder b;
   b.SetComment("riptyd sample disc configuration");
-  b.Root().Child("Levels");
+  GobWriter::Node& node = b.Root().Child("Levels");
+  for (const LevelEntry& level : levels) {
+    GobWriter::Node& entry = node.Child(level.level.c_str());
+    for (const auto& [key, gob] : level.keys) entry.String(key.c_str(), gob.c_str());
+  }
   return b.Write();
+}
+
+bool CourseFiles(const std::string& sourceFolder, std::vector<DiscFile>* files, std::vector<LevelEntry>* levels,
+                 std::string* error) {
+  std::vector<std::string> sources;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(sourceFolder, ec))
+    if (e.path().extension() == ".course") sources.push_back(e.path().string());
+  if (ec) {
+    *error = "the course folder " + sourceFolder + " cannot be read: " + ec.message();
+    return false;
+  }
+  std::sort(sources.begin(), sources.end());
+  bool ok = true;
+  for (const std::string& source : sources) {
+    std::string text, why;
+    CourseBuild::CourseDesc desc;
+    std::vector<CourseBuild::Output> built, archives;
+    if (!ToolIo::ReadText(source, &text, &why) || !CourseBuild::Parse(text, source, &desc, &why) ||
+        !CourseBuild::Build(desc, &built, &why) || !CourseBuild::Archives(desc, built, &archives, &why)) {
+      *error = "the course " + source + ": " + why;
+      ok = false;
+      continue;
+    }
+    for (CourseBuild::Output& a : archives)
+      files->push_back({"RIPTYD/GOBS/LEVELS/" + desc.name + "/" + a.name, std::move(a.bytes)});
+    levels->push_back({desc.level, CourseBuild::ArchiveKeys(desc)});
+  }
+  return ok;
 }
 
 bool DebugFontTexture(const std::string& atlasPng, std::vector<uint8_t>* kti, std::string* error) {
@@ -49,7 +87,11 @@ bool FontTexture(const std::string& atlasPng, const std::string& textureName, st
 
 std::vector<DiscFile> StartupFiles(std::string* error) {
   std::vector<DiscFile> files;
-  files.push_back({"RIPTYD/GOBS/CFG.GOB", ConfigArchive()});
+  // The courses' archives, and the configuration archive naming them.
+  std::vector<LevelEntry> levels;
+  std::string why;
+  if (!CourseFiles(KYR_ASSETS_DIR "/courses", &files, &levels, &why) && error) *error = why;
+  files.push_back({"RIPTYD/GOBS/CFG.GOB", ConfigArchive(levels)});
   // Database ids follow the registration order: front end, in game, credits, intro.
   // The UI databases are compiled from their sources in assets/ui.
   const char* const kUiDatabases[] = {"feass", "gameass", "credass", "introass"};
@@ -68,7 +110,6 @@ std::vector<DiscFile> StartupFiles(std::string* error) {
     files.push_back({std::string("RIPTYD/HY/") + name, SdbWriter::WriteEmpty()});
   // The debug font's texture, in the folder the engine's start-up reads it from.
   DiscFile font{"RIPTYD/HY/font.kti", {}};
-  std::string why;
   if (DebugFontTexture(KYR_ASSETS_DIR "/fonts/debugfont.png", &font.bytes, &why)) files.push_back(std::move(font));
   else if (error) *error = why;
   // The game's fonts, each "<name>.kti" holding the texture "<name>".
@@ -95,6 +136,7 @@ std::vector<DiscFile> StartupFiles(std::string* error) {
     }
   }
   if (!RiderFiles(KYR_ASSETS_DIR "/riders", &files, &why) && error) *error = why;
+  if (!CommonFiles(KYR_ASSETS_DIR "/common", KYR_ASSETS_DIR "/craft", &files, &why) && error) *error = why;
   return files;
 }
 
@@ -124,6 +166,21 @@ bool RiderFiles(const std::string& sourceFolder, std::vector<DiscFile>* files, s
       files->push_back({folder + (hiRes ? "PR.GOB" : "IN.GOB"), b.Write()});
     }
   }
+  return true;
+}
+
+bool CommonFiles(const std::string& commonFolder, const std::string& craftFolder, std::vector<DiscFile>* files,
+                 std::string* error) {
+  std::vector<CommonBuild::Source> sources;
+  CommonBuild::CommonDesc desc;
+  std::vector<CommonBuild::Output> outputs;
+  std::string why;
+  if (!CommonBuild::ReadSources(commonFolder, craftFolder, &sources, &why) ||
+      !CommonBuild::Parse(sources, &desc, &why) || !CommonBuild::Build(desc, &outputs, &why)) {
+    *error = "the common sources: " + why;
+    return false;
+  }
+  for (CommonBuild::Output& o : outputs) files->push_back({"RIPTYD/GOBS/" + o.name, std::move(o.bytes)});
   return true;
 }
 

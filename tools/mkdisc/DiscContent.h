@@ -2,12 +2,15 @@
 // asset and speech databases that start-up reads, the textures of the
 // debug font and the game's four fonts made from the project's atlases
 // (assets/fonts/*.png), placeholder IOP modules, the courses' AI maps
-// (assets/ai/*.aimap), and the riders' animation databases and team models
-// (assets/riders).
+// (assets/ai/*.aimap), the riders' animation databases and team models
+// (assets/riders), the common archives and the craft's team archives
+// (assets/common, assets/craft), and the courses' archives made by the
+// course builder (assets/courses/*.course).
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Mkdisc {
@@ -17,9 +20,24 @@ struct DiscFile {
   std::vector<uint8_t> bytes;
 };
 
-// The configuration archive "GOBS/CFG.GOB": a root node with an empty
-// "Levels" node (the node the world loader finds each level's gob files in).
-std::vector<uint8_t> ConfigArchive();
+// A level's entry in the configuration archive: the level's name ("LakeLevel")
+// and its keys (gob, pgob, gobc, gobt, gobr, gobe, gobm, gobd), each naming an
+// archive of the level's folder without ".GOB".
+struct LevelEntry {
+  std::string level;
+  std::vector<std::pair<std::string, std::string>> keys;
+};
+// The configuration archive "GOBS/CFG.GOB": a root node with a "Levels"
+// node (the node the world loader finds each level's gob files in) holding a
+// node for each level with its keys as texts.
+std::vector<uint8_t> ConfigArchive(const std::vector<LevelEntry>& levels = {});
+// The courses, made by the course builder from every "*.course" of
+// sourceFolder in name order: each course's archives in
+// "GOBS/LEVELS/<NAME>/" and its configuration entry in *levels. False, with
+// the reason, when a description cannot be read or built (the other courses
+// are still made).
+bool CourseFiles(const std::string& sourceFolder, std::vector<DiscFile>* files, std::vector<LevelEntry>* levels,
+                 std::string* error);
 // The debug font's texture file "font.kti" (texture "font", PSMT8) from the
 // atlas PNG. False, with the reason in *error, when the atlas cannot be read
 // or converted.
@@ -49,6 +67,12 @@ bool AiMaps(const std::string& source, std::vector<uint8_t>* pathMap, std::vecto
 // ".../<prefix>CH01PR.GOB" (the same with element "hiRes": the presentation
 // model). False, with the reason, when the sources are unreadable or wrong.
 bool RiderFiles(const std::string& sourceFolder, std::vector<DiscFile>* files, std::string* error);
+// The common archives and every craft's team archive, made by the common
+// builder from the sources in commonFolder and craftFolder: "GOBS/COMMON.GOB",
+// "GOBS/COMMONP.GOB" and "GOBS/TEAMS/<team>/<prefix>CR01IN.GOB". False, with
+// the reason, when the sources are unreadable or wrong.
+bool CommonFiles(const std::string& commonFolder, const std::string& craftFolder, std::vector<DiscFile>* files,
+                 std::string* error);
 // Every file of the start-up, in the folders of the files root "RIPTYD".
 // When error is given and a file cannot be made, the reason goes there (the
 // file is left out).

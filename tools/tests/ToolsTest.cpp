@@ -52,6 +52,7 @@ bool OneLine(const std::string& s) { return !s.empty() && s.back() == '\n' && s.
 const char* const kTools[] = {"gobdump", "kmic", "ksibuild", "animwriter", "mkdisc", "png2kti", "uic", "gsreplay",
                               "airacesim", "sndpack", "h2owriter", "crgwriter", "cotwriter",
                               "hcpwriter", "aimapwriter", "riderwriter", "moviebuilder", "coursebuild",
+                              "commonbuild",
 #ifdef KYR_HAVE_FONTGEN
                               "fontgen",
 #endif
@@ -110,6 +111,8 @@ TEST(Tools, BadUsageIsOneLineAndExitTwo) {
       {"moviebuilder", "--bogus a.movie out.pss --disc d"},
       {"coursebuild", ""}, {"coursebuild", "a.course"}, {"coursebuild", "a.course --out"},
       {"coursebuild", "a.course b.course --out o"}, {"coursebuild", "--bogus a.course --out o"},
+      {"commonbuild", ""}, {"commonbuild", "common craft"}, {"commonbuild", "common craft out extra"},
+      {"commonbuild", "--bogus common craft out"},
 #ifdef KYR_HAVE_FONTGEN
       {"fontgen", "--font f.ttf"},
 #endif
@@ -219,6 +222,8 @@ TEST(Tools, AnInputItCannotTakeIsOneLineAndExitOne) {
       {"coursebuild", "bad.txt --out out", "bad.txt:1: unknown item \"v\"", "out"},
       {"riderwriter", "folder out", "cannot read folder/skeleton.txt: No such file", "out"},
       {"riderwriter", "mesh.txt out", "cannot read mesh.txt/skeleton.txt", "out"},
+      {"commonbuild", "folder folder out", "cannot read folder/spray.txt: No such file", "out"},
+      {"commonbuild", "mesh.txt folder out", "cannot read mesh.txt/spray.txt", "out"},
 #ifdef KYR_HAVE_FONTGEN
       {"fontgen", std::string("--font folder") + kFontgenRest, "cannot read the font folder: is a directory", "x.png"},
 #endif
@@ -259,8 +264,16 @@ TEST(Tools, AnOutputFolderIsCreated) {
   EXPECT_EQ(disc.status, 0) << disc.err;
   EXPECT_TRUE(fs::is_regular_file(dir / "c/d/disc/RIPTYD/GOBS/CFG.GOB"));
   for (const char* f : {"LAKE.mp", "LAKE.mpz", "HyAnimG.AS", "HyAnimFe.AS", "TEAMS/Usa/UsCH01IN.GOB",
-                        "TEAMS/Japan/JaCH01PR.GOB"})
+                        "TEAMS/Japan/JaCH01PR.GOB", "LEVELS/LAKE/LAKE.GOB", "LEVELS/LAKE/LAKED.GOB"})
     EXPECT_TRUE(fs::is_regular_file(dir / "c/d/disc/RIPTYD/GOBS" / f)) << f;
+  for (const char* f : {"COMMON.GOB", "COMMONP.GOB", "TEAMS/Usa/UsCR01IN.GOB", "TEAMS/Generic2/GeCR01IN.GOB"})
+    EXPECT_TRUE(fs::is_regular_file(dir / "c/d/disc/RIPTYD/GOBS" / f)) << f;
+  const std::string common = (TestPaths::SourceDir() / "assets/common").string();
+  const std::string craft = (TestPaths::SourceDir() / "assets/craft").string();
+  const ToolRun built = RunTool(dir, "commonbuild", "'" + common + "' '" + craft + "' g/h/common");
+  EXPECT_EQ(built.status, 0) << built.err;
+  for (const char* f : {"COMMON.GOB", "COMMONP.GOB", "TEAMS/Japan/JaCR01IN.GOB", "TEAMS/Generic1/GeCR01IN.GOB"})
+    EXPECT_TRUE(fs::is_regular_file(dir / "g/h/common" / f)) << f;
   const std::string riders = (TestPaths::SourceDir() / "assets/riders").string();
   const ToolRun rider = RunTool(dir, "riderwriter", "'" + riders + "' e/f/riders");
   EXPECT_EQ(rider.status, 0) << rider.err;

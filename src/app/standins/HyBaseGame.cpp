@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
-#include "app/standins/HyWorld.h"
+#include "common/KyrCore/ZLog.h"
 #include "common/fw/UxGameMgr.h"
+#include "game/world/World.h"
 
 namespace {
 
@@ -27,12 +28,15 @@ void HyStandinGame::Process() {
 void HyStandinGame::FinishRace() {
   if (!world) return;
   const int n = std::clamp(world->numberAllPlayers, 0, 8);
+  int results = 0;
   for (int i = 0; i < n; ++i) {
     BasePlayer* p = world->allPlayers[i];
     if (!p) continue;
     p->raceTime = kStandinRaceTimes[i];
     p->trickScore = kStandinTrickScores[i];
+    ++results;
   }
+  KyrCore::zprintf("race over: %d results\n", results);
 }
 
 int HyRace::GetPlacment(BasePlayer** players) {

@@ -403,8 +403,8 @@ TEST_F(App, ThePresentationHelpersDriveTheCurrentWorldsCameraManager) {
   };
   Shot front, race;
   Doubles::World frontWorld, raceWorld;
-  frontWorld.pres.presCamMan = &front.man;
-  raceWorld.pres.presCamMan = &race.man;
+  frontWorld.presentation.presCamMan = &front.man;
+  raceWorld.presentation.presCamMan = &race.man;
   Doubles::Game game(&raceWorld, nullptr, cModeSingle, cRaceTypeCombo);
 
   SetFOV(0.5f);  // no world: nothing

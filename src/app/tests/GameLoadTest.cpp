@@ -355,7 +355,7 @@ TEST_F(GameLoad, TheFrontEndBackgroundLoadsItsRidersAndCraftAndGetsACamera) {
   ASSERT_NE(app().world, nullptr);
   ASSERT_NE(app().feCam, nullptr);
   EXPECT_NE(app().feCam->eCam, nullptr);
-  EXPECT_EQ(app().world->pres.cam, app().feCam->eCam) << "the presentation draws through the background camera";
+  EXPECT_EQ(app().world->presentation.cam, app().feCam->eCam) << "the presentation draws through the background camera";
 
   // In the pause state the clock stands still; outside the front end the
   // background world is not simulated.

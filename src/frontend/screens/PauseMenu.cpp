@@ -7,7 +7,6 @@
 #include "app/core/GameLinks.h"
 #include "app/core/HyApp.h"
 #include "app/standins/HyBaseGame.h"
-#include "app/standins/HyWorld.h"
 #include "app/standins/sound/Sound.h"
 #include "common/fw/GameScrnNodes.h"
 #include "common/fw/PadMgr.h"
@@ -20,6 +19,7 @@
 #include "frontend/save/SaveData.h"
 #include "frontend/screens/IntroScreens.h"
 #include "game/race/RaceGameplay.h"
+#include "game/world/World.h"
 
 namespace {
 

@@ -260,7 +260,11 @@ void HyWorld::InitCrafts() {
       if (e && numberCraftSprayEmitters < cMaxNumberCraftSprayEmitters)
         craftSprayEmitters[numberCraftSprayEmitters++] = e;
 
-    spray.Init(craft, &sprayConfig, fields);
+    if (craft) {
+      spray.Init(craft, &sprayConfig, fields);
+    } else {
+      zprintf("<< error!!: player %d has no craft (no water domain)\n", i);
+    }
     p->ResetCraft(Vector3(0.0f, kStartSpacing * float(i), 0.0f), kStartHeadingDegrees);
   }
 

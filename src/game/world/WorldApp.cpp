@@ -25,4 +25,8 @@ KyrEngine::VifDmaConstructor* DisplayList(int i) {
   return i == 0 || i == 1 ? g_services.displayLists[i] : nullptr;
 }
 
+void SetApplicationWorld(HyWorld* w) {
+  if (g_services.applicationWorld) *g_services.applicationWorld = w;
+}
+
 }  // namespace WorldApp

@@ -1,6 +1,6 @@
 // What the world takes of the program beyond the race gameplay's services
-// (game/race/RaceApp.h): the configuration and the two display-list
-// writers. The program hands its own at start-up; tests and tools that run
+// (game/race/RaceApp.h): the configuration, the two display-list writers
+// and the application's world pointer, which a successful load sets. The program hands its own at start-up; tests and tools that run
 // a world without it hand theirs or none.
 //
 // Without services handed (or when handed none): the configuration's
@@ -8,6 +8,7 @@
 #pragma once
 
 class Config;
+class HyWorld;
 namespace KyrEngine {
 class VifDmaConstructor;
 }
@@ -17,6 +18,7 @@ namespace WorldApp {
 struct Services {
   const Config* config;
   KyrEngine::VifDmaConstructor* displayLists[2];
+  HyWorld** applicationWorld;  // null: no application to tell
 };
 
 // Uses these services from now on (the record is copied); null: none.
@@ -26,5 +28,7 @@ void Use(const Services* services);
 const Config& Configuration();
 // Display-list writer i (0 or 1), null when none was handed.
 KyrEngine::VifDmaConstructor* DisplayList(int i);
+// The application's world becomes w (nothing without an application).
+void SetApplicationWorld(HyWorld* w);
 
 }  // namespace WorldApp

@@ -20,7 +20,7 @@
 
 #include <cstdint>
 
-#include "game/world/WorldLoader.h"
+#include "game/world/WorldLoaderBase.h"
 
 class Config;
 namespace Gobs {

@@ -209,6 +209,10 @@ bool AddSprites(WorldInitializer& wi, void* item, uint32_t bytes) {
 bool AddSwzList(WorldInitializer& wi, void* item, uint32_t bytes) {
   auto* list = static_cast<SwizList*>(item);
   if (!list || !wi.world || list->numSwz <= 0 || !list->swzFiles) return false;
+  if (wi.world->riderSwzBufAddress < 0) {
+    zprintf("<< err: no graphics memory for the %d swizzled textures of the list\n", list->numSwz);
+    return false;
+  }
   const unsigned address = unsigned(wi.world->riderSwzBufAddress);
   auto** frames = static_cast<KyrEngine::SwzHeader**>(
       wi.worldAlloc.zmallocAligned(unsigned(list->numSwz) * sizeof(KyrEngine::SwzHeader*), 4));
@@ -438,9 +442,16 @@ bool WorldInitializer::AddItemToWorld(WorldDataCategory& wc, int iItem, WorldDat
     case WDC::cKmiData:
       return H::AddModel(*this, it.data, false);  // level models go to the level model table
     case WDC::cParticleData:
-      return H::AddParticles(*this, it.data, it.fileSize, false);
     case WDC::cCraftParticleData:
-      return H::AddParticles(*this, it.data, it.fileSize, true);
+      // Until their emitters are built here, the arrays are kept: one read
+      // from a purgeable archive is first copied into the world allocator.
+      if (it.purgable && !it.duplicate) {
+        void* copy = worldAlloc.zmallocAligned(it.fileSize, 4);
+        std::memcpy(copy, it.data, it.fileSize);
+        it.data = copy;
+        it.duplicate = 1;
+      }
+      return H::AddParticles(*this, it.data, it.fileSize, wc.catType == WDC::cCraftParticleData);
     case WDC::cKtiData:
       AddKtiToWorld(it.data);
       return true;

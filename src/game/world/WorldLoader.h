@@ -1,118 +1,67 @@
-// The world loader's base and the records of a load: the options the
-// application gives each load (WorldLoadConfig), the racers (PlayerDef), the
-// placement of presentation riders and craft (PresConfig) and the load
-// request (AppSpecifiedData).
+// The table-driven world loader: the one the program uses for both of its
+// world loads, the race world of a game load and the front end's background
+// world. For one load it builds the world-data catalogue with the item lists
+// of that load, reads the purgeable items (into the temporary heap) and adds
+// them to the world, purges the temporary heap, reads the static items (into
+// the game heap), links the rider and craft models to their textures and
+// hulls, adds the rest and makes the world the application's world.
 //
-// The application constructs the table-driven loader, whose base this is,
-// for one game or front-end load and hands it the player definitions; the
-// base holds the world being filled, the configuration and its archive, the
-// game and temporary heaps, the archive folder, the level name and
-// difficulty, up to eight player definitions and the rider animation
-// database. It owns none of them.
+// The application constructs one on its stack per load over the world it
+// made, the memory store and the load options, hands it the player
+// definitions (AddPlayerDefs, WorldLoaderBase.h) and calls Load once. The
+// loader owns its catalogue and initializer; everything they allocate lives
+// in the game heap until the next game, the purgeable archives in the
+// temporary heap until the purge.
 //
-// Failure: AddPlayerDefs refuses more than eight definitions (or a negative
-// count) with a message and keeps what it had; ReadFile returns null with a
-// message naming the file.
+// Failure: Load answers 0 when the load cannot make a usable world: the
+// configuration archive lacks the level's entry or one of its archive keys,
+// the request has more racers than the world holds (2 humans, 6 computer
+// racers), or a required item is missing (the water, every racer's five team
+// items, the animation database). Each such failure is named on standard
+// error with the file it needed (the archive or disc file and where it
+// would be on the disc); the world is then not the application's world and
+// the caller drops it. Every other missing or damaged item is reported
+// through zprintf and left out of the world.
 #pragma once
 
 #include <cstdint>
 
-#include "app/core/GameChoices.h"
-#include "common/Math/La.h"
-#include "common/gob/Gob.h"
-#include "game/ai/BoatInfo.h"
-#include "game/ai/GuyInfo.h"
+#include "game/world/WorldData.h"
+#include "game/world/WorldInitializer.h"
+#include "game/world/WorldLoaderBase.h"
 
-class Config;
-class HyWorld;
 class MemStore;
-struct WrapDB;
 namespace KyrCore {
-class ZAllocator;
-class ZStackAllocator;
-}  // namespace KyrCore
+struct TopDownStackHeap;
+}
 
-// One racer of the coming race.
-struct PlayerDef {
-  PlayerInfo playerInfo;
-  CraftInfo craftInfo;
-  int32_t human;  // truth value: driven by a pad
-  const char* riderName;
-  int32_t riderWetsuitVariation;
-  const char* craftName;
-  int32_t craftPaintVariation;
-};
-
-constexpr int cMaxPlayerDefs = 8;
-
-struct HyWorldPresentationLoader {
-  // Presentation riders and craft: names, places and headings (degrees
-  // about Z).
-  struct PresConfig {
-    int32_t loadHiResCraft;  // truth value
-    const char* presRiderModelName[8];
-    const char* presRiderKtiName[8];
-    KyrMath::Vector3 riderPos[8];
-    float riderFacingAngle[8];
-    int32_t numPresRiders;
-    const char* presCraftModelName[8];
-    const char* presCraftKtiName[8];
-    KyrMath::Vector3 craftPos[8];
-    float craftFacingAngle[8];
-    int32_t numPresCraft;
-  };
-};
-
-class HyWorldLoader {
+class HyWorldLoaderV2 : public HyWorldLoader {
  public:
-  // What to load; the truth values are 32-bit.
-  struct WorldLoadConfig {
-    const char* levelName;
-    const char* difficulty;  // "" for a front-end load
-    int32_t loadWorldParticles, loadCraftParticles, loadCollisionRegions, loadAnimatedSprites;
-    int32_t loadFeAnimationDB, loadInGameAnimationDB, loadLevelTerrain, loadInGameRiders, loadInGameTextures;
-  };
+  static constexpr unsigned kFolderBytes = 256;
 
-  // The options of an in-game load and of a front-end background load.
-  static WorldLoadConfig InGameLoadConfig(const char* levelName, const char* difficulty);
-  static WorldLoadConfig FrontEndLoadConfig(const char* levelName);
+  // The base over the store and options, an empty allocator and initializer.
+  HyWorldLoaderV2(HyWorld* world, MemStore* memStore, WorldLoadConfig& loadConfig);
 
-  // Takes the store's configuration, configuration archive (an empty
-  // archive when it holds none), heaps and archive folder, and the level
-  // name and difficulty of the options.
-  HyWorldLoader(HyWorld* world, MemStore* memStore, WorldLoadConfig& loadConfig);
+  // The whole load: 1 when the world is loaded and made the application's
+  // world, else 0 (the failures in the header comment).
+  int Load(AppSpecifiedData* appData);
+  // The catalogue of this load into wdd, built from alloc (whose state alloc
+  // takes over). False when the configuration archive lacks the level's
+  // entry or keys, or the request cannot be catalogued.
+  bool InitWorldDataDefinition(AppSpecifiedData* appData, KyrCore::ZStackAllocator& allocator);
+  // masterFolder: the level's folder name followed by "\".
+  void ConstructDataPath();
+  // Zeroes the bytes the temporary heap has handed out and sets its use to
+  // 0; its top of stack stays, so the purged bytes are not handed out again
+  // before the heap is next reset.
+  static void PurgeTempHeap(KyrCore::TopDownStackHeap& tempHeap);
 
-  // Copies the definitions. More than eight, or a negative count, are
-  // refused with a message: nothing changes and the answer is false.
-  bool AddPlayerDefs(const PlayerDef* defs, int count);
-  // The whole file folder + fileName read from allocator; null, with a
-  // message naming it, when it cannot be read.
-  void* ReadFile(const char* folder, const char* fileName, KyrCore::ZAllocator& allocator, bool logging);
+  char subFolder[kFolderBytes] = {};  // not used by the load
+  KyrCore::ZStackAllocator alloc;
+  WorldInitializer worldInit;
+  WorldDataDefinition wdd;
+  char masterFolder[kFolderBytes] = {};
 
-  HyWorld* world;
-  Config& config;
-  Gobs::Gob configGob;
-  WorldLoadConfig& loadConfig;
-  KyrCore::ZStackAllocator& gameAllocator;
-  KyrCore::ZAllocator& tmpAllocator;
-  const char* gobFileFolder;
-  const char* levelName;
-  const char* difficulty;
-  PlayerDef playerDefs[cMaxPlayerDefs] = {};
-  int32_t numberPlayerDefs = 0;
-  WrapDB* animDb = nullptr;  // the loaded database, set by the table-driven load
-};
-
-// The load request the application hands to the world loader.
-struct AppSpecifiedData {
-  int32_t inFrontEnd;  // truth value: a front-end background world
-  HyWorldLoader::WorldLoadConfig* loadConfig;
-  HyWorldPresentationLoader::PresConfig* presConfig;
-  PlayerDef* playerDefs;
-  int32_t numberPlayerDefs;
-  const char* difficulty;
-  const char* levelName;
-  RaceTypeID raceType;
-  ModeID gameMode;
-  void* inGamePresData;
+ private:
+  MemStore* memStore_;
 };

@@ -16,11 +16,13 @@
 #include "common/KyrCore/Allocators.h"
 #include "common/KyrEngine/AACollisionGrid.h"
 #include "common/KyrEngine/CollisionRegionFile.h"
+#include "common/KyrEngine/SRT_LinearAnimation.h"
 #include "common/KyrEngine/Texture/KtiFile.h"
 #include "common/KyrEngine/ZModel.h"
 #include "common/Ondel/WaterFile.h"
 #include "common/gob/Gob.h"
 #include "coursebuild/CourseBuild.h"
+#include "game/world/HyGobs.h"
 #include "platform/host/png/Png.h"
 #include "platform/mem/Memory.h"
 #include "support/TestPaths.h"
@@ -53,7 +55,34 @@ const char kSmall[] =
     "prop post 128 128 1 5\n"
     "sky 1 2 3\n"
     "fog 10 20 30 0.5 0.01 100\n"
-    "texture water sea\n";
+    "texture water sea\n"
+    "texture shore grass\n"
+    "texture objects wood\n"
+    "startgate 110 64 0 40 2 5 2\n"
+    "mode time\n"
+    "gate turbo 192 100 90 20\n"
+    "buoy 150 64 1\n"
+    "mode all\n"
+    "swell hard 100 5\n"
+    "camera StartTaunt01\n"
+    "key 0 120 70 5 100 64 1\n"
+    "key 2 115 70 4 100 64 1\n"
+    "camera StartTaunt01\n"
+    "key 0 100 40 5 100 64 1\n"
+    "key 1 100 45 5 100 64 1\n"
+    "camera FlyThru 10\n"
+    "key 0 64 64 20 192 64 0\n"
+    "key 3 192 64 20 192 192 0\n"
+    "key 6 192 192 20 64 192 0\n"
+    "sprite 100 30 4 6 3 90 4 5 300 pf glow0 glow1\n"
+    "particles Mist\n"
+    "emitter sphere 20 0 0 0\n"
+    "drag 0.36 0.42\n"
+    "gravity 0 0 -0.01\n"
+    "bounds 90 54 0 110 74 6\n"
+    "position sphere 100 64 1 3\n"
+    "velocity sphere 0 0 0.05 0.02\n"
+    "group 20 0.5 0.5 5 1 2 60 150 230 240 255 - 5\n";
 
 CourseDesc ParseOk(const std::string& text) {
   CourseDesc d;
@@ -72,18 +101,44 @@ TEST(CourseParse, ReadsEveryItem) {
   EXPECT_EQ(d.centre[1].width, 20.0f);
   EXPECT_EQ(d.centre[2].width, 10.0f);
   EXPECT_EQ(d.centre[3].shore, 4.0f);
-  ASSERT_EQ(d.gates.size(), 3u);
+  ASSERT_EQ(d.gates.size(), 4u);
   EXPECT_EQ(d.gates[0].kind, CourseBuild::kGateStart);
   EXPECT_EQ(d.gates[1].kind, CourseBuild::kGateFinish);
   EXPECT_EQ(d.gates[2].kind, CourseBuild::kGateTurbo);
   EXPECT_EQ(d.walls.size(), 1u);
   EXPECT_EQ(d.ramps.size(), 1u);
-  EXPECT_EQ(d.buoys.size(), 1u);
+  EXPECT_EQ(d.buoys.size(), 2u);
   EXPECT_TRUE(d.props.size() == 1 && d.props[0].post);
   EXPECT_EQ(d.sky.b, 3);
   EXPECT_EQ(d.fog.g, 20);
   EXPECT_EQ(d.fogDistance, 100.0f);
   EXPECT_EQ(d.textures.at("water"), "sea");
+  EXPECT_EQ(d.level, "SmallLevel");
+  // Items after "mode time" belong to the time race type only.
+  ASSERT_EQ(d.gates.size(), 4u);
+  EXPECT_EQ(d.gates[2].mode, CourseBuild::kAllModes);
+  EXPECT_EQ(d.gates[3].mode, CourseBuild::kModeTime);
+  EXPECT_EQ(d.buoys[1].mode, CourseBuild::kModeTime);
+  ASSERT_EQ(d.startGates.size(), 1u);
+  EXPECT_EQ(d.startGates[0].rise, 5.0f);
+  EXPECT_EQ(d.swell[CourseBuild::kHard].amplitude, 100.0f);
+  EXPECT_EQ(d.swell[CourseBuild::kHard].speed, 5);
+  EXPECT_EQ(d.swell[CourseBuild::kEasy].amplitude, 0.0f);
+  ASSERT_EQ(d.cameras.size(), 3u);
+  EXPECT_EQ(d.cameras[1].shot, "StartTaunt01");
+  EXPECT_EQ(d.cameras[2].rate, 10.0f);
+  ASSERT_EQ(d.cameras[2].keys.size(), 3u);
+  EXPECT_EQ(d.cameras[2].keys[2].x, 192.0f);
+  ASSERT_EQ(d.sprites.size(), 1u);
+  EXPECT_EQ(d.sprites[0].flags, 2 | 4 | 8);
+  EXPECT_EQ(d.sprites[0].frames, (std::vector<std::string>{"glow0", "glow1"}));
+  // Particle statements go to the particle reader; "bounds" after
+  // "particles" is the emitter's.
+  ASSERT_EQ(d.particles.size(), 1u);
+  EXPECT_EQ(d.particles[0].name, "Mist");
+  ASSERT_EQ(d.particles[0].emitters.size(), 1u);
+  EXPECT_EQ(d.particles[0].emitters[0].upper[2], 6.0f);
+  EXPECT_EQ(d.x1, 256.0f);
 }
 
 TEST(CourseParse, RefusesBadDescriptionsNamingFileAndLine) {
@@ -109,11 +164,38 @@ TEST(CourseParse, RefusesBadDescriptionsNamingFileAndLine) {
       {"sky 1.5 0 0", "small.course:3: sky takes R G B"},
       {"fog 1 2 3 -1 0 0", "small.course:3: fog values"},
       {"texture road x", "small.course:3: unknown texture use"},
+      {"level A/B", "small.course:3: level takes"},
+      {"mode race", "small.course:3: mode takes"},
+      {"swell calm 1 1", "small.course:3: swell takes"},
+      {"swell hard 10 8", "small.course:3: swell amplitude is"},
+      {"swell hard 10", "small.course:3: swell takes"},
+      {"startgate 10 10 0 0 1 1 1", "small.course:3: startgate size"},
+      {"startgate 10 10 0 5 1 1", "small.course:3: startgate takes"},
+      {"startgate 10 10 0 5 1 1 1", "small.course:26: a second startgate"},  // kSmall's own, now line 26
+      {"key 0 1 1 1 2 2 2", "small.course:3: a key before any camera"},
+      {"sprite 1 1 1 1 1 0 4 5 300 x t", "small.course:3: sprite flags are"},
+      {"sprite 1 1 1 1 1 0 4 5 300 -", "small.course:3: sprite takes"},
+      {"sprite 1 1 1 1 1 0 4 5 2 - t", "small.course:3: sprite size, rate or distances"},
+      {"sprite 1 1 1 1 1 0 4 5 300 - a/b", "small.course:3: sprite texture names"},
+      {"emitter line 1 0 0 0", "small.course:3: emitter before any \"particles\""},
+      {"particles A\ngroup 1", "small.course:4: group before any \"emitter\""},
+      {"particles A/B", "small.course: particles A/B: the name is"},
+      {"camera Orbit", "small.course:3: camera takes SHOT"},
+      {"camera FlyThru 0", "small.course:3: camera rate"},
+      {"camera FlyThru\nkey 0 1 1 1 2 2", "small.course:4: key takes"},
+      {"camera FlyThru\nkey 1 1 1 1 2 2 2", "small.course:4: keys start at 0 s"},
+      {"camera FlyThru\nkey 0 1 1 1 2 2 2\nkey 0 1 1 1 2 2 2", "small.course:5: keys start at 0 s and rise"},
+      {"camera FlyThru\nkey 0 1 1 1 2 2 2\nkey 121 1 1 1 2 2 2", "small.course:5: a camera lasts 120 s"},
+      {"camera FlyThru\nkey 0 10 10 10 10 10 0", "small.course:4: a camera cannot look straight"},
+      {"camera FlyThru\nkey 0 10 10 10 20 20 0", "small.course:3: a camera needs two keys"},
       {"texture water ../x", "small.course:3: texture takes"},
       {"width 0", "small.course:3: width is out of range"},
       {"name OTHER", "small.course:3: a second name"},
       {"bounds 0 0 10 10", "small.course:3: a second bounds"},
       {"!name A/B\n", "small.course:1: name takes"},
+      {"!name A\nbounds 0 0 99 99\nstartgate 9 9 0 5 1 1 1\nmode trick\nstartgate 9 9 0 5 1 1 1\n"
+       "mode all\nstartgate 9 9 0 5 1 1 1\n",
+       "small.course:7: a second startgate"},
       {"!name A\nbounds 10 0 0 10\n", "small.course:2: bounds must be"},
       {"!name A\nbounds 0 0 5000 10\n", "small.course:2: bounds must be"},
       {"!name A\nbounds 0 0 10 10\nwater 0 0 0 10 10 1\n", "small.course:3: water needs"},
@@ -181,15 +263,24 @@ TEST(CourseBuild, FilesPassTheGamesChecksAndHoldTheCourse) {
   const Built b = BuildOk(kSmall);
   std::vector<std::string> names;
   for (const auto& o : b.outputs) names.push_back(o.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"SMALL.KSI", "SMALL.COT", "SMALL.H2O", "SMALL.CRG", "SMALLSKY.KMI",
-                                             "SMALLWALLS.KMI", "SMALLBUOYS.KMI", "SMALLRAMPS.KMI", "SMALLPROPS.KMI"}));
+  EXPECT_EQ(names, (std::vector<std::string>{
+                       "SMALL.KSI", "SMALL.COT", "SMALLE.H2O", "SMALLM.H2O", "SMALLD.H2O", "SMALL.CRG", "SMALLSKY.KMI",
+                       "SMALLWALLS.KMI", "SMALLBUOYS.KMI", "SMALLRAMPS.KMI", "SMALLPROPS.KMI",
+                       "SMALL_StartTaunt01_0.INL", "SMALL_StartTaunt01_1.INL", "SMALL_FlyThru_0.INL",
+                       "SMALL_Mist.PART", "SMALL.SPR", "SMALL.AOS",
+                       "SMALLC.AOS", "SMALLT.AOS", "SMALLR.KSI", "SMALLR.CRG", "SMALLR.AOS"}));
   char why[256] = {};
-  for (size_t i = 4; i < b.outputs.size(); ++i)
-    EXPECT_TRUE(KyrEngine::CheckKmiFileImage(b.outputs[i].bytes.data(), b.outputs[i].bytes.size(), why, sizeof why))
-        << b.outputs[i].name << ": " << why;
   char diag[256] = {};
-  const auto& water = b.Get(".H2O");
-  EXPECT_TRUE(OndelEngine::WaterFile::Validate(water.data(), water.size(), "w", diag, sizeof diag)) << diag;
+  for (const auto& o : b.outputs) {
+    const std::string ext = o.name.substr(o.name.size() - 4);
+    if (ext == ".KMI") {
+      EXPECT_TRUE(KyrEngine::CheckKmiFileImage(o.bytes.data(), o.bytes.size(), why, sizeof why)) << o.name << ": " << why;
+    } else if (ext == ".H2O") {
+      EXPECT_TRUE(OndelEngine::WaterFile::Validate(o.bytes.data(), o.bytes.size(), "w", diag, sizeof diag)) << diag;
+    } else if (ext == ".INL") {
+      EXPECT_TRUE(KyrEngine::SRT_LinearAnimation::Validate(o.bytes.data(), uint32_t(o.bytes.size()))) << o.name;
+    }
+  }
 
   // The terrain, read through the game's client: floor in the channel,
   // shore on the island, a cell everywhere in the bounds.
@@ -258,63 +349,351 @@ TEST(CourseBuild, PlanRefusesDamagedFiles) {
   EXPECT_NE(error.find("regions: damaged region file"), std::string::npos) << error;
 }
 
-// The archives opened as the game opens them: every file where the loader
-// looks for it, on a 64-byte boundary, the fog keys and the textures.
-TEST(CourseBuild, ArchivesHoldTheFilesWhereTheLoaderLooks) {
-  const Built b = BuildOk(kSmall);
-  std::vector<CourseBuild::Output> archives;
-  std::string error;
-  ASSERT_TRUE(CourseBuild::Archives(ParseOk(kSmall), b.outputs, &archives, &error)) << error;
-  ASSERT_EQ(archives.size(), 3u);
-  EXPECT_EQ(archives[0].name, "SMALL.GOB");
-  EXPECT_EQ(archives[1].name, "SMALLP.GOB");
-  EXPECT_EQ(archives[2].name, "SMALLW.GOB");
-  Host::Mem::Init();
-  uint8_t* at = Host::Mem::MainMemory() + 0x800000;
-  Gobs::Gob gobs[3];
-  for (size_t i = 0; i < 3; ++i) {
-    std::memcpy(at, archives[i].bytes.data(), archives[i].bytes.size());
-    ASSERT_TRUE(gobs[i].Open(at, archives[i].bytes.size(), archives[i].name.c_str())) << archives[i].name;
-    at += (archives[i].bytes.size() + 0xFFFF) & ~size_t{0xFFFF};
+// The archives opened as the game opens them, in console memory: every file
+// where the loader looks for it, on a 64-byte boundary, the fog keys and the
+// textures, the stored records read back through the world's own records.
+struct OpenedArchives {
+  std::vector<CourseBuild::Output> files, archives;
+  std::vector<Gobs::Gob> gobs;
+  explicit OpenedArchives(const std::string& text) {
+    std::string error;
+    const CourseDesc d = ParseOk(text);
+    EXPECT_TRUE(CourseBuild::Build(d, &files, &error)) << error;
+    EXPECT_TRUE(CourseBuild::Archives(d, files, &archives, &error)) << error;
+    Host::Mem::Init();
+    uint8_t* at = Host::Mem::MainMemory() + 0x800000;
+    gobs.resize(archives.size());
+    for (size_t i = 0; i < archives.size(); ++i) {
+      std::memcpy(at, archives[i].bytes.data(), archives[i].bytes.size());
+      EXPECT_TRUE(gobs[i].Open(at, archives[i].bytes.size(), archives[i].name.c_str())) << archives[i].name;
+      at += (archives[i].bytes.size() + 0xFFFF) & ~size_t{0xFFFF};
+    }
   }
+  Gobs::Node Root(const std::string& name) {
+    for (size_t i = 0; i < archives.size(); ++i)
+      if (archives[i].name == name) return gobs[i].Root();
+    ADD_FAILURE() << "no archive " << name;
+    return {};
+  }
+  const std::vector<uint8_t>& File(const std::string& name) const {
+    for (const auto& o : files)
+      if (o.name == name) return o.bytes;
+    static const std::vector<uint8_t> none;
+    ADD_FAILURE() << "no " << name;
+    return none;
+  }
+};
+
+// The names of a texture file element's textures, relocated as the loader
+// does; empty names for a damaged file.
+std::vector<std::string> TextureNames(const Gobs::Element& e) {
+  auto* kti = reinterpret_cast<KyrEngine::KtiHeader*>(e.data);
+  if (!kti || !kti->Relocate(e.size)) return {"damaged"};
+  std::vector<std::string> names;
+  for (uint32_t i = 0; i < kti->nTextures; ++i) names.push_back(kti->Texture(i)->name);
+  return names;
+}
+
+TEST(CourseBuild, ArchivesHoldTheFilesWhereTheLoaderLooks) {
+  OpenedArchives o(kSmall);
+  std::vector<std::string> names;
+  for (const auto& a : o.archives) names.push_back(a.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"SMALL.GOB", "SMALLP.GOB", "SMALLC.GOB", "SMALLT.GOB", "SMALLR.GOB",
+                                             "SMALLE.GOB", "SMALLM.GOB", "SMALLD.GOB"}));
   struct Where {
-    int gob;
+    const char* gob;
     const char* node;
-    const char* ext;
+    const char* file;
   };
-  for (const Where& w : {Where{0, "Ksi", ".KSI"}, Where{0, "TerrainCollision", ".COT"},
-                         Where{0, "CollisionRegions", ".CRG"}, Where{2, "Water", ".H2O"}}) {
-    SCOPED_TRACE(w.node);
-    const Gobs::Node node = gobs[w.gob].Root()[w.node].AsNode();
+  for (const Where& w : {Where{"SMALL.GOB", "Ksi", "SMALL.KSI"}, Where{"SMALL.GOB", "TerrainCollision", "SMALL.COT"},
+                         Where{"SMALL.GOB", "CollisionRegions", "SMALL.CRG"},
+                         Where{"SMALL.GOB", "AnimatedObjects", "SMALL.AOS"},
+                         Where{"SMALLR.GOB", "Ksi", "SMALLR.KSI"}, Where{"SMALLR.GOB", "CollisionRegions", "SMALLR.CRG"},
+                         Where{"SMALLC.GOB", "AnimatedObjects", "SMALLC.AOS"},
+                         Where{"SMALLE.GOB", "Water", "SMALLE.H2O"}, Where{"SMALLM.GOB", "Water", "SMALLM.H2O"},
+                         Where{"SMALLD.GOB", "Water", "SMALLD.H2O"}}) {
+    SCOPED_TRACE(std::string(w.gob) + " " + w.node);
+    const Gobs::Node node = o.Root(w.gob)[w.node].AsNode();
     ASSERT_TRUE(node);
     ASSERT_EQ(node.NumberElements(), 1u);
     const Gobs::Element& e = node[0];
-    const std::vector<uint8_t>& file = b.Get(w.ext);
+    const std::vector<uint8_t>& file = o.File(w.file);
     ASSERT_EQ(e.size, file.size());
     EXPECT_EQ(std::memcmp(e.data, file.data(), file.size()), 0);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(e.data) % 64, 0u);
   }
-  const Gobs::Node sky = gobs[0].Root()["SkyKmis"].AsNode()["Kmis"].AsNode();
+  // A race type without items of its own has neither scene nor regions.
+  EXPECT_FALSE(o.Root("SMALLC.GOB")["Ksi"].IsValid());
+  EXPECT_FALSE(o.Root("SMALLT.GOB")["CollisionRegions"].IsValid());
+  const Gobs::Node sky = o.Root("SMALL.GOB")["SkyKmis"].AsNode()["Kmis"].AsNode();
   ASSERT_TRUE(sky);
   ASSERT_EQ(sky.NumberElements(), 1u);
-  EXPECT_EQ(sky[0].size, b.outputs[4].bytes.size());
-  const Gobs::Node kmi = gobs[0].Root()["Kmi"].AsNode();
+  EXPECT_EQ(sky[0].size, o.File("SMALLSKY.KMI").size());
+  const Gobs::Node kmi = o.Root("SMALL.GOB")["Kmi"].AsNode();
   ASSERT_TRUE(kmi);
   ASSERT_EQ(kmi.NumberElements(), 4u);
-  for (unsigned i = 0; i < 4; ++i) EXPECT_EQ(std::memcmp(kmi[i].data, b.outputs[5 + i].bytes.data(), kmi[i].size), 0);
-  const Gobs::Node fog = gobs[1].Root()["Config"].AsNode()["Fog"].AsNode();
+  const char* const kModels[4] = {"SMALLWALLS.KMI", "SMALLBUOYS.KMI", "SMALLRAMPS.KMI", "SMALLPROPS.KMI"};
+  for (unsigned i = 0; i < 4; ++i) EXPECT_EQ(std::memcmp(kmi[i].data, o.File(kModels[i]).data(), kmi[i].size), 0);
+  const Gobs::Node fog = o.Root("SMALLP.GOB")["Config"].AsNode()["Fog"].AsNode();
   ASSERT_TRUE(fog);
   EXPECT_EQ(fog["fogRed"].Int(), 10);
   EXPECT_EQ(fog["fogBlue"].Int(), 30);
   EXPECT_EQ(fog["fogDensity"].Float(), 0.01f);
   EXPECT_EQ(fog["fogDistance"].Float(), 100.0f);
-  const Gobs::Node ktis = gobs[1].Root()["Ktis"].AsNode();
-  ASSERT_TRUE(ktis);
-  ASSERT_EQ(ktis.NumberElements(), 1u);
-  auto* kti = reinterpret_cast<KyrEngine::KtiHeader*>(ktis[0].data);
-  ASSERT_TRUE(kti->Relocate(ktis[0].size));
-  ASSERT_EQ(kti->nTextures, 1u);
-  EXPECT_STREQ(kti->Texture(0)->name, "sea");
+  // Textures: the scenery's in the level's textures, the objects' in each
+  // race type's, the water's in each difficulty's.
+  struct Ktis {
+    const char* gob;
+    std::vector<std::string> names;
+  };
+  for (const Ktis& k : {Ktis{"SMALLP.GOB", {"glow0", "glow1", "grass"}}, Ktis{"SMALLC.GOB", {"wood"}}, Ktis{"SMALLT.GOB", {"wood"}},
+                        Ktis{"SMALLR.GOB", {"wood"}}, Ktis{"SMALLE.GOB", {"sea"}}, Ktis{"SMALLD.GOB", {"sea"}}}) {
+    const Gobs::Node ktis = o.Root(k.gob)["Ktis"].AsNode();
+    ASSERT_TRUE(ktis) << k.gob;
+    ASSERT_EQ(ktis.NumberElements(), 1u) << k.gob;
+    EXPECT_EQ(TextureNames(ktis[0]), k.names) << k.gob;
+  }
+}
+
+// Without texture names the race types and difficulties still carry a
+// texture file, of no textures, that the texture list reader takes.
+TEST(CourseBuild, ArchivesWithoutTexturesHoldAnEmptyTextureFile) {
+  std::string text = kSmall;
+  for (const char* use : {"texture water sea\n", "texture shore grass\n", "texture objects wood\n"})
+    text.erase(text.find(use), std::strlen(use));
+  OpenedArchives o(text);
+  // The level's file holds the sprite frames alone.
+  const Gobs::Node level = o.Root("SMALLP.GOB")["Ktis"].AsNode();
+  ASSERT_EQ(level.NumberElements(), 1u);
+  EXPECT_EQ(TextureNames(level[0]), (std::vector<std::string>{"glow0", "glow1"}));
+  for (const char* gob : {"SMALLC.GOB", "SMALLM.GOB"}) {
+    const Gobs::Node ktis = o.Root(gob)["Ktis"].AsNode();
+    ASSERT_EQ(ktis.NumberElements(), 1u) << gob;
+    EXPECT_TRUE(TextureNames(ktis[0]).empty()) << gob;
+  }
+}
+
+// The first patch of a relocated water file (the tree's leftmost leaf).
+const OndelEngine::WaterSurfacePatch* FirstPatch(const Gobs::Element& e) {
+  auto* w = reinterpret_cast<OndelEngine::WaterFile*>(e.data);
+  char diag[256] = {};
+  if (!OndelEngine::WaterFile::Validate(w, e.size, "water", diag, sizeof diag)) return nullptr;
+  w->Inflate();
+  const OndelEngine::WaterTreeNode* n = w->waterTree.get();
+  while (n->left.get()) n = n->left.get();
+  return n->nPatches > 0 ? n->patches.get()[0].get() : nullptr;
+}
+
+TEST(CourseBuild, DifficultiesDifferInSwell) {
+  OpenedArchives o(kSmall);
+  struct Case {
+    const char* gob;
+    int amplitude, speed;
+  };
+  // Easy and medium keep their defaults; kSmall sets the hard swell.
+  for (const Case& c : {Case{"SMALLE.GOB", 0, 0}, Case{"SMALLM.GOB", 40, 2}, Case{"SMALLD.GOB", 100, 5}}) {
+    const Gobs::Node water = o.Root(c.gob)["Water"].AsNode();
+    ASSERT_EQ(water.NumberElements(), 1u) << c.gob;
+    const OndelEngine::WaterSurfacePatch* p = FirstPatch(water[0]);
+    ASSERT_NE(p, nullptr) << c.gob;
+    EXPECT_EQ(p->pw_amplitude[1][1], c.amplitude) << c.gob;
+    EXPECT_EQ(p->pw_speed >> 5, c.speed) << c.gob;
+  }
+}
+
+// The camera paths as the presentation plays them: a node a shot, its
+// cameras in description order, each starting and ending on its keys and
+// looking at its target, the horizon level.
+TEST(CourseBuild, CameraPathsFlyTheirKeys) {
+  OpenedArchives o(kSmall);
+  const Gobs::Node cameras = o.Root("SMALL.GOB")["Cameras"].AsNode();
+  ASSERT_TRUE(cameras);
+  ASSERT_EQ(cameras.NumberElements(), 2u);
+  const Gobs::Node taunt = cameras["StartTaunt01"].AsNode(), fly = cameras["FlyThru"].AsNode();
+  ASSERT_TRUE(taunt);
+  ASSERT_TRUE(fly);
+  ASSERT_EQ(taunt.NumberElements(), 2u);
+  ASSERT_EQ(fly.NumberElements(), 1u);
+  // An element's bytes (the node's [] gives one shared element object).
+  struct Bytes {
+    void* data;
+    uint32_t size;
+  };
+  const Bytes taunt0{taunt[0].data, taunt[0].size}, taunt1{taunt[1].data, taunt[1].size}, fly0{fly[0].data, fly[0].size};
+  struct Case {
+    const Bytes* e;
+    int frames;
+    float hz;
+    float t;
+    KyrMath::Vector3 pos, look;
+  };
+  const KyrMath::Vector3 slot(100, 64, 1);
+  const Case cases[] = {
+      {&taunt0, 61, 30.0f, 0.0f, {120, 70, 5}, slot},
+      {&taunt0, 61, 30.0f, 2.0f, {115, 70, 4}, slot},
+      {&taunt1, 31, 30.0f, 0.5f, {100, 42.5f, 5}, slot},
+      {&fly0, 61, 10.0f, 1.5f, {128, 64, 20}, {192, 128, 0}},  // between keys: both points halfway
+      {&fly0, 61, 10.0f, 6.0f, {192, 192, 20}, {64, 192, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.t);
+    ASSERT_TRUE(KyrEngine::SRT_LinearAnimation::Validate(c.e->data, c.e->size));
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(c.e->data) % 4, 0u);
+    const auto* path = reinterpret_cast<const KyrEngine::SRT_LinearAnimation*>(c.e->data);
+    EXPECT_EQ(path->fileSize, c.e->size);  // the loader copies this many bytes
+    EXPECT_EQ(path->nFrames, c.frames);
+    EXPECT_FLOAT_EQ(path->frameHZ, c.hz);
+    EXPECT_FLOAT_EQ(path->animationDuration - path->frameDuration, float(c.frames - 1) / c.hz);  // the last key
+    KyrMath::Matrix43 m;
+    path->GetWorldMatrixAtTime(c.t, m);
+    EXPECT_NEAR(m.m[3][0], c.pos.x, 1e-3f);
+    EXPECT_NEAR(m.m[3][1], c.pos.y, 1e-3f);
+    EXPECT_NEAR(m.m[3][2], c.pos.z, 1e-3f);
+    KyrMath::Vector3 f = c.look - c.pos;
+    f = f * (1.0f / std::sqrt(f.x * f.x + f.y * f.y + f.z * f.z));
+    // The view looks along the negated third row; the first row (right)
+    // stays level and the second (up) points up.
+    EXPECT_NEAR(-m.m[2][0], f.x, 2e-3f);
+    EXPECT_NEAR(-m.m[2][1], f.y, 2e-3f);
+    EXPECT_NEAR(-m.m[2][2], f.z, 2e-3f);
+    EXPECT_NEAR(m.m[0][2], 0.0f, 2e-3f);
+    EXPECT_GT(m.m[1][2], 0.0f);
+  }
+}
+
+// The start gate read back through the world's animated-object records: one
+// object of group "StartGate" with its model, an opening animation that
+// lifts it from the water over the start line, and one solid region; a race
+// type without objects has an empty list the records take.
+TEST(CourseBuild, StartGateReadsBackAsTheWorldsAnimatedObject) {
+  OpenedArchives o(kSmall);
+  const Gobs::Node node = o.Root("SMALL.GOB")["AnimatedObjects"].AsNode();
+  ASSERT_EQ(node.NumberElements(), 1u);
+  HyGobs::GobAnimatedObjects list{};
+  ASSERT_TRUE(list.Inflate(node[0].data, node[0].size));
+  ASSERT_EQ(list.count, 1u);
+  const HyGobs::HyGobAnimatedObject* gate = list.Object(0);
+  EXPECT_STREQ(gate->objectName, "StartGate");
+  EXPECT_STREQ(gate->groupName, "StartGate");
+  EXPECT_EQ(gate->version, 1);
+  ASSERT_NE(gate->kmi.get(), nullptr);
+  ASSERT_NE(gate->srt.get(), nullptr);
+  ASSERT_NE(gate->crg.get(), nullptr);
+  const KyrEngine::SRT_LinearAnimation* srt = gate->srt.get();
+  EXPECT_FALSE(srt->looped);
+  // kSmall: startgate 110 64 0 40 2 5 2 on water at z 1.
+  KyrMath::Matrix43 m;
+  srt->GetWorldMatrixAtTime(0.0f, m);
+  EXPECT_NEAR(m.m[3][0], 110.0f, 1e-3f);
+  EXPECT_NEAR(m.m[3][1], 64.0f, 1e-3f);
+  EXPECT_NEAR(m.m[3][2], 1.0f, 1e-3f);
+  EXPECT_NEAR(m.m[0][0], 1.0f, 1e-3f);  // model x along the heading (0 degrees)
+  srt->GetWorldMatrixAtTime(srt->animationDuration - srt->frameDuration, m);
+  EXPECT_NEAR(m.m[3][2], 6.0f, 1e-3f);  // risen 5 m
+  EXPECT_NEAR(srt->animationDuration - srt->frameDuration, 2.0f, 1e-4f);
+  // Its region: one solid across the channel, in the model's frame.
+  char diag[256] = {};
+  ASSERT_TRUE(CollisionRegionFile::Validate(gate->crg.get(), gate->crgSize, "gate", diag, sizeof diag)) << diag;
+  KyrCore::StackHeap stack;
+  stack.SetHeap(Host::Mem::MainMemory() + 0x600000, 1 << 16);
+  KyrCore::ZStackAllocator heap(&stack);
+  CollisionRegionList regions;
+  ASSERT_TRUE(CollisionRegionFile::Load(gate->crg.get(), gate->crgSize, "gate", &heap, regions, diag, sizeof diag))
+      << diag;
+  EXPECT_EQ(regions.nSolids, 1);
+  EXPECT_EQ(regions.nTriggers, 0);
+
+  for (const char* gob : {"SMALLC.GOB", "SMALLT.GOB", "SMALLR.GOB"}) {
+    const Gobs::Node empty = o.Root(gob)["AnimatedObjects"].AsNode();
+    ASSERT_EQ(empty.NumberElements(), 1u) << gob;
+    EXPECT_EQ(empty[0].size, 16u) << gob;
+    HyGobs::GobAnimatedObjects none{};
+    EXPECT_TRUE(none.Inflate(empty[0].data, empty[0].size)) << gob;
+    EXPECT_EQ(none.count, 0u) << gob;
+  }
+}
+
+// The level's particles read back through the world's particle records.
+TEST(CourseBuild, ParticlesReadBackAsTheWorldsEmitterRecords) {
+  OpenedArchives o(kSmall);
+  const Gobs::Node node = o.Root("SMALLP.GOB")["Particles"].AsNode();
+  ASSERT_TRUE(node);
+  ASSERT_EQ(node.NumberElements(), 1u);
+  void* data = node[0].data;
+  const uint32_t size = node[0].size;
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(data) % 16, 0u);
+  auto* array = static_cast<HyGobs::ParticleEmitterParamsArray*>(data);
+  ASSERT_TRUE(array->Inflate(size, nullptr));
+  ASSERT_EQ(array->number, 1);
+  const HyGobs::ParticleEmitterParams* p = array->params[0].get();
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->numberEmitters, 1);
+  EXPECT_EQ(p->particleCounts[0], 20);
+  ASSERT_NE(p->positionDomainEmitter.get(), nullptr);
+  EXPECT_EQ(p->positionDomainEmitter.get()->type, HyGobs::ParticleEmitterParams::cSphereEmitter);
+  EXPECT_EQ(p->emitters[0].get()->maxAge, 60);
+}
+
+// The sprites read back through the world's sprite records: one quad about
+// its centre, its frames' names, the loader's index yet to be filled.
+TEST(CourseBuild, SpritesReadBackAsTheWorldsSpriteRecords) {
+  OpenedArchives o(kSmall);
+  const Gobs::Node node = o.Root("SMALLP.GOB")["AnimatedSprites"].AsNode();
+  ASSERT_TRUE(node);
+  ASSERT_EQ(node.NumberElements(), 1u);
+  void* data = node[0].data;
+  const uint32_t size = node[0].size;
+  auto* array = static_cast<HyGobs::AnimatedSpriteParamsArray*>(data);
+  ASSERT_TRUE(array->Inflate(size, nullptr));
+  ASSERT_EQ(array->number, 1);
+  const HyGobs::AnimatedSpriteParams* s = array->params[0].get();
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->info.numFrames, 2);
+  EXPECT_EQ(s->info.frameRate, 4);
+  EXPECT_STREQ(s->frameTextures[1].name, "glow1");
+  EXPECT_EQ(s->frameTextures[1].textureEntryIndex, -1);
+  float centre[3] = {};
+  for (const auto& v : s->info.v)
+    for (int k = 0; k < 3; ++k) centre[k] += v[k] / 4;
+  EXPECT_NEAR(centre[0], 100.0f, 1e-4f);
+  EXPECT_NEAR(centre[1], 30.0f, 1e-4f);
+  EXPECT_NEAR(centre[2], 4.0f, 1e-4f);
+  EXPECT_NEAR(s->info.v[3][2] - s->info.v[0][2], 3.0f, 1e-4f);  // its height
+  EXPECT_NEAR(s->info.v[1][0] - s->info.v[0][0], -6.0f, 1e-4f);  // its width, facing +y: right is -x
+  EXPECT_EQ(s->info.nearFadeInDist, 5.0f);
+  EXPECT_EQ(s->info.farFadeOutDist, 375.0f);
+}
+
+// The time race type's own regions: its buoy and its turbo gate.
+TEST(CourseBuild, RaceTypeArchiveHoldsItsOwnItems) {
+  OpenedArchives o(kSmall);
+  const Gobs::Node node = o.Root("SMALLR.GOB")["CollisionRegions"].AsNode();
+  ASSERT_EQ(node.NumberElements(), 1u);
+  char diag[256] = {};
+  KyrCore::StackHeap stack;
+  stack.SetHeap(Host::Mem::MainMemory() + 0x600000, 1 << 16);
+  KyrCore::ZStackAllocator heap(&stack);
+  CollisionRegionList regions;
+  ASSERT_TRUE(CollisionRegionFile::Load(node[0].data, node[0].size, "r", &heap, regions, diag, sizeof diag)) << diag;
+  EXPECT_EQ(regions.nSolids, 1);
+  EXPECT_EQ(regions.nTriggers, 1);
+  // The main regions are those of every race type only: 4 solids, 3 gates.
+  const auto* main = reinterpret_cast<const CollisionRegionFileHeader*>(o.File("SMALL.CRG").data());
+  EXPECT_EQ(main->numRegions, 7);
+}
+
+TEST(CourseBuild, ArchiveKeysNameTheArchives) {
+  const CourseDesc d = ParseOk(kSmall);
+  std::vector<CourseBuild::Output> files, archives;
+  std::string error;
+  ASSERT_TRUE(CourseBuild::Build(d, &files, &error)) << error;
+  ASSERT_TRUE(CourseBuild::Archives(d, files, &archives, &error)) << error;
+  const auto keys = CourseBuild::ArchiveKeys(d);
+  std::vector<std::string> keyNames, named, written;
+  for (const auto& [key, gob] : keys) keyNames.push_back(key), named.push_back(gob + ".GOB");
+  for (const auto& a : archives) written.push_back(a.name);
+  EXPECT_EQ(keyNames, (std::vector<std::string>{"gob", "pgob", "gobc", "gobt", "gobr", "gobe", "gobm", "gobd"}));
+  EXPECT_EQ(named, written);
 }
 
 // The command on the lake course, as mkdisc will run it.
@@ -335,8 +714,9 @@ TEST(CourseBuildCommand, LakeTwiceGivesTheSameFilesAndAPlanOfWaterAndShore) {
   const std::string lake = (TestPaths::SourceDir() / "assets/courses/lake.course").string();
   ASSERT_EQ(RunCourseBuild("'" + lake + "' --out a --plan a.png", dir), 0) << Bytes(dir / "out.txt").data();
   ASSERT_EQ(RunCourseBuild("'" + lake + "' --out b --plan b.png", dir), 0);
-  for (const char* name : {"LAKE.KSI", "LAKE.COT", "LAKE.H2O", "LAKE.CRG", "LAKE.GOB", "LAKEP.GOB", "LAKEW.GOB",
-                           "LAKESKY.KMI", "LAKEBUOYS.KMI", "LAKERAMPS.KMI"}) {
+  for (const char* name : {"LAKE.KSI", "LAKE.COT", "LAKEM.H2O", "LAKE.CRG", "LAKE.GOB", "LAKEP.GOB", "LAKEC.GOB",
+                           "LAKET.GOB", "LAKER.GOB", "LAKEE.GOB", "LAKEM.GOB", "LAKED.GOB", "LAKESKY.KMI",
+                           "LAKEBUOYS.KMI", "LAKERAMPS.KMI", "LAKE_FlyThru_0.INL", "LAKE.AOS"}) {
     EXPECT_FALSE(Bytes(dir / "a" / name).empty()) << name;
     EXPECT_TRUE(Bytes(dir / "a" / name) == Bytes(dir / "b" / name)) << name;
   }

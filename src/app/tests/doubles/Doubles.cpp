@@ -38,7 +38,7 @@ int LoadWorld(HyWorldLoaderV2& loader, AppSpecifiedData* request) {
   gLog.levelName = gLog.config.levelName ? gLog.config.levelName : "";
   gLog.difficulty = gLog.config.difficulty ? gLog.config.difficulty : "";
   if (gLog.failWorldLoad) return 0;
-  loader.worldDataDef.appData = request;
+  loader.wdd.appData = request;
   HyWorld* world = loader.world;
   world->numberAllPlayers = 0;
   for (BasePlayer*& p : world->allPlayers) p = nullptr;

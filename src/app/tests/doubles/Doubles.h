@@ -15,9 +15,8 @@
 #include <vector>
 
 #include "app/standins/HyBaseGame.h"
-#include "app/standins/HyWorld.h"
 #include "app/standins/sound/Sound.h"
-#include "app/standins/WorldLoader.h"
+#include "game/world/World.h"
 
 namespace Doubles {
 

@@ -117,17 +117,17 @@ TEST_F(GobLoad, ItemsNamingOneArchiveInAnyCaseShareOneRead) {
   GobWriter::Builder b;
   const Blob hull{8, 1}, tweaks{8, 2};
   b.Root().Child("Hcp").Ref("hcp1", Element::cUnknown, &hull, sizeof hull, 0, 16);
-  b.Root().Child("HyCraftTweaks").Ref("Tweaks", Element::cUnknown, &tweaks, sizeof tweaks, 0, 16);
+  b.Root().Child("Swiz").Ref("loRes", Element::cUnknown, &tweaks, sizeof tweaks, 0, 16);
   WriteGob("COMMON", b);
-  AddItem(Cat::cCraftContactData, "Hcp", "\\GOBS\\Common");
-  AddItem(Cat::cCraftTweaksData, "HyCraftTweaks", "\\gobs\\COMMON");
+  AddItem(Cat::cCraftContactData, "Hcp", "\\gobs\\COMMON");
+  AddItem(Cat::cCraftSwizData, "Swiz", "\\GOBS\\Common");  // read first: table order
 
   Report report;
   Pass(false);
   ASSERT_EQ(loader.gobCount, 1);
   EXPECT_EQ(loader.gobLoads[0].numItems, 2);
   const Cat::DataItem& a = Category(Cat::cCraftContactData).item[0];
-  const Cat::DataItem& t = Category(Cat::cCraftTweaksData).item[0];
+  const Cat::DataItem& t = Category(Cat::cCraftSwizData).item[0];
   ASSERT_NE(a.gobFile, nullptr);
   EXPECT_EQ(a.gobFile, t.gobFile);
   EXPECT_EQ(a.dataState, Cat::cDataFilesRead);

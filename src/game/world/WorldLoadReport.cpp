@@ -1,0 +1,46 @@
+#include "game/world/WorldLoadReport.h"
+
+#include <cstdio>
+
+#include "common/KyrCore/ZLog.h"
+#include "common/KyrEngine/CollisionRegion.h"
+#include "game/world/HyWorld.h"
+
+namespace {
+
+constexpr int kStartRegion = 0x2;   // object type (high byte of the region type) of the start line
+constexpr int kFinishRegion = 0x3;  // and of the finish line
+
+bool HasTrigger(const HyWorld& w, int objectType) {
+  for (int i = 0; w.triggerRegions && i < w.numberTriggerRegions; ++i)
+    if (w.triggerRegions[i] && w.triggerRegions[i]->GetObjectType() == objectType) return true;
+  for (int i = 0; i < w.numberDynamicTriggerRegions && i < cMaxNumberDynamicTriggerRegions; ++i)
+    if (w.dynamicTriggerRegions[i] && w.dynamicTriggerRegions[i]->GetObjectType() == objectType) return true;
+  return false;
+}
+
+int Shots(const HyWorld& w) {
+  const PresentationCameraMan* man = w.presentation.presCamMan;
+  return man ? man->NumCamDefs() : 0;
+}
+
+}  // namespace
+
+std::string WorldLoadReport(const HyWorld& w, const char* levelName) {
+  char text[512];
+  std::snprintf(text, sizeof text,
+                "world %s loaded\n"
+                "  water: %s\n"
+                "  players: %d (%d human)\n"
+                "  shots: %d\n"
+                "  start: %s\n"
+                "  finish: %s\n",
+                levelName ? levelName : "(none)", w.water ? "loaded" : "none", static_cast<int>(w.numberAllPlayers),
+                static_cast<int>(w.numberHumanPlayers), Shots(w), HasTrigger(w, kStartRegion) ? "found" : "none",
+                HasTrigger(w, kFinishRegion) ? "found" : "none");
+  return text;
+}
+
+void PrintWorldLoadReport(const HyWorld& w, const char* levelName) {
+  KyrCore::zprintf("%s", WorldLoadReport(w, levelName).c_str());
+}

@@ -1,0 +1,103 @@
+// The courses on the sample disc as the world loader finds them: the
+// configuration archive's keys, turned into paths by the catalogue's own
+// level fix-up for every race type and difficulty, name archives the disc
+// holds, and each level item's node is where the gob loader looks.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/KyrCore/Allocators.h"
+#include "common/gob/Gob.h"
+#include "game/world/WorldLoadLists.h"
+#include "mkdisc/DiscContent.h"
+#include "platform/cdvd/Cdvd.h"
+#include "platform/mem/Memory.h"
+#include "support/TestPaths.h"
+
+namespace {
+
+using WDC = WorldDataCategory;
+
+// The node path the gob loader reads for an item of the category.
+std::vector<std::string> NodePath(WDC::CatTypeId type, const char* node) {
+  switch (type) {
+    case WDC::cKtiListData: return {"Ktis"};
+    case WDC::cCameraPathData: return {"Cameras", node};
+    case WDC::cSkyKmiData: return {node, "Kmis"};
+    default: return {node};
+  }
+}
+
+TEST(CourseOnDisc, EveryLevelItemFindsItsArchiveAndNode) {
+  std::vector<Mkdisc::DiscFile> files;
+  std::vector<Mkdisc::LevelEntry> levels;
+  std::string error;
+  ASSERT_TRUE(Mkdisc::CourseFiles((TestPaths::SourceDir() / "assets/courses").string(), &files, &levels, &error))
+      << error;
+  ASSERT_EQ(levels.size(), 1u);
+  EXPECT_EQ(levels[0].level, "LakeLevel");
+  // The disc's files by the name the disc layer looks them up by.
+  Host::Mem::Init();
+  std::map<std::string, const Mkdisc::DiscFile*> disc;
+  for (const Mkdisc::DiscFile& f : files) disc[Host::Disc::CanonicalName(f.path)] = &f;
+  EXPECT_EQ(disc.size(), 8u);
+
+  const std::vector<uint8_t> config = Mkdisc::ConfigArchive(levels);
+  uint8_t* at = Host::Mem::MainMemory() + 0x06800000u;
+  std::memcpy(at, config.data(), config.size());
+  Gobs::Gob configGob;
+  ASSERT_TRUE(configGob.Open(at, config.size(), "CFG.GOB"));
+  at += (config.size() + 0xFFFF) & ~size_t{0xFFFF};
+  // Every archive opened once, in console memory.
+  std::map<std::string, Gobs::Gob> opened;
+  for (const auto& [name, f] : disc) {
+    std::memcpy(at, f->bytes.data(), f->bytes.size());
+    ASSERT_TRUE(opened[name].Open(at, f->bytes.size(), name.c_str())) << name;
+    at += (f->bytes.size() + 0xFFFF) & ~size_t{0xFFFF};
+  }
+
+  std::set<std::string> used;
+  for (const RaceTypeID race : {cRaceTypeCombo, cRaceTypeTrick, cRaceTypeTime})
+    for (const char* difficulty : {"Easy", "Medium", "Difficult"}) {
+      SCOPED_TRACE(std::to_string(int(race)) + " " + difficulty);
+      KyrCore::StackHeap heap;
+      heap.SetHeap(Host::Mem::MainMemory() + 0x06000000u, 0x00400000);
+      KyrCore::ZStackAllocator alloc;
+      alloc.Init(&heap);
+      AppSpecifiedData request{};
+      request.levelName = "LakeLevel";
+      request.difficulty = difficulty;
+      request.raceType = race;
+      request.gameMode = cModeSingle;
+      WorldDataDefinition wdd;
+      ASSERT_TRUE(BuildWorldLoadCatalogue(wdd, &request, configGob, difficulty, alloc));
+      std::vector<std::string> missing;
+      for (int c = 0; c < wdd.numCategories; ++c) {
+        const WDC& cat = *wdd.dataCategories[c];
+        for (int i = 0; i < cat.numCatItems; ++i) {
+          const WDC::DataItem& it = cat.item[i];
+          if (!it.catGobFileName || std::strncmp(it.catGobFileName, "\\Gobs\\Levels\\", 13) != 0) continue;
+          const std::string file = Host::Disc::CanonicalName(std::string("RIPTYD") + it.catGobFileName + ".GOB");
+          ASSERT_TRUE(opened.count(file)) << it.catGobFileName << " for " << cat.catLabConfigName;
+          used.insert(file);
+          Gobs::Node node = opened[file].Root();
+          const std::vector<std::string> path = NodePath(cat.catType, it.catItemGobName);
+          for (const std::string& part : path) {
+            const Gobs::Element& e = node[part.c_str()];
+            node = e.IsValid() && e.type == Gobs::Element::cNode ? e.AsNode() : Gobs::Node{};
+          }
+          if (!node || node.NumberElements() == 0)
+            missing.push_back(std::string(it.catItemGobName) + "@" + it.catGobFileName);
+        }
+      }
+      EXPECT_EQ(missing, std::vector<std::string>{});
+    }
+  // Every archive is asked for by some load.
+  EXPECT_EQ(used.size(), disc.size());
+}
+
+}  // namespace
