@@ -225,7 +225,7 @@ TEST_F(GameLoad, AComboRaceLoadsInOrderWithTheGameColumnAndTheRaceLoader) {
   EXPECT_STREQ(p.presRiderModelName[1], "Brazil");
   EXPECT_FLOAT_EQ(p.riderPos[1].y, 1.9f);
   EXPECT_FLOAT_EQ(p.riderFacingAngle[1], 90.0f);
-  EXPECT_EQ(p.presRiderZazName[0], nullptr);
+  EXPECT_EQ(p.presRiderKtiName[0], nullptr);
   const AppSpecifiedData& r = log.request;
   EXPECT_EQ(r.inFrontEnd, 0);
   EXPECT_EQ(r.numberPlayerDefs, 4);
@@ -369,6 +369,26 @@ TEST_F(GameLoad, TheFrontEndBackgroundLoadsItsRidersAndCraftAndGetsACamera) {
   app().uxApp.appState = cFrontEndState;
   app().FeBackgroundProcess();
   EXPECT_EQ(world->processCount, 1u);
+}
+
+// A background world that cannot be loaded is dropped and never completed:
+// the front end runs on without it, and says so.
+TEST_F(GameLoad, AFailedFrontEndBackgroundLoadDropsItsWorld) {
+  Start();
+  ASSERT_TRUE(app().FeInit(true, "frontEnd"));
+  app().Engine_Initialize();
+  Log().failWorldLoad = true;
+  testing::internal::CaptureStderr();
+  app().FeBackgroundLoad("FrontEndLevel");
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(Log().calls, (Calls{"newWorld", "InitWorld", "loadWorld"})) << "no FePostInit";
+  EXPECT_EQ(app().world, nullptr);
+  EXPECT_NE(err.find("the front end's background world FrontEndLevel could not be loaded"), std::string::npos) << err;
+  ASSERT_NE(app().feCam, nullptr) << "the front end keeps its camera";
+  app().uxApp.appState = cFrontEndState;
+  app().FeBackgroundProcess();
+  app().FeBackgroundDisplay();
+  Log().failWorldLoad = false;
 }
 
 }  // namespace

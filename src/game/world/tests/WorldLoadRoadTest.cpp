@@ -105,8 +105,11 @@ class LoadRoad : public testing::Test {
     world->InitWorld(nullptr, nullptr, &store->gameHeapAllocator, nullptr, nullptr);
     HyWorldLoaderV2 loader(world.get(), store.get(), options);
     loader.AddPlayerDefs(defs, racers);
+    const WorldApp::Services services{nullptr, {nullptr, nullptr}, &applicationWorld};
+    WorldApp::Use(&services);
     WorldTest::Report report;
     const int result = loader.Load(&request);
+    WorldApp::Use(nullptr);
     *text = report.Text();
     tmpUsedAfter = store->tmpHeap.sizeUsed;
     return result;
@@ -118,6 +121,7 @@ class LoadRoad : public testing::Test {
   std::unique_ptr<HyWorld> world;
   PlayerDef defs[8];
   int32_t tmpUsedAfter = -1;
+  HyWorld* applicationWorld = nullptr;
 };
 
 // Each load fails and its standard error names the file (console path and
@@ -154,6 +158,7 @@ TEST_F(LoadRoad, ALoadWithoutARequiredItemFailsNamingTheFile) {
     }
     EXPECT_EQ(text.find("world " + std::string(c.level) + " loaded"), std::string::npos) << "no load report";
     EXPECT_EQ(tmpUsedAfter, 0) << "the temporary heap is purged on the way out";
+    EXPECT_EQ(applicationWorld, nullptr) << "a failed load's world is not the application's";
   }
 }
 

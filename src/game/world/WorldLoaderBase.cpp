@@ -1,4 +1,4 @@
-#include "game/world/WorldLoader.h"
+#include "game/world/WorldLoaderBase.h"
 
 #include <cstring>
 
