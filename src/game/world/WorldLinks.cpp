@@ -104,6 +104,16 @@ KyrMath::Matrix44 Placement(float headingDegrees, const KyrMath::Vector3& pos) {
   return m;
 }
 
+// Registers a swizzled texture at its graphics-memory area. Without an area
+// (the world found no graphics memory for it) nothing is registered and the
+// texture is not drawn; false only when the file itself is refused.
+bool LoadSwizzle(KyrEngine::TextureManager& txMan, KyrEngine::SwzHeader* swz, int32_t area) {
+  if (area < 0) return true;
+  if (txMan.LoadSwizzleFile(swz, unsigned(area), nullptr)) return true;
+  zprintf("<< err: unusable swz file\n");
+  return false;
+}
+
 template <class T, class... A>
 T* New(KyrCore::ZAllocator& alloc, A&&... args) {
   void* p = alloc.zmallocAligned(sizeof(T), 4);
@@ -256,13 +266,13 @@ bool InitInGamePlayers(WorldInitializer& wi, WorldDataDefinition& wd, AppSpecifi
     auto* riderSwz = static_cast<KyrEngine::SwzHeader*>(r.depData->data[0]);
     auto* craftSwz = static_cast<KyrEngine::SwzHeader*>(c.depData->data[0]);
     auto* hull = static_cast<OndelEngine::ContactPointArray*>(c.depData->data[1]);
-    if (!txMan->LoadSwizzleFile(riderSwz, unsigned(world->riderSwzBufAddress), nullptr)) {
+    if (!LoadSwizzle(*txMan, riderSwz, world->riderSwzBufAddress)) {
       RecordRequiredFailure(wi, FileOfData(wd, WDC::cRiderSwizData, riderSwz));
       ok = false;
       continue;
     }
     wi.RegisterKmiTextures(riderModel);
-    if (!txMan->LoadSwizzleFile(craftSwz, unsigned(world->craftSwzBufAddress), nullptr)) {
+    if (!LoadSwizzle(*txMan, craftSwz, world->craftSwzBufAddress)) {
       RecordRequiredFailure(wi, FileOfData(wd, WDC::cCraftSwizData, craftSwz));
       ok = false;
       continue;
@@ -360,7 +370,7 @@ void InitPresentationModels(WorldInitializer& wi, WorldDataDefinition& wd, AppSp
     auto* model = static_cast<HyGobs::Kmi*>(it.data);
     auto* hull = static_cast<OndelEngine::ContactPointArray*>(it.depData->data[0]);
     auto* swz = static_cast<KyrEngine::SwzHeader*>(it.depData->data[1]);
-    if (!txMan->LoadSwizzleFile(swz, unsigned(world->presRiderSwzBufAddress), nullptr)) {
+    if (!LoadSwizzle(*txMan, swz, world->presRiderSwzBufAddress)) {
       zprintf("<< err: unusable swz file for pres craft %d: %s\n", c, FileOfData(wd, WDC::cCraftSwizData, swz));
       continue;
     }

@@ -186,6 +186,7 @@ TEST_F(Links, APlayerWhoseItemIsMissingFailsTheLoadNamingTheFile) {
     const char* linkMessage;  // printed by the linking, or null
     WDC::CatTypeId named;     // whose item's archive is named
     int players;              // made all the same
+    bool damaged = false;     // the item was read but its file is refused
   };
   const Case cases[] = {
       {"craft swizzle", WDC::cCraftSwizData, 2, 1, "looking for link of type: ", WDC::cCraftSwizData, 5},
@@ -193,13 +194,18 @@ TEST_F(Links, APlayerWhoseItemIsMissingFailsTheLoadNamingTheFile) {
       {"rider swizzle", WDC::cRiderSwizData, 0, 1, "looking for link of type: ", WDC::cRiderSwizData, 5},
       {"rider model", WDC::cInGameRiderData, 4, 1, nullptr, WDC::cInGameRiderData, 5},
       {"a third human", WDC::cNumCatTypes, 2, 3, nullptr, WDC::cInGameRiderData, 5},
+      {"damaged craft swizzle", WDC::cCraftSwizData, 1, 1, "unusable swz file", WDC::cCraftSwizData, 5, true},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     SetUp();
     for (int h = 0; h < k.humans; ++h) defs[h].human = 1;
     Catalogue();
-    if (k.unread != WDC::cNumCatTypes) Unread(k.unread, k.item);
+    if (k.damaged) {
+      static_cast<KyrEngine::SwzHeader*>(Cat(k.unread).item[k.item].data)->nTextures = 0x10000;
+    } else if (k.unread != WDC::cNumCatTypes) {
+      Unread(k.unread, k.item);
+    }
     const std::string file = Cat(k.named).item[k.item].catGobFileName;
     WorldTest::Report report;
     wi.LinkDependentData(wdd);
@@ -208,13 +214,13 @@ TEST_F(Links, APlayerWhoseItemIsMissingFailsTheLoadNamingTheFile) {
     EXPECT_EQ(std::string(wi.failedRequiredFile), file);
     EXPECT_NE(file.find("Teams"), std::string::npos) << file;
     EXPECT_TRUE(report.Has(file.c_str())) << report.Text();
-    if (k.linkMessage) {
-      EXPECT_TRUE(report.Has(k.linkMessage)) << report.Text();
+    if (k.linkMessage) EXPECT_TRUE(report.Has(k.linkMessage)) << report.Text();
+    if (k.linkMessage && !k.damaged)
       EXPECT_TRUE(report.Has("needed a swz file link, but data not present")) << report.Text();
-    }
     EXPECT_EQ(world->numberAllPlayers, k.players);
     // The missing item is not reported as added.
-    if (k.unread != WDC::cNumCatTypes) EXPECT_EQ(Cat(k.unread).item[k.item].dataState, WDC::cDataNamesRead);
+    if (k.unread != WDC::cNumCatTypes && !k.damaged)
+      EXPECT_EQ(Cat(k.unread).item[k.item].dataState, WDC::cDataNamesRead);
   }
 }
 
@@ -243,6 +249,43 @@ TEST_F(Links, PresentationCraftOfOneTeamShareTheFirstHullAndSwizzle) {
   EXPECT_TRUE(wi.InitPlayers(wdd, alloc));
   EXPECT_TRUE(report.Has("<< err: water domain must be defined before craft are added.\n")) << report.Text();
   EXPECT_EQ(Cat(WDC::cPresCraftData).item[0].dataState, WDC::cDataLinkSuccessful);
+}
+
+// Presentation riders are placed by their heading and position; one
+// without its texture ends the presentation set-up (craft included)
+// without failing the load.
+TEST_F(Links, AFailedPresentationRiderEndsThePresentationSetUp) {
+  request.inFrontEnd = 1;
+  request.numberPlayerDefs = 0;
+  load.loadInGameRiders = 0;
+  pres.numPresRiders = 3;
+  const char* names[] = {"USA", "Italy", "Japan"};
+  for (int r = 0; r < 3; ++r) pres.presRiderModelName[r] = names[r];
+  pres.riderPos[1] = KyrMath::Vector3(4.0f, 5.0f, 6.0f);
+  pres.riderFacingAngle[1] = 90.0f;
+  pres.numPresCraft = 1;
+  pres.presCraftModelName[0] = "Usa";
+  Catalogue();
+  Unread(WDC::cPresRiderSwizData, 2);
+  wi.LinkDependentData(wdd);
+  world->water = nullptr;
+  WorldTest::Report report;
+  EXPECT_TRUE(wi.InitPlayers(wdd, alloc));
+  EXPECT_EQ(wi.failedRequiredFile, nullptr);
+  ASSERT_EQ(world->numPresRiders, 2);
+  const WDC& riders = Cat(WDC::cPresRiderData);
+  EXPECT_EQ(world->presRider[1]->riderId, PresentationLayer::PlayerEnumFromName("Italy"));
+  EXPECT_EQ(world->presRider[1]->swiz, riders.item[1].depData->data[0]);
+  EXPECT_EQ(world->presRider[1]->swiz, Cat(WDC::cPresRiderSwizData).item[1].data);
+  const KyrMath::Matrix44& m = world->presRider[1]->riderMTX;
+  EXPECT_NEAR(m.m[0][1], 1.0f, 1e-6f);  // x turned onto y
+  EXPECT_NEAR(m.m[3][0], 4.0f, 1e-6f);
+  EXPECT_NEAR(m.m[3][1], 5.0f, 1e-6f);
+  EXPECT_EQ(riders.item[1].dataState, WDC::cDataAddedToWorld);
+  EXPECT_EQ(riders.item[2].dataState, WDC::cDataLinkFailed);
+  EXPECT_TRUE(report.Has("needed a swz file link, but data not present")) << report.Text();
+  // The craft were not reached.
+  EXPECT_FALSE(report.Has("water domain must be defined")) << report.Text();
 }
 
 TEST_F(Links, TheCameraManagerHasAShotPerGroupOrNoneAtAll) {
