@@ -783,6 +783,15 @@ TEST(CourseLake, ShotsFrameTheStartAndFinish) {
       to = to * (1.0f / std::sqrt(to.x * to.x + to.y * to.y + to.z * to.z));
       const float along = -(to.x * m.m[2][0] + to.y * m.m[2][1] + to.z * m.m[2][2]);
       EXPECT_GT(along, std::cos(halfView / 2)) << "frame " << f << ": the target is off the middle of the view";
+      // A sight line crossing the closed start gate passes over it.
+      for (const CourseBuild::StartGate& g : d.startGates) {
+        const float hx = std::cos(g.heading * 3.14159265f / 180.0f), hy = std::sin(g.heading * 3.14159265f / 180.0f);
+        const float sp = (p.x - g.x) * hx + (p.y - g.y) * hy;
+        const float st = (shot.target->x - g.x) * hx + (shot.target->y - g.y) * hy;
+        if (sp * st >= 0.0f) continue;  // both on one side
+        const float u = sp / (sp - st);
+        EXPECT_GT(p.z + u * (shot.target->z - p.z), d.waterZ + g.height) << "frame " << f << ": the gate hides it";
+      }
     }
   }
 }
