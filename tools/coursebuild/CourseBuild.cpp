@@ -610,9 +610,13 @@ bool AppendStartGate(const CourseDesc& d, const StartGate& g, std::vector<uint8_
   Kmic::Mesh m = Kmic::Box("startgate", box.mn, box.mx, {220, 40, 30, 255}, "");
   std::vector<uint8_t> kmi, srt, crg;
   if (!CompileModel(m, LitOptions(), &kmi, error)) return false;
+  // Sampled at the game's frame rate: a run that is not looped ends on the
+  // frame step that lands on the duration and rests one step before it, so
+  // the gate rests on its last (open) frame, not between it and the first
+  // (closed) one that the format interpolates towards past the last frame.
   AnimTool::LinearTrack track;
   track.channels = 3;
-  track.frameHZ = 30.0f;
+  track.frameHZ = 60.0f;
   track.looped = false;
   const int frames = int(std::lround(g.seconds * track.frameHZ)) + 1;
   const float a = g.heading * kPi / 180.0f;

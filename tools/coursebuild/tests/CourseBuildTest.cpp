@@ -588,8 +588,10 @@ TEST(CourseBuild, StartGateReadsBackAsTheWorldsAnimatedObject) {
   EXPECT_NEAR(m.m[3][1], 64.0f, 1e-3f);
   EXPECT_NEAR(m.m[3][2], 1.0f, 1e-3f);
   EXPECT_NEAR(m.m[0][0], 1.0f, 1e-3f);  // model x along the heading (0 degrees)
-  srt->GetWorldMatrixAtTime(srt->animationDuration - srt->frameDuration, m);
-  EXPECT_NEAR(m.m[3][2], 6.0f, 1e-3f);  // risen 5 m
+  // Where a run at 60 frames a second rests: one step before the duration,
+  // on the last frame, risen 5 m.
+  srt->GetWorldMatrixAtTime(srt->animationDuration - 1.0f / 60.0f, m);
+  EXPECT_NEAR(m.m[3][2], 6.0f, 1e-3f);
   EXPECT_NEAR(srt->animationDuration - srt->frameDuration, 2.0f, 1e-4f);
   // Its region: one solid across the channel, in the model's frame.
   char diag[256] = {};
@@ -736,6 +738,62 @@ TEST(CourseBuildCommand, LakeTwiceGivesTheSameFilesAndAPlanOfWaterAndShore) {
   EXPECT_GT(channel[2], channel[0] + 50) << "the channel is water";
   EXPECT_GT(island[1], island[2]) << "the island is grass";
   EXPECT_EQ(start, (std::array<int, 3>{0, 200, 0})) << "the start gate";
+}
+
+// The lake's shots, flown frame by frame as the presentation plays them:
+// every camera stays above the ground and the water, and the start shots
+// keep the first grid slot, the finish shots the finish line, well inside
+// the 72-degree view.
+TEST(CourseLake, ShotsFrameTheStartAndFinish) {
+  std::string text;
+  {
+    std::ifstream in(TestPaths::SourceDir() / "assets/courses/lake.course");
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  CourseDesc d;
+  std::string error;
+  ASSERT_TRUE(CourseBuild::Parse(text, "lake.course", &d, &error)) << error;
+  std::vector<CourseBuild::Output> files;
+  ASSERT_TRUE(CourseBuild::Build(d, &files, &error)) << error;
+  const CourseBuild::HeightField ground = CourseBuild::MakeHeightField(d);
+  ASSERT_FALSE(d.gates.empty());
+  const KyrMath::Vector3 slot(192, 84, 1), finish(180, 86, 0);
+  struct Shot {
+    const char* file;
+    const KyrMath::Vector3* target;  // null: only above the ground
+  };
+  const float halfView = 36.0f * 3.14159265f / 180.0f;
+  for (const Shot& shot : {Shot{"LAKE_FlyThru_0.INL", nullptr}, Shot{"LAKE_StartTaunt01_0.INL", &slot},
+                           Shot{"LAKE_StartTaunt02_0.INL", &slot}, Shot{"LAKE_FinishTaunt01_0.INL", &finish},
+                           Shot{"LAKE_FinishTaunt02_0.INL", &finish}}) {
+    SCOPED_TRACE(shot.file);
+    const CourseBuild::Output* out = nullptr;
+    for (const auto& o : files)
+      if (o.name == shot.file) out = &o;
+    ASSERT_NE(out, nullptr);
+    std::vector<uint8_t> bytes = out->bytes;
+    const auto* path = reinterpret_cast<const KyrEngine::SRT_LinearAnimation*>(bytes.data());
+    for (int f = 0; f < path->nFrames; ++f) {
+      KyrMath::Matrix43 m;
+      path->GetWorldMatrixAtTime(float(f) * path->frameDuration, m);
+      const KyrMath::Vector3 p(m.m[3][0], m.m[3][1], m.m[3][2]);
+      EXPECT_GT(p.z, std::max(d.waterZ, ground.Height(p.x, p.y)) + 1.0f) << "frame " << f;
+      if (!shot.target) continue;
+      KyrMath::Vector3 to = *shot.target - p;
+      to = to * (1.0f / std::sqrt(to.x * to.x + to.y * to.y + to.z * to.z));
+      const float along = -(to.x * m.m[2][0] + to.y * m.m[2][1] + to.z * m.m[2][2]);
+      EXPECT_GT(along, std::cos(halfView / 2)) << "frame " << f << ": the target is off the middle of the view";
+      // A sight line crossing the closed start gate passes over it.
+      for (const CourseBuild::StartGate& g : d.startGates) {
+        const float hx = std::cos(g.heading * 3.14159265f / 180.0f), hy = std::sin(g.heading * 3.14159265f / 180.0f);
+        const float sp = (p.x - g.x) * hx + (p.y - g.y) * hy;
+        const float st = (shot.target->x - g.x) * hx + (shot.target->y - g.y) * hy;
+        if (sp * st >= 0.0f) continue;  // both on one side
+        const float u = sp / (sp - st);
+        EXPECT_GT(p.z + u * (shot.target->z - p.z), d.waterZ + g.height) << "frame " << f << ": the gate hides it";
+      }
+    }
+  }
 }
 
 TEST(CourseBuildCommand, BadInputAndUsage) {
