@@ -4,12 +4,17 @@
 
 #include "common/KyrCore/ZLog.h"
 #include "common/KyrEngine/CollisionRegion.h"
+#include "common/Ondel/WaterDomain.h"
 #include "game/world/HyWorld.h"
 
 namespace {
 
 constexpr int kStartRegion = 0x2;   // object type (high byte of the region type) of the start line
 constexpr int kFinishRegion = 0x3;  // and of the finish line
+
+// The world always has a water domain; the water is there once a water
+// file was set up in it.
+bool HasWater(const HyWorld& w) { return w.water && w.water->waterFile; }
 
 bool HasTrigger(const HyWorld& w, int objectType) {
   for (int i = 0; w.triggerRegions && i < w.numberTriggerRegions; ++i)
@@ -35,7 +40,7 @@ std::string WorldLoadReport(const HyWorld& w, const char* levelName) {
                 "  shots: %d\n"
                 "  start: %s\n"
                 "  finish: %s\n",
-                levelName ? levelName : "(none)", w.water ? "loaded" : "none", static_cast<int>(w.numberAllPlayers),
+                levelName ? levelName : "(none)", HasWater(w) ? "loaded" : "none", static_cast<int>(w.numberAllPlayers),
                 static_cast<int>(w.numberHumanPlayers), Shots(w), HasTrigger(w, kStartRegion) ? "found" : "none",
                 HasTrigger(w, kFinishRegion) ? "found" : "none");
   return text;

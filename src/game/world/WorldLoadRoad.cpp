@@ -8,9 +8,11 @@
 #include "app/core/MemStore.h"
 #include "common/KyrCore/Allocators.h"
 #include "common/KyrCore/ZLog.h"
+#include "common/Ondel/WaterDomain.h"
 #include "common/gob/Gob.h"
 #include "game/config/Config.h"
 #include "game/world/GobLoader.h"
+#include "game/world/HyWorld.h"
 #include "game/world/WorldApp.h"
 #include "game/world/WorldLoadLists.h"
 #include "game/world/WorldLoadReport.h"
@@ -131,6 +133,18 @@ void RacerNotMade(const char* file, const char* levelName) {
                Text(levelName), name.c_str());
 }
 
+// The water was read but the world could not take it: named like a missing
+// item. False then.
+bool WaterTaken(const HyWorld& world, const WorldDataDefinition& wdd, const char* levelName) {
+  if (world.water && world.water->waterFile) return true;
+  const WDC* wc = wdd.GetWDCbyType(WDC::cWaterData);
+  const char* gob = wc && wc->numCatItems > 0 ? wc->item[0].catGobFileName : nullptr;
+  const std::string file = std::string(Text(gob)) + ".GOB";
+  std::fprintf(stderr, "riptyd: the world %s needs the file %s, whose Water the world could not take\n",
+               Text(levelName), MemStore::Where("", file.c_str()).c_str());
+  return false;
+}
+
 // The racers the world holds: 2 human players and 6 computer racers.
 bool RacersFit(const AppSpecifiedData& request, const char* levelName) {
   int humans = 0, cpus = 0;
@@ -214,6 +228,8 @@ int HyWorldLoaderV2::Load(AppSpecifiedData* appData) {
   bool initialised = worldInit.InitWorldData(world, wdd, false);
   if (worldInit.failedRequiredFile) {
     RacerNotMade(worldInit.failedRequiredFile, level);
+    initialised = false;
+  } else if (initialised && !WaterTaken(*world, wdd, level)) {
     initialised = false;
   }
   if (!appData->inFrontEnd) worldInit.HandOfGodPresLoader(game, appData);
