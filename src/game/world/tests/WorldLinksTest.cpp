@@ -214,13 +214,17 @@ TEST_F(Links, APlayerWhoseItemIsMissingFailsTheLoadNamingTheFile) {
     EXPECT_EQ(std::string(wi.failedRequiredFile), file);
     EXPECT_NE(file.find("Teams"), std::string::npos) << file;
     EXPECT_TRUE(report.Has(file.c_str())) << report.Text();
-    if (k.linkMessage) EXPECT_TRUE(report.Has(k.linkMessage)) << report.Text();
-    if (k.linkMessage && !k.damaged)
+    if (k.linkMessage) {
+      EXPECT_TRUE(report.Has(k.linkMessage)) << report.Text();
+    }
+    if (k.linkMessage && !k.damaged) {
       EXPECT_TRUE(report.Has("needed a swz file link, but data not present")) << report.Text();
+    }
     EXPECT_EQ(world->numberAllPlayers, k.players);
     // The missing item is not reported as added.
-    if (k.unread != WDC::cNumCatTypes && !k.damaged)
+    if (k.unread != WDC::cNumCatTypes && !k.damaged) {
       EXPECT_EQ(Cat(k.unread).item[k.item].dataState, WDC::cDataNamesRead);
+    }
   }
 }
 
