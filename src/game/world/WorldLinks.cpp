@@ -125,6 +125,18 @@ void CountMismatch(const char* what, int items, int wanted, const char* tail) {
   zprintf("%s", tail);
 }
 
+// How many presentation models of a category to make: the set-up's count
+// lowered to the category's items (reported when they differ), none
+// without the category, and never past the 8 slots.
+int PresentationCount(const WDC* wc, int wanted, const char* what) {
+  if (!wc) return 0;
+  if (wc->numCatItems != wanted) {
+    CountMismatch(what, wc->numCatItems, wanted, "<< potentially a bad thing.\n");
+    if (wc->numCatItems < wanted) wanted = wc->numCatItems;
+  }
+  return wanted < PresentationLayer::kMaxPresRiders ? wanted : PresentationLayer::kMaxPresRiders;
+}
+
 // A racer's data that the load cannot do without is missing: reported, and
 // the first such file kept for the load road.
 void RecordRequiredFailure(WorldInitializer& wi, const char* file) {
@@ -321,13 +333,7 @@ void InitPresentationModels(WorldInitializer& wi, WorldDataDefinition& wd, AppSp
   mgr.InitHeap(alloc, app.presVariationHeapSize, app.presVariationMaxGobSize);
 
   WDC* riders = wd.GetWDCbyType(WDC::cPresRiderData);
-  int numRiders = pc->numPresRiders;
-  if (riders && riders->numCatItems != numRiders) {
-    CountMismatch("Pres Riders", riders->numCatItems, numRiders, "<< potentially a bad thing.\n");
-    if (riders->numCatItems < numRiders) numRiders = riders->numCatItems;
-  }
-  if (!riders) numRiders = 0;
-  if (numRiders > PresentationLayer::kMaxPresRiders) numRiders = PresentationLayer::kMaxPresRiders;
+  const int numRiders = PresentationCount(riders, pc->numPresRiders, "Pres Riders");
   for (int r = 0; r < numRiders; ++r) {
     WDC::DataItem& it = riders->item[r];
     if (it.dataState != WDC::cDataLinkSuccessful) {
@@ -348,13 +354,7 @@ void InitPresentationModels(WorldInitializer& wi, WorldDataDefinition& wd, AppSp
   }
 
   WDC* crafts = wd.GetWDCbyType(WDC::cPresCraftData);
-  int numCraft = pc->numPresCraft;
-  if (crafts && crafts->numCatItems != numCraft) {
-    CountMismatch("Pres Craft", crafts->numCatItems, numCraft, "<< potentially a bad thing.\n");
-    if (crafts->numCatItems < numCraft) numCraft = crafts->numCatItems;
-  }
-  if (!crafts) numCraft = 0;
-  if (numCraft > 8) numCraft = 8;
+  const int numCraft = PresentationCount(crafts, pc->numPresCraft, "Pres Craft");
   mgr.SetNumSelectableWaterCraft(numCraft);
   for (int c = 0; c < numCraft; ++c) {
     WDC::DataItem& it = crafts->item[c];

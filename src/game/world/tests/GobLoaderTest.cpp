@@ -28,13 +28,6 @@
 #include "platform/mem/Memory.h"
 #include "support/TestPaths.h"
 
-// The initializer's post-processing lives with the rest of the initializer;
-// this stand-in (replaced by it when both are linked) lets the data pass be
-// checked on its own. The categories used below need no post-processing.
-__attribute__((weak)) bool WorldInitializer::PostProcessItemLoad(WorldDataCategory&, int, KyrCore::ZAllocator&) {
-  return true;
-}
-
 namespace {
 
 using Cat = WorldDataCategory;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "WorldTestKit.h"
+#include "common/Ondel/tests/WaterTestKit.h"
 #include "common/KyrCore/Allocators.h"
 #include "common/KyrEngine/CollisionRegion.h"
 #include "common/KyrEngine/Texture/Swizzle.h"
@@ -84,25 +85,11 @@ struct WorldRig : ::testing::Test {
   // 4 x 4 flat patches of 50 m at z = 0 made by the water writer, checked
   // and relocated in the heap.
   OndelEngine::WaterFile* Water() {
-    H2oWriter::WaterDesc d;
-    d.name = "FLAT";
-    d.layers.push_back({});
-    H2oWriter::PatchDesc proto;
-    H2oWriter::LayerRefDesc ref;
-    for (auto& row : ref.uvia)
-      for (auto& c : row) c.i = 128.0f, c.a = 128.0f;
-    proto.layers.push_back(ref);
-    H2oWriter::AddPatchGrid(d, 4, 4, -100.0f, -100.0f, 100.0f, 100.0f, [](float, float) { return 0.0f; }, proto);
+    H2oWriter::WaterDesc d = OndelTest::FlatWater(4, 4, 50.0f, 0.0f, -100.0f, -100.0f);
     d.target = (heap.tos + 63u) & ~63u;
-    std::vector<uint8_t> image;
-    std::string error;
-    EXPECT_TRUE(H2oWriter::Write(d, &image, &error)) << error;
-    void* mem = alloc.zmallocAligned(uint32_t(image.size()), 6);
-    std::memcpy(mem, image.data(), image.size());
-    char why[256] = {};
-    EXPECT_TRUE(OndelEngine::WaterFile::Validate(mem, image.size(), "test.h2o", why, sizeof why)) << why;
-    auto* wf = static_cast<OndelEngine::WaterFile*>(mem);
-    wf->Inflate();
+    std::string why;
+    OndelEngine::WaterFile* wf = OndelTest::LoadWater(OndelTest::Image(d), alloc, &why);
+    EXPECT_NE(wf, nullptr) << why;
     return wf;
   }
 
@@ -216,7 +203,7 @@ TEST_F(WorldRig, EveryTableRefusesItsSurplusWithAWarning) {
   std::vector<CollisionRegionParams> params(400);
   std::vector<CollisionRegion*> regions;
   for (auto& p : params) {
-    std::memset(&p, 0, sizeof p);
+    p = CollisionRegionParams{};
     regions.push_back(new (alloc.zmallocAligned(sizeof(CollisionRegion), 4)) CollisionRegion(&p));
   }
 

@@ -75,7 +75,7 @@ class LoadRoad : public testing::Test {
     std::memcpy(cfg, image.data(), image.size());
     store->configGob = cfg;
 
-    std::memset(defs, 0, sizeof defs);
+    for (PlayerDef& d : defs) d = PlayerDef{};
     const char* const riders[] = {"USA", "France", "Sweden", "Spain", "Russia", "Italy", "Brazil", "Japan"};
     for (int i = 0; i < 8; ++i) {
       defs[i].riderName = riders[i];
