@@ -491,22 +491,27 @@ bool Build(const CommonDesc& d, std::vector<Output>* outputs, std::string* error
     outputs->push_back({"COMMONP.GOB", b.Write()});
   }
   for (const CraftDesc& c : d.craft) {
-    GobWriter::Builder b;
-    b.SetComment("riptyd craft archive");
-    GobWriter::Node& models = b.Root().Child("Models");
-    GobWriter::Node& swiz = b.Root().Child("Swiz");
-    std::vector<uint8_t> swz, hcp;
+    std::vector<uint8_t> swz, hcp, kmi[2];
     if (!CraftSwizzle(c, &swz, error) || !CraftHull(c, &hcp, error))
       return (*error = "the craft " + c.key + ": " + *error), false;
-    for (const bool hiRes : {true, false}) {
-      std::vector<uint8_t> kmi;
-      if (!Kmic::Compile(CraftMesh(c, hiRes), lit, &kmi, error))
+    for (const bool hiRes : {true, false})
+      if (!Kmic::Compile(CraftMesh(c, hiRes), lit, &kmi[hiRes], error))
         return (*error = "the craft " + c.key + ": " + *error), false;
-      Put(models, hiRes ? "hiRes" : "loRes", kmi, kModelAlign);
-      Put(swiz, hiRes ? "hiRes" : "loRes", swz, kDataAlign);
+    // The race's archive holds both resolutions; the front end's
+    // presentation archive the high-resolution one alone.
+    for (const bool race : {true, false}) {
+      GobWriter::Builder b;
+      b.SetComment(race ? "riptyd craft archive" : "riptyd presentation craft archive");
+      GobWriter::Node& models = b.Root().Child("Models");
+      GobWriter::Node& swiz = b.Root().Child("Swiz");
+      for (const bool hiRes : {true, false}) {
+        if (!race && !hiRes) continue;
+        Put(models, hiRes ? "hiRes" : "loRes", kmi[hiRes], kModelAlign);
+        Put(swiz, hiRes ? "hiRes" : "loRes", swz, kDataAlign);
+      }
+      Put(b.Root().Child("Hcp"), "hcp1", hcp, kDataAlign);
+      outputs->push_back({"TEAMS/" + c.folder + "/" + c.prefix + (race ? "CR01IN.GOB" : "CR01PR.GOB"), b.Write()});
     }
-    Put(b.Root().Child("Hcp"), "hcp1", hcp, kDataAlign);
-    outputs->push_back({"TEAMS/" + c.folder + "/" + c.prefix + "CR01IN.GOB", b.Write()});
   }
   return true;
 }

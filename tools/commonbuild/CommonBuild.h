@@ -38,6 +38,8 @@
 //                  node "Swiz" with elements "hiRes" and "loRes" (the craft
 //                  model and its swizzled texture set "<PREFIX>Cr01"), node
 //                  "Hcp" with element "hcp1" (the contact hull)
+//   "TEAMS/<FOLDER>/<PREFIX>CR01PR.GOB" for every craft, the front end's
+//                  presentation craft: the same with element "hiRes" alone
 // (The disc's names are upper case but for the team folder and prefix, as
 // the riders' archives are; the disc finds them whatever their case.)
 // Images start on 64-byte boundaries (swizzled sets, tables and particle

@@ -41,6 +41,12 @@ bool ValidName(const std::string& s) {
   });
 }
 
+// The shots of a race level; the rest are the front end's.
+bool RaceShot(const std::string& s) {
+  return s == "FlyThru" || s == "StartTaunt01" || s == "StartTaunt02" || s == "FinishTaunt01" ||
+         s == "FinishTaunt02";
+}
+
 bool KnownShot(const std::string& s) {
   static const char* const kShots[] = {"FlyThru",   "MasterShot", "Generic",      "Char1Zoom",    "Char2Zoom",
                                        "Char3Zoom", "Char4Zoom",  "Char5Zoom",    "Char6Zoom",    "Char7Zoom",
@@ -63,6 +69,8 @@ bool Parse(const std::string& text, const std::string& file, CourseDesc* desc, s
   bool haveBounds = false, haveWater = false;
   float width = 20.0f, shore = 4.0f;
   int mode = kAllModes;
+  // The first race type and race shot, refused in a front-end level.
+  int raceTypeLine = 0, raceShotLine = 0;
   // Items checked against the bounds once the file is read: (line, x, y).
   struct Placed { int line; float x, y; };
   std::vector<Placed> placed;
@@ -105,6 +113,10 @@ bool Parse(const std::string& text, const std::string& file, CourseDesc* desc, s
       if (w.size() != 2 || !ValidName(w[1])) return fail("level takes one NAME of letters, digits and '_' (31 at most)");
       if (!desc->level.empty()) return fail("a second level");
       desc->level = w[1];
+    } else if (op == "frontend") {
+      if (w.size() != 1) return fail("frontend takes nothing");
+      if (desc->frontEnd) return fail("a second frontend");
+      desc->frontEnd = true;
     } else if (op == "bounds") {
       if (!numbers(1, 4)) return fail("bounds takes X0 Y0 X1 Y1");
       if (haveBounds) return fail("a second bounds");
@@ -179,6 +191,7 @@ bool Parse(const std::string& text, const std::string& file, CourseDesc* desc, s
         if (w.size() == 2 && w[1] == kModeNames[k]) m = k;
       if (m < 0) return fail("mode takes all|combo|trick|time");
       mode = m;
+      if (m != kAllModes && raceTypeLine == 0) raceTypeLine = lineNo;
     } else if (op == "swell") {
       int k = -1;
       for (int i = 0; i < kNumDifficulties; ++i)
@@ -230,6 +243,7 @@ bool Parse(const std::string& text, const std::string& file, CourseDesc* desc, s
       if (w.size() == 3 && (!ToolIo::ParseFloat(w[2], &c.rate) || c.rate < 1.0f || c.rate > 120.0f))
         return fail("camera rate is 1..120 a second");
       desc->cameras.push_back(c);
+      if (RaceShot(c.shot) && raceShotLine == 0) raceShotLine = lineNo;
     } else if (op == "key") {
       if (!numbers(1, 7)) return fail("key takes T X Y Z LX LY LZ");
       if (desc->cameras.empty()) return fail("a key before any camera");
@@ -267,6 +281,14 @@ bool Parse(const std::string& text, const std::string& file, CourseDesc* desc, s
       lineNo = c.line;
       return fail("a camera needs two keys or more");
     }
+  if (desc->frontEnd && raceTypeLine != 0) {
+    lineNo = raceTypeLine;
+    return fail("a front-end level has no race types");
+  }
+  if (desc->frontEnd && raceShotLine != 0) {
+    lineNo = raceShotLine;
+    return fail("a front-end level's shots are MasterShot, Generic and Char1Zoom..Char8Zoom");
+  }
   for (const Placed& p : placed)
     if (p.x < desc->x0 || p.x > desc->x1 || p.y < desc->y0 || p.y > desc->y1) {
       lineNo = p.line;
@@ -734,9 +756,9 @@ bool Build(const CourseDesc& d, std::vector<Output>* outputs, std::string* error
   if (!CotWriter::Write(td, &terrain.bytes, error)) return (*error = "terrain: " + *error), false;
   outputs->push_back(std::move(terrain));
 
-  // The water of each difficulty.
-  for (int k = 0; k < kNumDifficulties; ++k) {
-    Output water{d.name + kDifficultySuffix[k] + ".H2O", {}};
+  // The water of each difficulty; a front-end level's one water.
+  for (int k = 0; k < (d.frontEnd ? 1 : int(kNumDifficulties)); ++k) {
+    Output water{d.name + (d.frontEnd ? "" : kDifficultySuffix[k]) + ".H2O", {}};
     if (!WaterImage(d, d.swell[k], &water.bytes, error)) return false;
     outputs->push_back(std::move(water));
   }
@@ -815,7 +837,7 @@ bool Build(const CourseDesc& d, std::vector<Output>* outputs, std::string* error
   outputs->push_back(std::move(objects));
 
   // Each race type's own items and objects.
-  for (int mode = kModeCombo; mode < kNumModes; ++mode) {
+  for (int mode = kModeCombo; mode < (d.frontEnd ? kModeCombo : kNumModes); ++mode) {
     const std::string base = d.name + kModeSuffix[mode];
     std::vector<std::vector<uint8_t>> models;
     for (const Kmic::Mesh& m : ItemMeshes(d, h, mode)) {
@@ -895,6 +917,7 @@ bool TextureFile(const CourseDesc& d, const std::vector<std::string>& uses, std:
 
 std::vector<std::pair<std::string, std::string>> ArchiveKeys(const CourseDesc& d) {
   std::vector<std::pair<std::string, std::string>> keys = {{"gob", d.name}, {"pgob", d.name + "P"}};
+  if (d.frontEnd) return keys;
   for (int mode = kModeCombo; mode < kNumModes; ++mode) keys.push_back({kModeKeys[mode], d.name + kModeSuffix[mode]});
   for (int k = 0; k < kNumDifficulties; ++k) keys.push_back({kDifficultyKeys[k], d.name + kDifficultySuffix[k]});
   return keys;
@@ -940,6 +963,12 @@ bool Archives(const CourseDesc& d, const std::vector<Output>& files, std::vector
       }
     }
     element(b.Root().Child("AnimatedObjects"), *objects);
+    if (d.frontEnd) {
+      // The front end reads its water from the level's own archive.
+      const Output* water = need(d.name + ".H2O");
+      if (!water) return false;
+      element(b.Root().Child("Water"), *water);
+    }
     archives->push_back({d.name + ".GOB", b.Write()});
   }
   {
@@ -948,9 +977,13 @@ bool Archives(const CourseDesc& d, const std::vector<Output>& files, std::vector
     fog.Int("fogRed", d.fog.r).Int("fogGreen", d.fog.g).Int("fogBlue", d.fog.b);
     fog.Float("fogIntensity", d.fogIntensity).Float("fogDensity", d.fogDensity).Float("fogDistance", d.fogDistance);
     GobWriter::Node& ktis = b.Root().Child("Ktis");
-    if (d.textures.count("shore") || d.textures.count("bed") || d.textures.count("sky") || !d.sprites.empty()) {
+    // The front end's one texture list holds the water's texture too.
+    const std::vector<std::string> uses =
+        d.frontEnd ? std::vector<std::string>{"bed", "shore", "sky", "water"} : std::vector<std::string>{"bed", "shore", "sky"};
+    if (std::any_of(uses.begin(), uses.end(), [&](const std::string& u) { return d.textures.count(u) != 0; }) ||
+        !d.sprites.empty()) {
       std::vector<uint8_t> bytes;
-      if (!TextureFile(d, {"bed", "shore", "sky"}, &bytes, error, true)) return false;
+      if (!TextureFile(d, uses, &bytes, error, true)) return false;
       ktis.Ref((d.name + ".KTI").c_str(), Gobs::Element::cUnknown, bytes.data(), bytes.size(), 0, kAlign);
     }
     if (!d.particles.empty()) {
@@ -966,6 +999,7 @@ bool Archives(const CourseDesc& d, const std::vector<Output>& files, std::vector
           .Ref((d.name + ".SPR").c_str(), Gobs::Element::cUnknown, sprites->bytes.data(), sprites->bytes.size(), 0, 16);
     archives->push_back({d.name + "P.GOB", b.Write()});
   }
+  if (d.frontEnd) return true;
   for (int mode = kModeCombo; mode < kNumModes; ++mode) {
     const std::string base = d.name + kModeSuffix[mode];
     GobWriter::Builder b;

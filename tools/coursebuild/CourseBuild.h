@@ -11,6 +11,11 @@
 //   level NAME                     the level's name in the configuration
 //                                  archive (without: Name + "Level", as
 //                                  "LakeLevel" for LAKE)
+//   frontend                       the level is the front end's background
+//                                  rather than a course: one water (with the
+//                                  easy swell) in the level's own archive,
+//                                  no race types or difficulties, the front
+//                                  end's shots only
 //   bounds X0 Y0 X1 Y1             the plan the terrain covers
 //   water Z X0 Y0 X1 Y1 PATCH      the water level, the water's extent and
 //                                  its patch size
@@ -71,7 +76,8 @@
 // numbers that are not finite or out of range, items outside the bounds and
 // a second name, bounds or water, a key without a camera or out of time
 // order, a camera looking straight up or down, a second start gate in one
-// race type; at the end, as "FILE: ...", a description without name,
+// race type; in a front-end level items of a race type (after "mode" other
+// than all) and race shots (FlyThru and the taunts); at the end, as "FILE: ...", a description without name,
 // bounds, water or three centreline points, and as "FILE:LINE: ..." a
 // camera with fewer than two keys.
 //
@@ -89,7 +95,9 @@
 //   - a model of all the walls, one of the buoys, of the ramps and of the
 //     props ("<NAME>WALLS.KMI", ...: those the course has).
 //   - the water of each difficulty ("<NAME>E.H2O", "<NAME>M.H2O",
-//     "<NAME>D.H2O"), the same patches with that difficulty's swell;
+//     "<NAME>D.H2O"), the same patches with that difficulty's swell; a
+//     front-end level's one water ("<NAME>.H2O") instead, with the easy
+//     swell;
 //   - the level particle arrays ("<NAME>_<ARRAY>.PART"), as the world's
 //     particle records store them;
 //   - the animated sprites ("<NAME>.SPR"), as the world's sprite records
@@ -102,7 +110,7 @@
 //     16 bytes;
 //   - for each race type M (C combo, T trick, R time) with items of its own
 //     a scene of their models ("<NAME><M>.KSI") and their regions
-//     ("<NAME><M>.CRG").
+//     ("<NAME><M>.CRG") (none for a front-end level).
 // Archives packs them as the course's archives:
 //   "<NAME>.GOB"   nodes "Ksi" (the scene), "TerrainCollision" (the grids)
 //                  and "CollisionRegions" (the regions), one element each,
@@ -123,7 +131,11 @@
 //   "<NAME><D>.GOB" for each difficulty (E easy, M medium, D hard): "Water"
 //                  (its water file) and "Ktis" (the water texture; a file of
 //                  no textures without one).
-// ArchiveKeys gives the configuration archive's keys naming them.
+// A front-end level has the first two alone, as the front end's load reads
+// them: "<NAME>.GOB" holds its water as node "Water" too, and the texture
+// file of "<NAME>P.GOB" the water texture too.
+// ArchiveKeys gives the configuration archive's keys naming them (gob and
+// pgob alone for a front-end level).
 // Images start on 64-byte boundaries in the archive.
 // DrawPlan makes a plan view from the terrain and region files as written
 // (read back and checked as the game checks them), two metres a pixel.
@@ -188,6 +200,7 @@ struct Rgb { uint8_t r = 0, g = 0, b = 0; };
 struct CourseDesc {
   std::string name;
   std::string level;
+  bool frontEnd = false;  // the front end's background level
   float x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // bounds
   float waterZ = 0;
   float wx0 = 0, wy0 = 0, wx1 = 0, wy1 = 0, patch = 0;  // water extent
@@ -236,13 +249,14 @@ struct Output {
 bool Build(const CourseDesc& desc, std::vector<Output>* outputs, std::string* error);
 
 // The archives from Build's outputs (found by name): "<NAME>.GOB",
-// "<NAME>P.GOB", the race types' and the difficulties' archives.
+// "<NAME>P.GOB", the race types' and the difficulties' archives (the first
+// two alone for a front-end level).
 bool Archives(const CourseDesc& desc, const std::vector<Output>& files, std::vector<Output>* archives,
               std::string* error);
 
 // The configuration archive's keys of the course's level node, each with the
 // archive it names (without ".GOB"): gob, pgob, gobc, gobt, gobr, gobe, gobm,
-// gobd.
+// gobd (gob and pgob for a front-end level).
 std::vector<std::pair<std::string, std::string>> ArchiveKeys(const CourseDesc& desc);
 
 // The plan view (RGBA, width x height) from a terrain image and a region

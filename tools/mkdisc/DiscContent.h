@@ -69,7 +69,8 @@ bool AiMaps(const std::string& source, std::vector<uint8_t>* pathMap, std::vecto
 bool RiderFiles(const std::string& sourceFolder, std::vector<DiscFile>* files, std::string* error);
 // The common archives and every craft's team archive, made by the common
 // builder from the sources in commonFolder and craftFolder: "GOBS/COMMON.GOB",
-// "GOBS/COMMONP.GOB" and "GOBS/TEAMS/<team>/<prefix>CR01IN.GOB". False, with
+// "GOBS/COMMONP.GOB", "GOBS/TEAMS/<team>/<prefix>CR01IN.GOB" and the
+// presentation craft's ".../<prefix>CR01PR.GOB". False, with
 // the reason, when the sources are unreadable or wrong.
 bool CommonFiles(const std::string& commonFolder, const std::string& craftFolder, std::vector<DiscFile>* files,
                  std::string* error);

@@ -264,9 +264,11 @@ TEST(Tools, AnOutputFolderIsCreated) {
   EXPECT_EQ(disc.status, 0) << disc.err;
   EXPECT_TRUE(fs::is_regular_file(dir / "c/d/disc/RIPTYD/GOBS/CFG.GOB"));
   for (const char* f : {"LAKE.mp", "LAKE.mpz", "HyAnimG.AS", "HyAnimFe.AS", "TEAMS/Usa/UsCH01IN.GOB",
-                        "TEAMS/Japan/JaCH01PR.GOB", "LEVELS/LAKE/LAKE.GOB", "LEVELS/LAKE/LAKED.GOB"})
+                        "TEAMS/Japan/JaCH01PR.GOB", "LEVELS/LAKE/LAKE.GOB", "LEVELS/LAKE/LAKED.GOB",
+                        "LEVELS/FE/FE.GOB", "LEVELS/FE/FEP.GOB"})
     EXPECT_TRUE(fs::is_regular_file(dir / "c/d/disc/RIPTYD/GOBS" / f)) << f;
-  for (const char* f : {"COMMON.GOB", "COMMONP.GOB", "TEAMS/Usa/UsCR01IN.GOB", "TEAMS/Generic2/GeCR01IN.GOB"})
+  for (const char* f : {"COMMON.GOB", "COMMONP.GOB", "TEAMS/Usa/UsCR01IN.GOB", "TEAMS/Generic2/GeCR01IN.GOB",
+                        "TEAMS/Generic1/GeCR01PR.GOB"})
     EXPECT_TRUE(fs::is_regular_file(dir / "c/d/disc/RIPTYD/GOBS" / f)) << f;
   const std::string common = (TestPaths::SourceDir() / "assets/common").string();
   const std::string craft = (TestPaths::SourceDir() / "assets/craft").string();

@@ -2,7 +2,7 @@
 // of tests/input starts a race at LakeLevel, the load report says what the
 // world holds and the stand-in race ends with its results; without the
 // course's water archive the load fails, naming it, and the front end
-// comes back.
+// comes back. The front end's background loads without a fault.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -47,6 +47,27 @@ TEST(ProgramWorld, StartingARaceLoadsTheLakeAndTheStandInRaceEndsTheSameEachRun)
   EXPECT_EQ(b.status, 0);
   EXPECT_EQ(a.out, b.out) << "the same frames";
   EXPECT_EQ(a.err, b.err) << "the same log";
+}
+
+// The front end's background, the harbour of the sample disc, loads each
+// time the front end is entered: its water, its ten dock shots, the eight
+// presentation riders on the quay and the three presentation craft.
+TEST(ProgramWorld, TheFrontEndsBackgroundLoadsWithItsPresentationRidersAndCraft) {
+  const TestPaths::DemoRun run =
+      TestPaths::RunProgram(KYR_RIPTYD, "--no-movies --log --frames " + std::to_string(kFailedLoadFrames), "riptyd-fe");
+  ASSERT_EQ(run.status, 0) << run.err;
+  const char* const report =
+      "world FrontEndLevel loaded\n"
+      "  water: loaded\n"
+      "  players: 0 (0 human)\n"
+      "  shots: 10\n"
+      "  start: none\n"
+      "  finish: none\n"
+      "  presentation: 8 riders, 3 craft\n";
+  EXPECT_NE(run.err.find(report), std::string::npos) << run.err;
+  for (const char* fault : {"could not be loaded", "riptyd: the world FrontEndLevel", "LabWorldLoader::Load() failed",
+                            "<< err", "<< error"})
+    EXPECT_EQ(run.err.find(fault), std::string::npos) << fault;
 }
 
 TEST(ProgramWorld, WithoutTheLakesWaterArchiveTheLoadFailsNamingItAndTheFrontEndReturns) {

@@ -29,6 +29,13 @@ int Shots(const HyWorld& w) {
   return man ? man->NumCamDefs() : 0;
 }
 
+// Craft in the water beyond the players' own: the presentation craft of
+// the front end's background.
+int PresentationCraft(const HyWorld& w) {
+  const int inWater = w.water ? w.water->GetNumWaterCraft() : 0;
+  return inWater > w.numberAllPlayers ? inWater - static_cast<int>(w.numberAllPlayers) : 0;
+}
+
 }  // namespace
 
 std::string WorldLoadReport(const HyWorld& w, const char* levelName) {
@@ -43,7 +50,13 @@ std::string WorldLoadReport(const HyWorld& w, const char* levelName) {
                 levelName ? levelName : "(none)", HasWater(w) ? "loaded" : "none", static_cast<int>(w.numberAllPlayers),
                 static_cast<int>(w.numberHumanPlayers), Shots(w), HasTrigger(w, kStartRegion) ? "found" : "none",
                 HasTrigger(w, kFinishRegion) ? "found" : "none");
-  return text;
+  std::string report = text;
+  if (w.numPresRiders > 0 || PresentationCraft(w) > 0) {
+    std::snprintf(text, sizeof text, "  presentation: %d riders, %d craft\n", static_cast<int>(w.numPresRiders),
+                  PresentationCraft(w));
+    report += text;
+  }
+  return report;
 }
 
 void PrintWorldLoadReport(const HyWorld& w, const char* levelName) {

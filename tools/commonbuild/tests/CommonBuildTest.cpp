@@ -82,7 +82,7 @@ TEST(CommonBuild, TheSourcesMakeTheSameBytesTwice) {
   ASSERT_TRUE(b.ok) << b.error;
   Built again;
   ASSERT_TRUE(again.ok);
-  ASSERT_EQ(b.outputs.size(), 2u + 10u);
+  ASSERT_EQ(b.outputs.size(), 2u + 2u * 10u);  // the common two, each craft's race and presentation archives
   for (size_t i = 0; i < b.outputs.size(); ++i) {
     EXPECT_EQ(b.outputs[i].name, again.outputs[i].name);
     EXPECT_TRUE(b.outputs[i].bytes == again.outputs[i].bytes) << b.outputs[i].name;
@@ -205,37 +205,47 @@ TEST(CommonBuild, ParticleArchiveHoldsTheSprayTuningEmittersAndTextures) {
   }
 }
 
+// The race's archive holds both resolutions, the front end's presentation
+// archive the high-resolution one alone; each has the hull.
 TEST(CommonBuild, EveryCraftArchiveHoldsItsModelsTextureSetsAndHull) {
   ASSERT_TRUE(Sources().ok) << Sources().error;
-  for (const CommonBuild::CraftDesc& c : Sources().desc.craft) {
-    SCOPED_TRACE(c.key);
-    const std::vector<uint8_t>* bytes = Sources().Get("TEAMS/" + c.folder + "/" + c.prefix + "CR01IN.GOB");
-    ASSERT_NE(bytes, nullptr);
-    Archive a(*bytes);
-    const Gobs::Node models = a.Node("Models"), swiz = a.Node("Swiz"), hcp = a.Node("Hcp");
-    ASSERT_TRUE(models && swiz && hcp);
-    for (const char* res : {"hiRes", "loRes"}) {
-      const Gobs::Element& m = models[res];
-      ASSERT_TRUE(m.IsValid()) << res;
-      auto* model = static_cast<KyrEngine::ZModel*>(m.data);
-      ASSERT_TRUE(model->Relocate(m.size)) << res;
-      const Gobs::Element& s = swiz[res];
-      ASSERT_TRUE(s.IsValid()) << res;
-      auto* set = static_cast<KyrEngine::SwzHeader*>(s.data);
-      ASSERT_TRUE(set->InflateAndSetAddress(0x2000, 0, s.size)) << res;
-      EXPECT_EQ(std::string(set->Texture(0)->name), c.prefix + "Cr01");
-    }
-    const Gobs::Element& h = hcp["hcp1"];
-    ASSERT_TRUE(h.IsValid());
-    char why[200] = {};
-    ASSERT_TRUE(OndelEngine::ContactPointArray::Validate(h.data, h.size, "hcp1", why, sizeof why)) << why;
-    // The hull's points lie on the model: round its deck and under it.
-    const auto* hull = static_cast<const OndelEngine::ContactPointArray*>(h.data);
-    for (uint32_t i = 0; i < hull->nCPs; ++i) {
-      const auto& p = hull->Points()[i];
-      EXPECT_LE(std::abs(p.p[0]), 0.5f * c.length + 1e-4f);
-      EXPECT_LE(std::abs(p.p[1]), 0.5f * c.beam + 1e-4f);
-      EXPECT_GE(p.p[2], 0.3f - c.depth - 1e-4f);
+  struct Kind {
+    const char* suffix;
+    std::vector<const char*> resolutions;
+  };
+  for (const Kind& kind : {Kind{"CR01IN.GOB", {"hiRes", "loRes"}}, Kind{"CR01PR.GOB", {"hiRes"}}}) {
+    for (const CommonBuild::CraftDesc& c : Sources().desc.craft) {
+      SCOPED_TRACE(c.key + " " + kind.suffix);
+      const std::vector<uint8_t>* bytes = Sources().Get("TEAMS/" + c.folder + "/" + c.prefix + kind.suffix);
+      ASSERT_NE(bytes, nullptr);
+      Archive a(*bytes);
+      const Gobs::Node models = a.Node("Models"), swiz = a.Node("Swiz"), hcp = a.Node("Hcp");
+      ASSERT_TRUE(models && swiz && hcp);
+      EXPECT_EQ(models.NumberElements(), kind.resolutions.size());
+      EXPECT_EQ(swiz.NumberElements(), kind.resolutions.size());
+      for (const char* res : kind.resolutions) {
+        const Gobs::Element& m = models[res];
+        ASSERT_TRUE(m.IsValid()) << res;
+        auto* model = static_cast<KyrEngine::ZModel*>(m.data);
+        ASSERT_TRUE(model->Relocate(m.size)) << res;
+        const Gobs::Element& s = swiz[res];
+        ASSERT_TRUE(s.IsValid()) << res;
+        auto* set = static_cast<KyrEngine::SwzHeader*>(s.data);
+        ASSERT_TRUE(set->InflateAndSetAddress(0x2000, 0, s.size)) << res;
+        EXPECT_EQ(std::string(set->Texture(0)->name), c.prefix + "Cr01");
+      }
+      const Gobs::Element& h = hcp["hcp1"];
+      ASSERT_TRUE(h.IsValid());
+      char why[200] = {};
+      ASSERT_TRUE(OndelEngine::ContactPointArray::Validate(h.data, h.size, "hcp1", why, sizeof why)) << why;
+      // The hull's points lie on the model: round its deck and under it.
+      const auto* hull = static_cast<const OndelEngine::ContactPointArray*>(h.data);
+      for (uint32_t i = 0; i < hull->nCPs; ++i) {
+        const auto& p = hull->Points()[i];
+        EXPECT_LE(std::abs(p.p[0]), 0.5f * c.length + 1e-4f);
+        EXPECT_LE(std::abs(p.p[1]), 0.5f * c.beam + 1e-4f);
+        EXPECT_GE(p.p[2], 0.3f - c.depth - 1e-4f);
+      }
     }
   }
 }
@@ -284,9 +294,10 @@ TEST(CommonBuild, BadSourcesAreRefusedWithTheirFileAndLine) {
   }
 }
 
-// The catalogue of a race of the given craft keys (riders in turn), fixed
-// up to the team archives' paths.
-std::vector<std::string> TeamPaths(const std::vector<const char*>& craft) {
+// The catalogue of a race of the given craft keys (riders in turn), or of
+// the front end's background with them as its presentation craft, fixed up
+// to the team archives' paths.
+std::vector<std::string> TeamPaths(const std::vector<const char*>& craft, bool frontEnd = false) {
   static const char* const kRiders[] = {"USA", "France", "Sweden", "Spain", "Russia", "Italy", "Brazil", "Japan"};
   KyrCore::StackHeap heap;
   heap.SetHeap(Host::Mem::MainMemory() + 0x06000000u, 0x00400000);
@@ -308,19 +319,27 @@ std::vector<std::string> TeamPaths(const std::vector<const char*>& craft) {
     players[i].craftPaintVariation = 1;
   }
   players[0].human = 1;
+  // The front end's presentation craft: the same keys.
+  HyWorldPresentationLoader::PresConfig pres{};
+  for (size_t i = 0; i < craft.size(); ++i) pres.presCraftModelName[i] = craft[i];
+  pres.numPresCraft = int(craft.size());
   AppSpecifiedData request{};
+  request.inFrontEnd = frontEnd;
+  request.presConfig = &pres;
   request.levelName = "LakeLevel";
   request.difficulty = "Easy";
   request.raceType = cRaceTypeCombo;
   request.gameMode = cModeSingle;
   request.playerDefs = players;
-  request.numberPlayerDefs = int(craft.size());
+  request.numberPlayerDefs = frontEnd ? 0 : int(craft.size());
   WorldDataDefinition wdd;
   EXPECT_TRUE(BuildWorldLoadCatalogue(wdd, &request, config, "Easy", alloc));
   std::vector<std::string> paths;
   using WDC = WorldDataCategory;
-  for (WDC::CatTypeId t : {WDC::cInGameRiderData, WDC::cRiderSwizData, WDC::cInGameCraftData, WDC::cCraftContactData,
-                           WDC::cCraftSwizData}) {
+  const std::vector<WDC::CatTypeId> race = {WDC::cInGameRiderData, WDC::cRiderSwizData, WDC::cInGameCraftData,
+                                            WDC::cCraftContactData, WDC::cCraftSwizData};
+  const std::vector<WDC::CatTypeId> presentation = {WDC::cPresCraftData, WDC::cCraftContactData, WDC::cCraftSwizData};
+  for (WDC::CatTypeId t : frontEnd ? presentation : race) {
     const WDC* c = wdd.GetWDCbyType(t);
     EXPECT_EQ(c->numCatItems, int(craft.size())) << t;
     for (int i = 0; i < c->numCatItems; ++i) paths.push_back(std::string(c->item[i].catGobFileName) + ".GOB");
@@ -342,8 +361,9 @@ TEST(CommonBuild, EveryCraftKeysTeamItemsAreOnTheSampleDisc) {
   for (size_t first = 0; first < keys.size(); first += cMaxPlayerDefs) {
     const std::vector<const char*> some(keys.begin() + long(first),
                                         keys.begin() + long(std::min(keys.size(), first + cMaxPlayerDefs)));
-    for (const std::string& path : TeamPaths(some))
-      EXPECT_TRUE(disc.count(Host::Disc::CanonicalName("RIPTYD" + path))) << path;
+    for (const bool frontEnd : {false, true})
+      for (const std::string& path : TeamPaths(some, frontEnd))
+        EXPECT_TRUE(disc.count(Host::Disc::CanonicalName("RIPTYD" + path))) << path;
   }
 }
 

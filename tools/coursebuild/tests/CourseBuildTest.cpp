@@ -205,6 +205,15 @@ TEST(CourseParse, RefusesBadDescriptionsNamingFileAndLine) {
       {"!name A\nbounds 0 0 10 10\n", "small.course: no water"},
       {"!name A\nbounds 0 0 10 10\nwater 0 0 0 10 10 5\ncentre 1 1\ncentre 2 2\n",
        "small.course: fewer than three centre points"},
+      // A front-end level has no race types and none of the race's shots,
+      // wherever "frontend" stands.
+      {"frontend x", "small.course:3: frontend takes nothing"},
+      {"frontend\nfrontend", "small.course:4: a second frontend"},
+      {"frontend", "small.course:27: a front-end level has no race types"},  // kSmall's "mode time"
+      {"!name A\nbounds 0 0 99 99\nwater 0 0 0 99 99 10\ncentre 9 9\ncentre 50 9\ncentre 50 50\n"
+       "camera MasterShot\nkey 0 1 1 1 2 2 2\nkey 1 1 1 1 2 2 2\ncamera FlyThru\nkey 0 1 1 1 2 2 2\n"
+       "key 1 1 1 1 2 2 2\nfrontend\n",
+       "small.course:10: a front-end level's shots are"},
   };
   const std::string small = kSmall;
   const size_t afterLine2 = small.find('\n', small.find('\n') + 1) + 1;
@@ -738,6 +747,111 @@ TEST(CourseBuildCommand, LakeTwiceGivesTheSameFilesAndAPlanOfWaterAndShore) {
   EXPECT_GT(channel[2], channel[0] + 50) << "the channel is water";
   EXPECT_GT(island[1], island[2]) << "the island is grass";
   EXPECT_EQ(start, (std::array<int, 3>{0, 200, 0})) << "the start gate";
+}
+
+// A front-end level: its one water (with the easy swell) in the level's own
+// archive, the water's texture in the level's texture list, no race-type or
+// difficulty archives, and keys for the two archives alone.
+TEST(CourseBuild, FrontEndLevelKeepsItsWaterInTheLevelsArchive) {
+  OpenedArchives o(
+      "name HARBOUR\nlevel FrontEndLevel\nfrontend\nbounds 0 0 128 128\nwater 0 0 0 128 128 32\n"
+      "centre 32 32\ncentre 96 32\ncentre 64 96\nbuoy 64 50 1\ntexture water sea\ntexture shore grass\n"
+      "swell easy 20 1\nswell hard 100 5\ncamera MasterShot\nkey 0 10 10 5 64 64 0\nkey 2 12 10 5 64 64 0\n");
+  std::vector<std::string> names, files;
+  for (const auto& a : o.archives) names.push_back(a.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"HARBOUR.GOB", "HARBOURP.GOB"}));
+  for (const auto& f : o.files)
+    if (f.name.size() > 4 && (f.name.substr(f.name.size() - 4) == ".H2O" || f.name.substr(f.name.size() - 4) == ".AOS"))
+      files.push_back(f.name);
+  EXPECT_EQ(files, (std::vector<std::string>{"HARBOUR.H2O", "HARBOUR.AOS"}));
+  std::vector<std::pair<std::string, std::string>> keys = {{"gob", "HARBOUR"}, {"pgob", "HARBOURP"}};
+  EXPECT_EQ(CourseBuild::ArchiveKeys(ParseOk("name HARBOUR\nfrontend\nbounds 0 0 128 128\nwater 0 0 0 128 128 32\n"
+                                             "centre 32 32\ncentre 96 32\ncentre 64 96\n")),
+            keys);
+
+  const Gobs::Node water = o.Root("HARBOUR.GOB")["Water"].AsNode();
+  ASSERT_TRUE(water);
+  ASSERT_EQ(water.NumberElements(), 1u);
+  const std::vector<uint8_t>& file = o.File("HARBOUR.H2O");
+  ASSERT_EQ(water[0].size, file.size());
+  EXPECT_EQ(std::memcmp(water[0].data, file.data(), file.size()), 0);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(water[0].data) % 64, 0u);
+  const OndelEngine::WaterSurfacePatch* p = FirstPatch(water[0]);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->pw_amplitude[1][1], 20);
+  EXPECT_EQ(p->pw_speed >> 5, 1);
+  const Gobs::Node ktis = o.Root("HARBOURP.GOB")["Ktis"].AsNode();
+  ASSERT_TRUE(ktis);
+  ASSERT_EQ(ktis.NumberElements(), 1u);
+  EXPECT_EQ(TextureNames(ktis[0]), (std::vector<std::string>{"grass", "sea"}));
+  const Gobs::Node cameras = o.Root("HARBOUR.GOB")["Cameras"].AsNode();
+  ASSERT_TRUE(cameras);
+  EXPECT_TRUE(cameras["MasterShot"].AsNode());
+}
+
+// The front end's harbour as the front end places its presentation (the
+// positions HyApp::FeBackgroundLoad gives): every rider stands on the dry
+// quay (or a crate on it, 0.8 m at most), every craft floats over deep water
+// inside the water's extent, and every shot stays above the ground and the
+// water; each rider's close-up keeps that rider in the middle of the view.
+TEST(CourseFrontEnd, QuayCarriesTheRidersAndTheBasinTheCraft) {
+  std::string text;
+  {
+    std::ifstream in(TestPaths::SourceDir() / "assets/courses/frontend.course");
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  CourseDesc d;
+  std::string error;
+  ASSERT_TRUE(CourseBuild::Parse(text, "frontend.course", &d, &error)) << error;
+  EXPECT_TRUE(d.frontEnd);
+  EXPECT_EQ(d.level, "FrontEndLevel");
+  EXPECT_EQ(d.name, "FE");
+  const CourseBuild::HeightField ground = CourseBuild::MakeHeightField(d);
+  const KyrMath::Vector3 riders[8] = {{-59.529f, -38.935f, -1.488f}, {-53.118f, -31.448f, -1.688f},
+                                      {-44.568f, -22.903f, -1.688f}, {-32.324f, -18.743f, -1.123f},
+                                      {-22.45f, -19.346f, -1.688f},  {-14.062f, -19.043f, -1.688f},
+                                      {-7.366f, -21.777f, -1.688f},  {-1.108f, -17.615f, -0.89f}};
+  for (int r = 0; r < 8; ++r) {
+    SCOPED_TRACE("rider " + std::to_string(r + 1));
+    const float z = ground.Height(riders[r].x, riders[r].y);
+    EXPECT_GT(z, d.waterZ + 1.0f) << "dry";
+    EXPECT_LE(z, riders[r].z + 0.05f) << "not buried";
+    EXPECT_GE(z, riders[r].z - 0.85f) << "not floating";
+  }
+  for (int c = 0; c < 3; ++c) {
+    const KyrMath::Vector3 craft(10.912f, -1.12f + 8.42f * float(c), -2.923f);
+    SCOPED_TRACE("craft " + std::to_string(c));
+    EXPECT_LT(ground.Height(craft.x, craft.y), d.waterZ - 2.0f);
+    EXPECT_NEAR(craft.z, d.waterZ, 0.5f);
+    EXPECT_TRUE(craft.x > d.wx0 && craft.x < d.wx1 && craft.y > d.wy0 && craft.y < d.wy1);
+  }
+  std::vector<CourseBuild::Output> files;
+  ASSERT_TRUE(CourseBuild::Build(d, &files, &error)) << error;
+  const float halfView = 36.0f * 3.14159265f / 180.0f;
+  std::vector<std::string> shots = {"MasterShot", "Generic"};
+  for (int r = 1; r <= 8; ++r) shots.push_back("Char" + std::to_string(r) + "Zoom");
+  for (size_t s = 0; s < shots.size(); ++s) {
+    const std::string name = "FE_" + shots[s] + "_0.INL";
+    SCOPED_TRACE(name);
+    const CourseBuild::Output* out = nullptr;
+    for (const auto& o : files)
+      if (o.name == name) out = &o;
+    ASSERT_NE(out, nullptr);
+    std::vector<uint8_t> bytes = out->bytes;
+    const auto* path = reinterpret_cast<const KyrEngine::SRT_LinearAnimation*>(bytes.data());
+    for (int f = 0; f < path->nFrames; ++f) {
+      KyrMath::Matrix43 m;
+      path->GetWorldMatrixAtTime(float(f) * path->frameDuration, m);
+      const KyrMath::Vector3 p(m.m[3][0], m.m[3][1], m.m[3][2]);
+      EXPECT_GT(p.z, std::max(d.waterZ, ground.Height(p.x, p.y)) + 1.0f) << "frame " << f;
+      if (s < 2) continue;
+      const KyrMath::Vector3 chest = riders[s - 2] + KyrMath::Vector3(0, 0, 1.2f);
+      KyrMath::Vector3 to = chest - p;
+      to = to * (1.0f / std::sqrt(to.x * to.x + to.y * to.y + to.z * to.z));
+      const float along = -(to.x * m.m[2][0] + to.y * m.m[2][1] + to.z * m.m[2][2]);
+      EXPECT_GT(along, std::cos(halfView / 2)) << "frame " << f << ": the rider is off the middle of the view";
+    }
+  }
 }
 
 // The lake's shots, flown frame by frame as the presentation plays them:

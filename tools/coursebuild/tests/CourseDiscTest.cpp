@@ -1,7 +1,8 @@
 // The courses on the sample disc as the world loader finds them: the
 // configuration archive's keys, turned into paths by the catalogue's own
-// level fix-up for every race type and difficulty, name archives the disc
-// holds, and each level item's node is where the gob loader looks.
+// level fix-up for every race type and difficulty (and for the front end's
+// background), name archives the disc holds, and each level item's node is
+// where the gob loader looks.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -38,13 +39,14 @@ TEST(CourseOnDisc, EveryLevelItemFindsItsArchiveAndNode) {
   std::string error;
   ASSERT_TRUE(Mkdisc::CourseFiles((TestPaths::SourceDir() / "assets/courses").string(), &files, &levels, &error))
       << error;
-  ASSERT_EQ(levels.size(), 1u);
-  EXPECT_EQ(levels[0].level, "LakeLevel");
+  ASSERT_EQ(levels.size(), 2u);
+  EXPECT_EQ(levels[0].level, "FrontEndLevel");
+  EXPECT_EQ(levels[1].level, "LakeLevel");
   // The disc's files by the name the disc layer looks them up by.
   Host::Mem::Init();
   std::map<std::string, const Mkdisc::DiscFile*> disc;
   for (const Mkdisc::DiscFile& f : files) disc[Host::Disc::CanonicalName(f.path)] = &f;
-  EXPECT_EQ(disc.size(), 8u);
+  EXPECT_EQ(disc.size(), 10u);
 
   const std::vector<uint8_t> config = Mkdisc::ConfigArchive(levels);
   uint8_t* at = Host::Mem::MainMemory() + 0x06800000u;
@@ -60,19 +62,34 @@ TEST(CourseOnDisc, EveryLevelItemFindsItsArchiveAndNode) {
     at += (f->bytes.size() + 0xFFFF) & ~size_t{0xFFFF};
   }
 
-  std::set<std::string> used;
+  // Every race type and difficulty at the lake, and the front end's
+  // background as the front end asks for it.
+  struct Load {
+    const char* level;
+    RaceTypeID race;
+    const char* difficulty;
+    bool frontEnd;
+  };
+  std::vector<Load> loads;
   for (const RaceTypeID race : {cRaceTypeCombo, cRaceTypeTrick, cRaceTypeTime})
-    for (const char* difficulty : {"Easy", "Medium", "Difficult"}) {
-      SCOPED_TRACE(std::to_string(int(race)) + " " + difficulty);
+    for (const char* difficulty : {"Easy", "Medium", "Difficult"}) loads.push_back({"LakeLevel", race, difficulty, false});
+  loads.push_back({"FrontEndLevel", cRaceTypeCombo, "", true});
+  std::set<std::string> used;
+  for (const Load& load : loads) {
+    {
+      const RaceTypeID race = load.race;
+      const char* difficulty = load.difficulty;
+      SCOPED_TRACE(std::string(load.level) + " " + std::to_string(int(race)) + " " + difficulty);
       KyrCore::StackHeap heap;
       heap.SetHeap(Host::Mem::MainMemory() + 0x06000000u, 0x00400000);
       KyrCore::ZStackAllocator alloc;
       alloc.Init(&heap);
       AppSpecifiedData request{};
-      request.levelName = "LakeLevel";
+      request.levelName = load.level;
       request.difficulty = difficulty;
       request.raceType = race;
       request.gameMode = cModeSingle;
+      request.inFrontEnd = load.frontEnd;
       WorldDataDefinition wdd;
       ASSERT_TRUE(BuildWorldLoadCatalogue(wdd, &request, configGob, difficulty, alloc));
       std::vector<std::string> missing;
@@ -96,6 +113,7 @@ TEST(CourseOnDisc, EveryLevelItemFindsItsArchiveAndNode) {
       }
       EXPECT_EQ(missing, std::vector<std::string>{});
     }
+  }
   // Every archive is asked for by some load.
   EXPECT_EQ(used.size(), disc.size());
 }
