@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,9 +21,14 @@
 #include "common/KyrGame/ZGameTimeManager.h"
 #include "crgwriter/CrgWriter.h"
 #include "game/race/RaceApp.h"
+#include "common/Ondel/OndelVU0/OndelVU0_MicroCode.h"
+#include "common/Ondel/OndelVU0/VU0_MPG_Manager.h"
 #include "game/world/AnimatedObjects.h"
+#include "game/world/HyWorld.h"
 #include "kmic/KmiCompiler.h"
+#include "platform/dma/Dma.h"
 #include "platform/mem/Memory.h"
+#include "platform/vu/Vu.h"
 
 namespace ObjectsTest {
 
@@ -59,12 +66,12 @@ struct Objects : ::testing::Test {
   }
 
   // A linear animation of `frames` keys at 30 a second moving one metre
-  // along x per key (a run of frames / 30 seconds).
-  KyrEngine::SRT_LinearAnimation* Anim(int frames, bool looped) {
+  // along x per key from x0 (a run of frames / 30 seconds).
+  KyrEngine::SRT_LinearAnimation* Anim(int frames, bool looped, float x0 = 0.0f) {
     AnimTool::LinearTrack t;
     t.looped = looped;
     t.keys.resize(size_t(frames));
-    for (int k = 0; k < frames; ++k) t.keys[size_t(k)].T = Vector3(float(k), 0.0f, 0.0f);
+    for (int k = 0; k < frames; ++k) t.keys[size_t(k)].T = Vector3(x0 + float(k), 0.0f, 0.0f);
     std::vector<uint8_t> out;
     std::string error;
     EXPECT_TRUE(AnimTool::WriteLinearAnimation(t, &out, &error)) << error;
@@ -80,6 +87,25 @@ struct Objects : ::testing::Test {
     return Copy<KyrEngine::ZModel>(image);
   }
 
+  // A region file of unit cubes at the origin made by the region writer,
+  // loaded: solids and triggers in file order.
+  CollisionRegionList Regions(const char* name, const std::vector<RegionSpec>& regions) {
+    CrgWriter::CrgDesc d;
+    for (const RegionSpec& s : regions) {
+      CrgWriter::RegionDesc r;
+      r.params = CrgWriter::Params(kCollisionCube, s.objectType, CrgWriter::BoxFrame(Box3({0, 0, 0}, {1, 1, 1})), 0.5f,
+                                   0.3f);
+      r.params.misc = s.misc;
+      d.regions.push_back(r);
+    }
+    std::vector<uint8_t> image;
+    std::string error;
+    EXPECT_TRUE(CrgWriter::Write(d, &image, &error)) << error;
+    CollisionRegionList list;
+    EXPECT_TRUE(CollisionRegionFile::Load(Copy<uint8_t>(image), image.size(), name, &alloc, list));
+    return list;
+  }
+
   // Adds an object as the world does: its region file made by the region
   // writer and loaded, its solids and triggers appended to the dynamic
   // tables and their first indices given to the object. Returns its index.
@@ -91,19 +117,7 @@ struct Objects : ::testing::Test {
     ao.kmi = model ? model : (model = Model());
     ao.srt = srt;
     if (!regions.empty()) {
-      CrgWriter::CrgDesc d;
-      for (const RegionSpec& s : regions) {
-        CrgWriter::RegionDesc r;
-        r.params = CrgWriter::Params(kCollisionCube, s.objectType, CrgWriter::BoxFrame(Box3({0, 0, 0}, {1, 1, 1})),
-                                     0.5f, 0.3f);
-        r.params.misc = s.misc;
-        d.regions.push_back(r);
-      }
-      std::vector<uint8_t> image;
-      std::string error;
-      EXPECT_TRUE(CrgWriter::Write(d, &image, &error)) << error;
-      CollisionRegionList list;
-      EXPECT_TRUE(CollisionRegionFile::Load(Copy<uint8_t>(image), image.size(), name, &alloc, list));
+      const CollisionRegionList list = Regions(name, regions);
       ao.nCrgs = list.nSolids;
       ao.nTCrgs = list.nTriggers;
       ao.worldDCrgIndex = list.nSolids ? nSolids : -1;
@@ -376,6 +390,47 @@ TEST_F(Objects, ObjectsPastTwoHundredFiftyAreIgnoredAndSoNeverAGroupOrMemberPast
     EXPECT_TRUE(objs->IsAnimating(249));
     EXPECT_NEAR(X(249), 2.0f, 1e-3f);
   }
+}
+
+TEST_F(Objects, TheWorldsResetPutsEveryObjectsRegionsAtItsResetPose) {
+  Host::Dma::ResetAll();
+  Host::Vu::ClearPrograms();
+  OndelEngine::RegisterOndelVu0MicroCode();
+  KyrEngine::VU0_MPG_Manager::ForceInvalidate();
+  auto world = std::make_unique<HyWorld>();
+  world->InitWorld(nullptr, nullptr, &alloc, nullptr, nullptr);
+
+  // A gate waiting at x = 100, a windmill that plays (one step at the reset).
+  const struct {
+    const char *name, *group;
+    float x0;
+    std::vector<RegionSpec> regions;
+    float x;  // where its regions are after the reset
+  } rows[] = {{"Gate", "StartGate", 100.0f, {{0, 0.0f}, {8, 0.0f}}, 100.0f},
+              {"Windmill", "none", 50.0f, {{0, 0.0f}, {8, 0.0f}}, 51.0f}};
+  for (const auto& r : rows) {
+    AnimatedObjects::AnimatedObject ao;
+    std::strcpy(ao.animName, r.name);
+    std::strcpy(ao.animGroup, r.group);
+    ao.srt = Anim(30, true, r.x0);
+    CollisionRegionList list = Regions(r.name, r.regions);
+    ao.nCrgs = list.nSolids;
+    ao.nTCrgs = list.nTriggers;
+    AnimatedObjects::AnimatedObject* one[] = {&ao};
+    ASSERT_EQ(world->AddAnimatedObject(one, 1), 1);
+    world->AddDynamicCollisionRegions(list.solids, list.nSolids);
+    world->AddDynamicTriggerRegions(list.triggers, list.nTriggers);
+  }
+  AnimatedObjects& wobjs = *world->GetAnimatedObjects();
+  wobjs.PostInit();
+  world->ResetAnimatedObjects();
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(rows[i].name);
+    EXPECT_NEAR(world->dynamicCollisionRegions[i]->boundingBox.mn.x, rows[i].x, 0.02f);
+    EXPECT_NEAR(world->dynamicTriggerRegions[i]->boundingBox.mn.x, rows[i].x, 0.02f);
+  }
+  EXPECT_FALSE(wobjs.IsAnimating(0));
+  EXPECT_TRUE(wobjs.IsAnimating(1));
 }
 
 }  // namespace ObjectsTest
