@@ -625,8 +625,19 @@ void HyWorld::ResetAllPlayersAndCraft() {}
 void HyWorld::ResetWayPoints() {}
 void HyWorld::ResetReplay(HyGame::CraftController::StreamingMode) {}
 void HyWorld::ResetFeedback() {}
-void HyWorld::ResetAnimatedObjects() {}
 void HyWorld::DrawKmi(HyGobs::Kmi*, const KyrMath::Matrix44&) {}
+
+// Every object to its start state, then one step each and its regions put
+// at that pose whatever its flags.
+void HyWorld::ResetAnimatedObjects() {
+  if (!animObjs) return;
+  animObjs->Reset(dynamicTriggerRegions, numberDynamicTriggerRegions);
+  for (int i = 0; i < animObjs->numAnimObjs; ++i) {
+    animObjs->Process(i);
+    animObjs->MoveRegions(i, dynamicCollisionRegions, numberDynamicCollisionRegions, dynamicTriggerRegions,
+                          numberDynamicTriggerRegions, true);
+  }
+}
 
 void* LoadFile(KyrCore::ZAllocator* allocator, const char* path) {
   if (!allocator || !path) return nullptr;
