@@ -7,9 +7,16 @@
 // the world starts the level emitters and copies the craft templates for
 // every craft.
 //
-// What it owns: its particle groups, taken 16-byte aligned from the
-// allocator given to the constructor (never freed singly). A group that the
-// allocator cannot give is left out.
+// What it owns: its particle groups and its start-position and
+// start-velocity domains, taken 16-byte aligned from the allocator given to
+// the constructor or to InitEmitters (never freed singly). The parameter
+// records stay the archive's.
+//
+// How it fails: a group, emitter or domain the allocator cannot give is
+// left out with an error line. Records that break their limits are cut
+// with a "!! warning: " line: records beyond the output list are skipped,
+// sub-emitters beyond the groups created are skipped, and a count-based
+// rate whose fade lasts less than a tick divides by one.
 #pragma once
 
 #include <cstdint>
@@ -39,9 +46,12 @@ class ParticleEmitter : public KyrEngine::ZParticleEmitter {
   void Start(int startTime, int iFrame) override;
   using KyrEngine::ZParticleEmitter::Start;
 
-  // One emitter for each record whose numberEmitters is not 0, stored in
-  // record order; answers how many (built with the level particle
-  // handler).
+  // One emitter for each record whose numberEmitters is above 0, stored in
+  // record order; answers how many. At most maxParticleEmitters are built
+  // (the level list holds 250, a craft item one). useParticleRate takes
+  // each group's rate from its record (tenths of a particle a tick);
+  // otherwise a group emits numParticles over the ticks its fade lasts
+  // (the record's rate still when numParticles is 1).
   static int InitEmitters(HyGobs::ParticleEmitterParams** params, int numberEmitterParams,
                           KyrCore::ZAllocator* allocator, KyrEngine::TextureManager* txMan,
                           ParticleEmitter** particleEmitters, int maxParticleEmitters, bool useParticleRate);

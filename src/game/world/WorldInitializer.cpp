@@ -20,6 +20,7 @@
 #include "game/race/RiderAnimDB.h"
 #include "game/world/HyGobs.h"
 #include "game/world/HyWorld.h"
+#include "game/world/ParticleEmitter.h"
 #include "platform/mem/Memory.h"
 #include "platform/mem/Ptr32.h"
 
@@ -174,18 +175,46 @@ bool AddModel(WorldInitializer& wi, void* item, bool sky) {
   return (sky ? wi.world->AddSkyKmis(&rec, 1) : wi.world->AddKmis(&rec, 1)) == 1;
 }
 
-// Checks and inflates a parameter array of `bytes` bytes. The particle
-// system's emitters are not built yet: the checked, inflated arrays stay
-// the items' data, kept for the world.
+// Checks and inflates a parameter array of `bytes` bytes and builds its
+// emitters from the world allocator: a level array's go to the world's
+// list; a craft array's one emitter fills the first empty craft slot of
+// jet, side spray and turbo spray. False when the array is damaged.
 bool AddParticles(WorldInitializer& wi, void* item, uint32_t bytes, bool craft) {
   auto* arr = static_cast<HyGobs::ParticleEmitterParamsArray*>(item);
-  if (!arr) return false;
+  if (!arr || !wi.world) return false;
   if (!Aligned4(arr) || !arr->Inflate(bytes, wi.txMan)) {
     zprintf("<< err: %s particle emitter array of %u bytes is damaged and left out\n", craft ? "a craft" : "a level",
             bytes);
     return false;
   }
-  zprintf("    %d %s particle emitter records kept for the world\n", arr->number, craft ? "craft" : "level");
+  // The records' addresses as the builder takes them (Inflate kept the
+  // count within the table).
+  HyGobs::ParticleEmitterParams* params[HyGobs::ParticleEmitterParamsArray::kMaxParams];
+  for (int i = 0; i < arr->number; ++i) params[i] = arr->params[i].get();
+  if (!craft) {
+    ParticleEmitter* list[cMaxNumberParticleEmitters];
+    const int n = ParticleEmitter::InitEmitters(params, arr->number, &wi.worldAlloc, wi.txMan, list,
+                                                cMaxNumberParticleEmitters, true);
+    wi.world->AddParticleEmitters(list, n);
+    zprintf("    %d level particle emitters built\n", n);
+    return true;
+  }
+  HyWorld& w = *wi.world;
+  if (w.GetCraftJetPEmitter() && w.GetCraftSprayPEmitter() && w.GetCraftTurboPEmitter()) {
+    zprintf("JetSpray, SideSpray and TurboSpray Particle Emitters already added\n");
+    return true;
+  }
+  ParticleEmitter* one[1] = {nullptr};
+  const int n = ParticleEmitter::InitEmitters(params, arr->number, &wi.worldAlloc, wi.txMan, one, 1, false);
+  if (n > 0) {
+    if (!w.GetCraftJetPEmitter())
+      w.AddCraftJetPEmitter(one[0]);
+    else if (!w.GetCraftSprayPEmitter())
+      w.AddCraftSprayPEmitter(one[0]);
+    else
+      w.AddCraftTurboPEmitter(one[0]);
+  }
+  zprintf("%d JetSpray, SideSpray and TurboSpray Particle Emitters added.\n", n);
   return true;
 }
 
@@ -443,14 +472,7 @@ bool WorldInitializer::AddItemToWorld(WorldDataCategory& wc, int iItem, WorldDat
       return H::AddModel(*this, it.data, false);  // level models go to the level model table
     case WDC::cParticleData:
     case WDC::cCraftParticleData:
-      // Until their emitters are built here, the arrays are kept: one read
-      // from a purgeable archive is first copied into the world allocator.
-      if (it.purgable && !it.duplicate) {
-        void* copy = worldAlloc.zmallocAligned(it.fileSize, 4);
-        std::memcpy(copy, it.data, it.fileSize);
-        it.data = copy;
-        it.duplicate = 1;
-      }
+      // The emitters copy what they need: the array may stay purgeable.
       return H::AddParticles(*this, it.data, it.fileSize, wc.catType == WDC::cCraftParticleData);
     case WDC::cKtiData:
       AddKtiToWorld(it.data);

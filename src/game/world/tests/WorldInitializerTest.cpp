@@ -294,7 +294,7 @@ TEST_F(Initializer, WaterLastInARaceAndInTableOrderInTheFrontEnd) {
     Report rep;
     ASSERT_TRUE(wi.InitWorldData(world.get(), wd, false));
     const size_t waterAt = rep.Text().find("Loaded 4 patches");
-    const size_t particlesAt = rep.Text().find("level particle emitter records kept");
+    const size_t particlesAt = rep.Text().find("level particle emitters built");
     ASSERT_NE(waterAt, std::string::npos) << rep.Text();
     ASSERT_NE(particlesAt, std::string::npos) << rep.Text();
     EXPECT_EQ(waterAt < particlesAt, frontEnd) << rep.Text();
