@@ -10,6 +10,7 @@
 #include "common/KyrEngine/PacketTemplates.h"
 #include "common/KyrEngine/PrimitivePackets.h"
 #include "common/KyrEngine/RenderContext.h"
+#include "common/KyrEngine/Texture/TextureManager.h"
 #include "game/world/AnimatedSprites.h"
 #include "game/world/tests/WorldTestKit.h"
 #include "platform/mem/Memory.h"
@@ -183,6 +184,23 @@ TEST(AnimatedSpriteFacing, ModelMatrixRows) {
   }
 }
 
+// The kinds of the DMA tags from `at` until `end` (C: CNT, R: REF, N: NEXT),
+// with the addresses the REFs name.
+std::string WalkChain(uint32_t at, uint32_t end, std::vector<uint32_t>* refs) {
+  std::string kinds;
+  for (int guard = 0; guard < 16 && at != end; ++guard) {
+    KyrEngine::KyrDmaTag tag;
+    std::memcpy(&tag, Host::Mem::FromAddr(at), sizeof tag);
+    switch (tag.ID) {
+      case KyrEngine::cTagCNT: kinds += "C"; at += 16 + 16 * tag.QWC; break;
+      case KyrEngine::cTagREF: kinds += "R"; refs->push_back(tag.ADDR); at += 16; break;
+      case KyrEngine::cTagNEXT: kinds += "N"; at = tag.ADDR; break;
+      default: return kinds + "?";
+    }
+  }
+  return kinds;
+}
+
 // Drawing into a display list and an order table in main memory.
 struct SpriteDrawFixture : SpriteFixture {
   std::unique_ptr<KyrEngine::RenderContext> rc = std::make_unique<KyrEngine::RenderContext>();
@@ -216,7 +234,15 @@ TEST_F(SpriteDrawFixture, AtMost400VisibleSpritesAreDrawn) {
   std::vector<AnimatedSpriteManager::AnimatedSpriteEntry> entries(mgr.spriteTable, mgr.spriteTable + 400);
   entries.push_back(entries.back());
   const Vector3 camera(0, 0, 0);
+  // The shared contexts (three references and the scale/offset upload) go
+  // in once per call, whatever the count.
+  KyrEngine::VifDmaConstructor* list = rc->GetConstructionVDC();
+  uint8_t* start = list->dmaTop;
+  EXPECT_EQ(mgr.Display(Clip(), camera, rc.get(), &data, nullptr, entries.data(), 0, nullptr), 0);
+  EXPECT_EQ(list->dmaTop - start, 3 * 16 + 64);
+  start = list->dmaTop;
   EXPECT_EQ(mgr.Display(Clip(), camera, rc.get(), &data, nullptr, entries.data(), 401, nullptr), 400);
+  EXPECT_EQ(list->dmaTop - start, 3 * 16 + 64 + 400 * (80 + 16)) << "model matrix and strip reference each";
   EXPECT_EQ(mgr.Display(Clip(), camera, rc.get(), &data, nullptr, entries.data(), 400, nullptr), 400);
   // Outside the cube: nothing.
   entries[0].center = Vector3(65, 0, 0);
@@ -246,24 +272,10 @@ TEST_F(SpriteDrawFixture, DynamicSpriteIsChainedAtTheHeadOfItsBucket) {
 
   // Walk the chain: model matrix, scale and offset, the strip, identity,
   // then on to where the bucket pointed before.
-  std::string kinds;
-  const KyrEngine::Z3DGT* strip = nullptr;
-  uint32_t at = ot.tags[7].ADDR;
-  for (int guard = 0; guard < 10 && at != before; ++guard) {
-    KyrEngine::KyrDmaTag tag;
-    std::memcpy(&tag, Host::Mem::FromAddr(at), sizeof tag);
-    switch (tag.ID) {
-      case KyrEngine::cTagCNT: kinds += "C"; at += 16 + 16 * tag.QWC; break;
-      case KyrEngine::cTagREF:
-        kinds += "R";
-        strip = Host::Mem::FromAddr<KyrEngine::Z3DGT>(tag.ADDR);
-        at += 16;
-        break;
-      case KyrEngine::cTagNEXT: kinds += "N"; at = tag.ADDR; break;
-      default: kinds += "?"; at = before; break;
-    }
-  }
-  EXPECT_EQ(kinds, "CCNRCN");
+  std::vector<uint32_t> refs;
+  EXPECT_EQ(WalkChain(ot.tags[7].ADDR, before, &refs), "CCNRCN");
+  ASSERT_EQ(refs.size(), 1u);
+  const KyrEngine::Z3DGT* strip = Host::Mem::FromAddr<KyrEngine::Z3DGT>(refs[0]);
   ASSERT_NE(strip, nullptr);
   auto* s = const_cast<KyrEngine::Z3DGT*>(strip);
   EXPECT_EQ(s->N(), 4u);
@@ -280,6 +292,29 @@ TEST_F(SpriteDrawFixture, DynamicSpriteIsChainedAtTheHeadOfItsBucket) {
   EXPECT_EQ(s->UV()[0].x, u0);
   EXPECT_EQ(s->UV()[0].y, v0);
   EXPECT_EQ(s->UV()[3].x, int16_t(1.75f * 4096));
+}
+
+TEST_F(SpriteDrawFixture, KValueAndTextureContextOfTheFrameTexture) {
+  KyrEngine::TextureManager txMan(4, 0, &alloc, 0);
+  KyrEngine::TextureManager::TextureEntry* tex = txMan.AddTextureEntry("ripple", "level");
+  ASSERT_NE(tex, nullptr);
+  tex->tw = tex->th = 6;  // 64 x 64 texels over a 2 x 2 square: 32 texels a unit
+  HyGobs::AnimatedSpriteParams* r[2] = {Rec(Vector3(0, 0, 10), Info::cDynamicSort), Rec(Vector3(0, 0, 10), 0)};
+  r[0]->frameTextures[0].textureEntryIndex = 0;  // r[1]'s texture is missing
+  ASSERT_EQ(mgr.AddSprites(r, 2, &alloc), 2);
+  mgr.CalculateKValues(&txMan);
+  EXPECT_FLOAT_EQ(mgr.dynamicSpriteTable[0].sprite->kValue, 5.0f);
+  EXPECT_EQ(mgr.spriteTable[0].sprite->kValue, 0.0f);
+
+  const uint32_t before = ot.tags[10].ADDR;
+  ASSERT_EQ(mgr.Display(Clip(), Vector3(0, 5, 10), rc.get(), &data, &txMan, mgr.dynamicSpriteTable, 1, &ot), 1);
+  std::vector<uint32_t> refs;
+  EXPECT_EQ(WalkChain(ot.tags[10].ADDR, before, &refs), "RCCNRCN");
+  ASSERT_EQ(refs.size(), 2u);
+  const auto* tc = Host::Mem::FromAddr<KyrEngine::TextureContext>(refs[0]);
+  EXPECT_EQ(uint32_t(tc->tex11.K), 0xFC0u);  // (5 - 9) x 16 in twelve bits
+  EXPECT_EQ(tc->clamp1.WMS, 0u);
+  EXPECT_EQ(tc->clamp1.WMT, 0u);
 }
 
 }  // namespace
