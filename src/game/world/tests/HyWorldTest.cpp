@@ -218,7 +218,9 @@ TEST_F(WorldRig, EveryTableRefusesItsSurplusWithAWarning) {
   auto kmi = Fakes<HyGobs::Kmi>(300);
   auto arrays = Fakes<KmimArr>(30);
   auto grids = Fakes<const AACollisionGridSet>(20);
-  auto sprites = Fakes<HyGobs::AnimatedSpriteParams>(450);
+  std::vector<HyGobs::AnimatedSpriteParams> spriteRecords(450);  // the manager copies each record
+  std::vector<HyGobs::AnimatedSpriteParams*> sprites;
+  for (auto& r : spriteRecords) sprites.push_back(&r);
   const Case cases[] = {
       {"scenes", 256, [&](int f, int n) { return w.AddKsi(&ksi[f], n); }, [&] { return w.numberKsi; }},
       {"transparent scenes", 256, [&](int f, int n) { return w.AddTransparentKsi(&ksi[f], n); },
