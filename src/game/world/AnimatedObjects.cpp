@@ -70,3 +70,25 @@ void AnimatedObjects::PostInit() {
 }
 
 void AnimatedObjects::StartAnimatingGroup(const char*) {}
+
+int AnimatedObjects::GetAnimIndexWithWorldDTriggerIndex(int worldDTCRGIndex) const {
+  for (int i = 0; i < numAnimObjs; ++i) {
+    const AnimatedObject& o = animObj[i];
+    if (o.worldDTCrgIndex >= 0 && worldDTCRGIndex >= o.worldDTCrgIndex &&
+        worldDTCRGIndex < o.worldDTCrgIndex + o.nTCrgs)
+      return i;
+  }
+  return -1;
+}
+
+void AnimatedObjects::ProcessTriggerCrossed(int triggerIndex) {
+  const int owner = GetAnimIndexWithWorldDTriggerIndex(triggerIndex);
+  if (owner < 0) return;
+  if (animObj[owner].triggerable) animObj[owner].animating = true;
+  const int g = FindGroupID(animObj[owner].animGroup);
+  if (g < 0) return;
+  for (int m = 0; m < numAnimGroupMembers[g]; ++m) {
+    AnimatedObject& member = animObj[animGroupMembers[g][m]];
+    if (member.triggerable) member.animating = true;
+  }
+}

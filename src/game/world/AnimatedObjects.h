@@ -62,6 +62,12 @@ class AnimatedObjects {
   void StartAnimatingGroup(const char* groupName);
   // The group with exactly this name, or -1.
   int FindGroupID(const char* groupName) const;
+  // A crossed animated-object trigger (its index in the world's dynamic
+  // trigger table): the first object whose trigger range holds it starts
+  // when triggerable, then every triggerable member of its group.
+  void ProcessTriggerCrossed(int triggerIndex);
+  // The first object whose trigger range holds the index, or -1.
+  int GetAnimIndexWithWorldDTriggerIndex(int worldDTCRGIndex) const;
 
   // Fields, in order.
   AnimatedObject animObj[kMaxAnimObjs];
