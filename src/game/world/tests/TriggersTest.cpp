@@ -27,6 +27,7 @@
 #include "game/world/LevelHooks.h"
 #include "game/world/Triggers.h"
 #include "game/world/WorldApp.h"
+#include "animwriter/AnimWriter.h"
 #include "platform/dma/Dma.h"
 #include "platform/mem/Memory.h"
 #include "platform/vu/Vu.h"
@@ -134,6 +135,18 @@ struct TriggerRig : ::testing::Test {
     world.numberDynamicTriggerRegions = 0;
     world.AddDynamicTriggerRegions(list.data(), int(list.size()));
   }
+  // A one-second rise of 4 m, not looped (the objects sample it).
+  KyrEngine::SRT_LinearAnimation* Animation() {
+    if (animation.empty()) {
+      AnimTool::LinearTrack t;
+      t.looped = false;
+      t.keys.resize(30);
+      for (int k = 0; k < 30; ++k) t.keys[size_t(k)].T = Vector3(0.0f, 0.0f, 4.0f * float(k) / 29.0f);
+      std::string error;
+      EXPECT_TRUE(AnimTool::WriteLinearAnimation(t, &animation, &error)) << error;
+    }
+    return reinterpret_cast<KyrEngine::SRT_LinearAnimation*>(animation.data());
+  }
   // An animated object carrying dynamic trigger regions first .. first + n - 1.
   int Carrier(const char* name, int first, int n) {
     AnimatedObjects::AnimatedObject o;
@@ -141,6 +154,7 @@ struct TriggerRig : ::testing::Test {
     std::strcpy(o.animGroup, "none");
     o.worldDTCrgIndex = first;
     o.nTCrgs = n;
+    o.srt = Animation();
     EXPECT_TRUE(objects->AddAnimatedObject(o));
     return objects->numAnimObjs - 1;
   }
@@ -154,6 +168,7 @@ struct TriggerRig : ::testing::Test {
   std::vector<std::unique_ptr<CollisionRegionParams>> params;
   std::vector<std::unique_ptr<ScriptedRegion>> regions;
   std::vector<CollisionRegion*> staticList;
+  std::vector<uint8_t> animation;
 };
 
 // One crossing of static region 2 by a human: the handler by type, whether
