@@ -13,6 +13,7 @@
 #include "common/fw/PadMgr.h"
 #include "common/fw/UxAssetMgr.h"
 #include "common/fw/UxGameMgr.h"
+#include "frontend/FeDB.h"
 #include "frontend/save/SaveData.h"
 #include "game/race/Players.h"
 #include "game/race/RaceApp.h"
@@ -160,7 +161,8 @@ void HyApp::Init() {
   sound->Init();
   const RaceApp::Services raceServices{&gameTimeMan, &prand, sound};
   RaceApp::Use(&raceServices);
-  const WorldApp::Services worldServices{&memStore.config, {doubleVDC[0], doubleVDC[1]}, &world};
+  const WorldApp::Services worldServices{&memStore.config, {doubleVDC[0], doubleVDC[1]}, &world,
+                                         [] { return int(g_HyAppFeDB.GetTrack()); }};
   WorldApp::Use(&worldServices);
 
   // A fresh player file until the memory card gives one: every rider's

@@ -18,7 +18,20 @@ int Racers(const HyWorld* world, BasePlayer** out) {
   return count;
 }
 
+void LogTrigger(const char* handler, const BasePlayer* player) {
+  KyrCore::zprintf("%s player %d\n", handler, player ? player->GetId() : -1);
+}
+
 }  // namespace
+
+void HyStandinGame::ProcessTurboGate(BasePlayer* p, CollisionRegion*) { LogTrigger("ProcessTurboGate", p); }
+void HyStandinGame::ProcessStartLine(BasePlayer* p) { LogTrigger("ProcessStartLine", p); }
+void HyStandinGame::ProcessFinishLine(BasePlayer* p) { LogTrigger("ProcessFinishLine", p); }
+void HyStandinGame::ProcessOutOfBounds(BasePlayer* p) { LogTrigger("ProcessOutOfBounds", p); }
+void HyStandinGame::ProcessTimedOutOfBounds(BasePlayer* p, CollisionRegion*) {
+  LogTrigger("ProcessTimedOutOfBounds", p);
+}
+void HyStandinGame::ProcessMultiplier(BasePlayer* p, CollisionRegion*) { LogTrigger("ProcessMultiplier", p); }
 
 void HyStandinGame::Process() {
   if (++frames == kStandinRaceFrames) FinishRace();

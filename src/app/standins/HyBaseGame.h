@@ -4,7 +4,8 @@
 // that moment each racer of the world gets a fixed finish time and trick
 // score by its place among the world's players (kStandinRaceTimes,
 // kStandinTrickScores). The four modes share that behaviour; the race modes
-// order the racers by time and by score.
+// order the racers by time and by score. The trigger handlers write a log
+// line each.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +34,14 @@ class HyStandinGame : public HyBaseGame {
   void Display() override {}
   void InitOSD() override {}
   void DrawOSD() override {}
+  // The trigger dispatch's calls, one log line each ("ProcessTurboGate
+  // player 0").
+  void ProcessTurboGate(BasePlayer* player, CollisionRegion* region) override;
+  void ProcessStartLine(BasePlayer* player) override;
+  void ProcessFinishLine(BasePlayer* player) override;
+  void ProcessOutOfBounds(BasePlayer* player) override;
+  void ProcessTimedOutOfBounds(BasePlayer* player, CollisionRegion* region) override;
+  void ProcessMultiplier(BasePlayer* player, CollisionRegion* region) override;
 
   uint32_t frames = 0;  // race steps since Init or Reset
 };

@@ -13,6 +13,7 @@
 #include "common/Math/La.h"
 
 class BasePlayer;
+class CollisionRegion;
 class HumanPlayer;
 class HyWorld;
 class Sound;
@@ -42,6 +43,14 @@ class HyBaseGame {
   virtual bool GetResetPos(BasePlayer* /*player*/, KyrMath::Vector2* /*pos*/, KyrMath::Vector2* /*dir*/) {
     return false;
   }
+  // The world's trigger dispatch: a player's craft crossed a region of that
+  // kind (the region is the one crossed). The base does nothing.
+  virtual void ProcessTurboGate(BasePlayer* /*player*/, CollisionRegion* /*region*/) {}
+  virtual void ProcessStartLine(BasePlayer* /*player*/) {}
+  virtual void ProcessFinishLine(BasePlayer* /*player*/) {}
+  virtual void ProcessOutOfBounds(BasePlayer* /*player*/) {}
+  virtual void ProcessTimedOutOfBounds(BasePlayer* /*player*/, CollisionRegion* /*region*/) {}
+  virtual void ProcessMultiplier(BasePlayer* /*player*/, CollisionRegion* /*region*/) {}
   // Builds the HUD; after Init.
   virtual void InitOSD() = 0;
   // Draws the HUD.

@@ -23,6 +23,7 @@
 #include "common/Ondel/WaterDomain.h"
 #include "game/config/Config.h"
 #include "game/world/HyGobs.h"
+#include "game/world/LevelHooks.h"
 #include "game/world/ParticleEmitter.h"
 #include "game/world/WorldApp.h"
 
@@ -178,8 +179,8 @@ void HyWorld::InitWorld(KyrEngine::RenderContext* rc_, KyrEngine::ZGC* gc_, KyrC
   }
   for (bool& d : drawSkyKmi) d = false;
 
-  // The level hook stays null until the levels' hooks exist.
-  level = nullptr;
+  // The chosen track's level hook (none for an unknown track).
+  level = NewLevel(WorldApp::Track(), this, allocator);
 
   KyrEngine::VU0_MPG_Manager::Download_MPG(OndelEngine::GetOndelVu0MicroCode());
 }

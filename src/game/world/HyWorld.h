@@ -257,6 +257,10 @@ class HyWorld {
   void ResetReplay(HyGame::CraftController::StreamingMode mode);
   void ResetFeedback();
   void ResetAnimatedObjects();
+  // The trigger dispatch (Triggers.cpp): ProcessTrigger for every player in
+  // allPlayers order; one player's crossings of the last frame's motion.
+  void ProcessTriggers();
+  void ProcessTrigger(BasePlayer* player);
   void DrawKmi(HyGobs::Kmi* kmi, const KyrMath::Matrix44& mtx);
 
   // ---- fields, in order ----

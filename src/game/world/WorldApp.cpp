@@ -29,4 +29,6 @@ void SetApplicationWorld(HyWorld* w) {
   if (g_services.applicationWorld) *g_services.applicationWorld = w;
 }
 
+int Track() { return g_services.track ? g_services.track() : 0; }
+
 }  // namespace WorldApp

@@ -19,6 +19,7 @@ struct Services {
   const Config* config;
   KyrEngine::VifDmaConstructor* displayLists[2];
   HyWorld** applicationWorld;  // null: no application to tell
+  int (*track)();              // the chosen track id (1-8); null: none
 };
 
 // Uses these services from now on (the record is copied); null: none.
@@ -30,5 +31,7 @@ const Config& Configuration();
 KyrEngine::VifDmaConstructor* DisplayList(int i);
 // The application's world becomes w (nothing without an application).
 void SetApplicationWorld(HyWorld* w);
+// The front end's chosen track id, 0 when none was handed.
+int Track();
 
 }  // namespace WorldApp
