@@ -789,20 +789,23 @@ TEST(CourseBuild, FrontEndLevelKeepsItsWaterInTheLevelsArchive) {
   EXPECT_TRUE(cameras["MasterShot"].AsNode());
 }
 
+// Reads and parses one of the project's course descriptions.
+void ParseAsset(const std::string& name, CourseDesc* d) {
+  std::ifstream in(TestPaths::SourceDir() / "assets/courses" / name);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string error;
+  ASSERT_TRUE(CourseBuild::Parse(text, name, d, &error)) << error;
+}
+
 // The front end's harbour as the front end places its presentation (the
 // positions HyApp::FeBackgroundLoad gives): every rider stands on the dry
 // quay (or a crate on it, 0.8 m at most), every craft floats over deep water
 // inside the water's extent, and every shot stays above the ground and the
 // water; each rider's close-up keeps that rider in the middle of the view.
 TEST(CourseFrontEnd, QuayCarriesTheRidersAndTheBasinTheCraft) {
-  std::string text;
-  {
-    std::ifstream in(TestPaths::SourceDir() / "assets/courses/frontend.course");
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
   CourseDesc d;
+  ASSERT_NO_FATAL_FAILURE(ParseAsset("frontend.course", &d));
   std::string error;
-  ASSERT_TRUE(CourseBuild::Parse(text, "frontend.course", &d, &error)) << error;
   EXPECT_TRUE(d.frontEnd);
   EXPECT_EQ(d.level, "FrontEndLevel");
   EXPECT_EQ(d.name, "FE");
@@ -859,14 +862,9 @@ TEST(CourseFrontEnd, QuayCarriesTheRidersAndTheBasinTheCraft) {
 // keep the first grid slot, the finish shots the finish line, well inside
 // the 72-degree view.
 TEST(CourseLake, ShotsFrameTheStartAndFinish) {
-  std::string text;
-  {
-    std::ifstream in(TestPaths::SourceDir() / "assets/courses/lake.course");
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
   CourseDesc d;
+  ASSERT_NO_FATAL_FAILURE(ParseAsset("lake.course", &d));
   std::string error;
-  ASSERT_TRUE(CourseBuild::Parse(text, "lake.course", &d, &error)) << error;
   std::vector<CourseBuild::Output> files;
   ASSERT_TRUE(CourseBuild::Build(d, &files, &error)) << error;
   const CourseBuild::HeightField ground = CourseBuild::MakeHeightField(d);
