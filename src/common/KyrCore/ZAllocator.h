@@ -1,5 +1,8 @@
-// The allocator interface handed to every loader and engine object.
+// The allocator interface handed to every loader and engine object, and
+// NewAligned, which builds one object in a 16-byte aligned block from it.
 #pragma once
+
+#include <new>
 
 namespace KyrCore {
 
@@ -14,5 +17,13 @@ class ZAllocator {
  protected:
   ~ZAllocator() = default;  // allocators are never deleted through the interface
 };
+
+// An object of type T built in place in a 16-byte aligned block from
+// alloc; null (nothing built) when there is no allocator or no room.
+template <class T, class... Args>
+T* NewAligned(ZAllocator* alloc, Args&&... args) {
+  void* mem = alloc ? alloc->zmallocAligned(static_cast<unsigned int>(sizeof(T)), 4) : nullptr;
+  return mem ? new (mem) T(static_cast<Args&&>(args)...) : nullptr;
+}
 
 }  // namespace KyrCore

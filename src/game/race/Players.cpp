@@ -301,16 +301,17 @@ void HumanPlayer::ResetCraft() {
 }
 
 bool HumanPlayer::AssignController(KyrCore::ZAllocator* allocator) {
-  void* mem = allocator ? allocator->zmallocAligned(sizeof(HyGame::CraftController), 4) : nullptr;
-  if (!mem) return false;
-  craftController = new (mem) HyGame::CraftController(RaceApp::GameClock(), &gPadMgr, id_human < 1 ? 0 : 4);
+  auto* controller =
+      KyrCore::NewAligned<HyGame::CraftController>(allocator, RaceApp::GameClock(), &gPadMgr, id_human < 1 ? 0 : 4);
+  if (!controller) return false;
+  craftController = controller;
   return true;
 }
 
 bool HumanPlayer::AllocateCameraMan(KyrCore::ZAllocator* allocator) {
-  void* mem = allocator ? allocator->zmallocAligned(sizeof(HyGame::HyCamera), 4) : nullptr;
-  if (!mem) return false;
-  cameraMan = new (mem) HyGame::HyCamera();
+  HyGame::HyCamera* camera = KyrCore::NewAligned<HyGame::HyCamera>(allocator);
+  if (!camera) return false;
+  cameraMan = camera;
   return true;
 }
 

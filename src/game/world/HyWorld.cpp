@@ -53,15 +53,6 @@ int NominalFrameCount() {
   return clock ? int(clock->GetNominalFrameCount()) : 0;
 }
 
-// An object of type T built in place in a 16-byte aligned block from alloc;
-// null when there is no room.
-template <class T, class... Args>
-T* NewFrom(KyrCore::ZAllocator* alloc, Args&&... args) {
-  void* mem = alloc ? alloc->zmallocAligned(static_cast<unsigned>(sizeof(T)), 4) : nullptr;
-  if (!mem) return nullptr;
-  return new (mem) T(static_cast<Args&&>(args)...);
-}
-
 // The configuration's spray section in the water library's form (the same
 // fields in the same order after the flag).
 OndelEngine::CraftSprayConfig SprayConfigFrom(const CraftSprayConfig& c) {
@@ -94,7 +85,7 @@ int Append(T** table, int32_t& count, int capacity, T* const* list, int n, const
 // template or room.
 KyrEngine::ZCraftPEmitter* CraftEmitterCopy(KyrCore::ZAllocator* alloc, ParticleEmitter* tmpl) {
   if (!tmpl) return nullptr;
-  KyrEngine::ZCraftPEmitter* e = NewFrom<KyrEngine::ZCraftPEmitter>(alloc, alloc, *tmpl);
+  KyrEngine::ZCraftPEmitter* e = KyrCore::NewAligned<KyrEngine::ZCraftPEmitter>(alloc, alloc, *tmpl);
   if (!e) zprintf("<< err: no memory for a craft spray emitter\n");
   return e;
 }
@@ -103,7 +94,7 @@ KyrEngine::ZCraftPEmitter* CraftEmitterCopy(KyrCore::ZAllocator* alloc, Particle
 // position and velocity.
 void GiveTandemDomain(KyrCore::ZAllocator* alloc, KyrEngine::ZCraftPEmitter* e) {
   const Vector3 zero(0.0f, 0.0f, 0.0f);
-  auto* d = NewFrom<KyrEngine::ZPDTandemLines>(alloc, zero, zero, zero, zero);
+  auto* d = KyrCore::NewAligned<KyrEngine::ZPDTandemLines>(alloc, zero, zero, zero, zero);
   e->startVelocityDomain = d;
   e->startPositionDomain = d;
 }
@@ -143,7 +134,7 @@ void HyWorld::InitWorld(KyrEngine::RenderContext* rc_, KyrEngine::ZGC* gc_, KyrC
   numberParticlesDrawn = numberParticlePacketsDrawn = 0;
   numberCraftSprayParticlesDrawn = numberCraftSprayPacketsDrawn = 0;
 
-  animObjs = NewFrom<AnimatedObjects>(allocator);
+  animObjs = KyrCore::NewAligned<AnimatedObjects>(allocator);
   if (!animObjs) zprintf("<< error!!: no memory for the animated objects\n");
 
   sunDirection = Vector3(-1.0f, 0.0f, 1.0f);
@@ -167,7 +158,7 @@ void HyWorld::InitWorld(KyrEngine::RenderContext* rc_, KyrEngine::ZGC* gc_, KyrC
     }
   }
 
-  water = NewFrom<OndelEngine::WaterDomain>(allocator);
+  water = KyrCore::NewAligned<OndelEngine::WaterDomain>(allocator);
   if (!water) zprintf("<< error!!: no memory for the water domain\n");
 
   presentation.InitPresSound(RaceApp::Audio());
@@ -232,8 +223,8 @@ void HyWorld::InitCrafts() {
 
     OndelEngine::CraftSpray& spray = p->craftSpray;
     if (KyrEngine::ZCraftPEmitter* jet = CraftEmitterCopy(allocator, craftJetPEmitter)) {
-      jet->startVelocityDomain = NewFrom<KyrEngine::ZPDSphereShell>(allocator, origin, 0.0f, 0.4f, true);
-      jet->startPositionDomain = NewFrom<KyrEngine::ZPDSphereShell>(allocator, origin, 0.0f, 0.1f, true);
+      jet->startVelocityDomain = KyrCore::NewAligned<KyrEngine::ZPDSphereShell>(allocator, origin, 0.0f, 0.4f, true);
+      jet->startPositionDomain = KyrCore::NewAligned<KyrEngine::ZPDSphereShell>(allocator, origin, 0.0f, 0.1f, true);
       spray.craftJetEmitter = jet;
     }
     if (KyrEngine::ZCraftPEmitter* side = CraftEmitterCopy(allocator, craftSprayPEmitter)) {
@@ -451,7 +442,7 @@ void HyWorld::AddCamFlyThru(KyrEngine::SRT_LinearAnimation** anims, int n) {
   // made and the animations are left with the caller.
   (void)anims;
   (void)n;
-  camFlyThru = NewFrom<CamPath_LinearAnimation>(allocator);
+  camFlyThru = KyrCore::NewAligned<CamPath_LinearAnimation>(allocator);
 }
 
 // ---- players and riders ----
@@ -475,7 +466,7 @@ HumanPlayer* HyWorld::AddHumanPlayer(HyGobs::Kmi* craftModel, KyrEngine::SwzHead
                                      OndelEngine::ContactPointArray* cp, PlayerInfo& info, CraftInfo& craftInfo) {
   if (!RoomForPlayer(numberHumanPlayers, numberAllPlayers, true)) return nullptr;
   // The player does not keep the configuration.
-  HumanPlayer* p = NewFrom<HumanPlayer>(allocator, allocator, nullptr, rc);
+  HumanPlayer* p = KyrCore::NewAligned<HumanPlayer>(allocator, allocator, nullptr, rc);
   if (!p) {
     zprintf("<< error!!: no memory for a human player\n");
     return nullptr;
@@ -496,7 +487,7 @@ HumanPlayer* HyWorld::AddHumanPlayer(HyGobs::Kmi* craftModel, KyrEngine::SwzHead
 CpuPlayer* HyWorld::AddCpuPlayer(HyGobs::Kmi* craftModel, KyrEngine::SwzHeader* craftSwz,
                                  OndelEngine::ContactPointArray* cp, PlayerInfo& info, CraftInfo& craftInfo) {
   if (!RoomForPlayer(numberHumanPlayers, numberAllPlayers, false)) return nullptr;
-  CpuPlayer* p = NewFrom<CpuPlayer>(allocator);
+  CpuPlayer* p = KyrCore::NewAligned<CpuPlayer>(allocator);
   if (!p) {
     zprintf("<< error!!: no memory for a computer player\n");
     return nullptr;
@@ -519,7 +510,7 @@ void AddRider(HyWorld& world, BasePlayer* p, HyGobs::Kmi* riderModel, KyrEngine:
               KyrCore::ZAllocator* alloc) {
   if (!p) return;
   p->riderSwzIndex = world.AddSwzToWorld(riderSwz);
-  AnimatingRider* rider = NewFrom<AnimatingRider>(alloc);
+  AnimatingRider* rider = KyrCore::NewAligned<AnimatingRider>(alloc);
   if (!rider) {
     zprintf("<< error!!: no memory for the rider of player %d\n", p->id_player);
     return;
@@ -544,7 +535,7 @@ void HyWorld::AddCpuPlayerRiderModel(CpuPlayer* p, HyGobs::Kmi* riderModel, KyrE
 void HyWorld::AddPresModel(HyGobs::Kmi* model, KyrEngine::SwzHeader* swz, WrapDB* db, KyrCore::ZAllocator* alloc,
                            const char* name, KyrMath::Matrix44& mtx) {
   if (numPresRiders >= cMaxNumberPresRiders) return;
-  PresentationRider* r = NewFrom<PresentationRider>(alloc);
+  PresentationRider* r = KyrCore::NewAligned<PresentationRider>(alloc);
   if (!r) {
     zprintf("<< error!!: no memory for presentation rider %s\n", name ? name : "");
     return;

@@ -26,8 +26,7 @@ namespace {
 
 template <class Course>
 Level* Make(HyWorld* world, KyrCore::ZAllocator* allocator) {
-  void* mem = allocator->zmallocAligned(sizeof(Course), 4);
-  return mem ? new (mem) Course(world) : nullptr;
+  return KyrCore::NewAligned<Course>(allocator, world);
 }
 
 }  // namespace

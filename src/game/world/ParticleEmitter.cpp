@@ -44,12 +44,9 @@ Vector3 V3(const float v[3]) { return Vector3(v[0], v[1], v[2]); }
 // null (reported) when there is none.
 template <class T, class... A>
 T* NewDomain(KyrCore::ZAllocator* allocator, A&&... args) {
-  void* mem = allocator->zmallocAligned(sizeof(T), 4);
-  if (!mem) {
-    KyrCore::zprintf("<< err: ParticleEmitter: no memory for a particle domain\n");
-    return nullptr;
-  }
-  return new (mem) T(static_cast<A&&>(args)...);
+  T* domain = KyrCore::NewAligned<T>(allocator, static_cast<A&&>(args)...);
+  if (!domain) KyrCore::zprintf("<< err: ParticleEmitter: no memory for a particle domain\n");
+  return domain;
 }
 
 // The domain a geometry record describes; null for none or an unknown kind.

@@ -102,6 +102,10 @@ bool RelocateCraftTweaks(void* file, uint32_t fileSize, const char* name) {
 // parallax, blend 0.
 HyGobs::Kmi* NewKmiRecord(KyrCore::ZAllocator& alloc, KyrEngine::ZModel* model) {
   auto* k = static_cast<HyGobs::Kmi*>(alloc.zmallocAligned(sizeof(HyGobs::Kmi), 4));
+  if (!k) {
+    zprintf("<< err: no memory for a model record\n");
+    return nullptr;
+  }
   std::memset(static_cast<void*>(k), 0, sizeof *k);
   k->kmi.set(model);
   return k;
@@ -152,7 +156,11 @@ bool AddKsi(WorldInitializer& wi, void* item, unsigned int fileSize, bool inflat
     zprintf("!! warning: scene of %u bytes refused, the world holds %d\n", fileSize, cMaxNumberKsi);
     return false;
   }
-  auto* scene = new (wi.worldAlloc.zmallocAligned(sizeof(KyrEngine::ZScene), 4)) KyrEngine::ZScene();
+  auto* scene = KyrCore::NewAligned<KyrEngine::ZScene>(&wi.worldAlloc);
+  if (!scene) {
+    zprintf("<< err: no memory for a scene of %u bytes; left out\n", fileSize);
+    return false;
+  }
   const auto* image = reinterpret_cast<const unsigned char*>(rec->ksi.get());
   if (!wi.rc->LoadScene(scene, image, int(fileSize), wi.txMan, &wi.worldAlloc, nullptr, 0.0f, inflate)) {
     zprintf("<< err: a scene of %u bytes was refused and left out\n", fileSize);
@@ -354,7 +362,7 @@ bool WorldInitializer::PostProcessItemLoad(WorldDataCategory& wc, int iItem, Kyr
         return false;
       }
       it.data = NewKmiRecord(worldAlloc, z);
-      return true;
+      return it.data != nullptr;
     }
 
     case WDC::cTerrainCollisionData:
@@ -373,8 +381,8 @@ bool WorldInitializer::PostProcessItemLoad(WorldDataCategory& wc, int iItem, Kyr
       return WrapDB::Relocate(it.data, it.fileSize, name) != nullptr;
 
     case WDC::cAnimObjData: {
-      auto* rec = new (alloc.zmallocAligned(sizeof(HyGobs::GobAnimatedObjects), 4)) HyGobs::GobAnimatedObjects();
-      if (!rec->Inflate(it.data, it.fileSize)) {
+      auto* rec = KyrCore::NewAligned<HyGobs::GobAnimatedObjects>(&alloc);
+      if (!rec || !rec->Inflate(it.data, it.fileSize)) {
         zprintf("<< err: %s: damaged animated objects, left out\n", name);
         return false;
       }
@@ -553,8 +561,11 @@ void WorldInitializer::AddAnimObjToWorld(void* item) {
     HyGobs::Kmi* k = NewKmiRecord(worldAlloc, r->kmi.get());
     RegisterKmiTextures(k);
 
-    auto* ao = new (worldAlloc.zmallocAligned(sizeof(AnimatedObjects::AnimatedObject), 4))
-        AnimatedObjects::AnimatedObject();
+    auto* ao = KyrCore::NewAligned<AnimatedObjects::AnimatedObject>(&worldAlloc);
+    if (!ao) {
+      zprintf("<< err: no memory for animated object %.127s and those after it\n", r->objectName);
+      return;
+    }
     std::snprintf(ao->animName, sizeof ao->animName, "%.127s", r->objectName);
     std::snprintf(ao->animGroup, sizeof ao->animGroup, "%.127s", r->groupName);
     ao->kmi = r->kmi.get();

@@ -114,12 +114,6 @@ bool LoadSwizzle(KyrEngine::TextureManager& txMan, KyrEngine::SwzHeader* swz, in
   return false;
 }
 
-template <class T, class... A>
-T* New(KyrCore::ZAllocator& alloc, A&&... args) {
-  void* p = alloc.zmallocAligned(sizeof(T), 4);
-  return p ? new (p) T(static_cast<A&&>(args)...) : nullptr;
-}
-
 void CountMismatch(const char* what, int items, int wanted, const char* tail) {
   zprintf("<< err: number of %s %d doesn't equal that specified in the app config %d.\n", what, items, wanted);
   zprintf("%s", tail);
@@ -404,7 +398,7 @@ void WorldInitializer::InitPresCamMan(WorldDataDefinition& wd, KyrCore::ZAllocat
                                       PresCamDef::PlayOptions* playOptions, int numShots) {
   if (!world) return;
   PresentationLayer& layer = world->presentation;
-  auto empty = [&] { layer.presCamMan = New<PresentationCameraMan>(alloc, alloc, true); };
+  auto empty = [&] { layer.presCamMan = KyrCore::NewAligned<PresentationCameraMan>(&alloc, alloc, true); };
 
   WDC* cams = wd.GetWDCbyType(WDC::cCameraPathData);
   if (!cams) {
@@ -443,11 +437,11 @@ void WorldInitializer::InitPresCamMan(WorldDataDefinition& wd, KyrCore::ZAllocat
   if (!defs) return empty();
   for (int k = 0; k < numShots; ++k) {
     WDC::DataItem& it = cams->item[group[k]];
-    defs[k] = New<PresCamDef>(alloc, camShots[k], playOptions[k], static_cast<const CamShotGroup*>(it.data));
+    defs[k] = KyrCore::NewAligned<PresCamDef>(&alloc, camShots[k], playOptions[k], static_cast<const CamShotGroup*>(it.data));
     if (!defs[k]) return empty();
     it.dataState = WDC::cDataAddedToWorld;
   }
-  PresentationCameraMan* man = New<PresentationCameraMan>(alloc, alloc, defs, numShots);
+  PresentationCameraMan* man = KyrCore::NewAligned<PresentationCameraMan>(&alloc, alloc, defs, numShots);
   if (!man) return empty();
   layer.presCamMan = man;
 }
