@@ -789,6 +789,29 @@ TEST(CourseBuild, FrontEndLevelKeepsItsWaterInTheLevelsArchive) {
   EXPECT_TRUE(cameras["MasterShot"].AsNode());
 }
 
+// Each frame's camera matrix along a camera path the builder wrote; empty
+// (a test failure) when it wrote no file of that name.
+std::vector<KyrMath::Matrix43> PathFrames(const std::vector<CourseBuild::Output>& files, const std::string& name) {
+  for (const auto& o : files) {
+    if (o.name != name) continue;
+    std::vector<uint8_t> bytes = o.bytes;
+    const auto* path = reinterpret_cast<const KyrEngine::SRT_LinearAnimation*>(bytes.data());
+    std::vector<KyrMath::Matrix43> frames(size_t(path->nFrames > 0 ? path->nFrames : 0));
+    for (size_t f = 0; f < frames.size(); ++f) path->GetWorldMatrixAtTime(float(f) * path->frameDuration, frames[f]);
+    return frames;
+  }
+  ADD_FAILURE() << "no " << name;
+  return {};
+}
+
+// The cosine between the camera's view direction (its -z axis) and the
+// direction from the camera to target.
+float Along(const KyrMath::Matrix43& m, const KyrMath::Vector3& target) {
+  KyrMath::Vector3 to = target - KyrMath::Vector3(m.m[3][0], m.m[3][1], m.m[3][2]);
+  to = to * (1.0f / std::sqrt(to.x * to.x + to.y * to.y + to.z * to.z));
+  return -(to.x * m.m[2][0] + to.y * m.m[2][1] + to.z * m.m[2][2]);
+}
+
 // Reads and parses one of the project's course descriptions.
 void ParseAsset(const std::string& name, CourseDesc* d) {
   std::ifstream in(TestPaths::SourceDir() / "assets/courses" / name);
@@ -836,23 +859,15 @@ TEST(CourseFrontEnd, QuayCarriesTheRidersAndTheBasinTheCraft) {
   for (size_t s = 0; s < shots.size(); ++s) {
     const std::string name = "FE_" + shots[s] + "_0.INL";
     SCOPED_TRACE(name);
-    const CourseBuild::Output* out = nullptr;
-    for (const auto& o : files)
-      if (o.name == name) out = &o;
-    ASSERT_NE(out, nullptr);
-    std::vector<uint8_t> bytes = out->bytes;
-    const auto* path = reinterpret_cast<const KyrEngine::SRT_LinearAnimation*>(bytes.data());
-    for (int f = 0; f < path->nFrames; ++f) {
-      KyrMath::Matrix43 m;
-      path->GetWorldMatrixAtTime(float(f) * path->frameDuration, m);
+    const std::vector<KyrMath::Matrix43> frames = PathFrames(files, name);
+    ASSERT_FALSE(frames.empty());
+    for (int f = 0; f < int(frames.size()); ++f) {
+      const KyrMath::Matrix43& m = frames[size_t(f)];
       const KyrMath::Vector3 p(m.m[3][0], m.m[3][1], m.m[3][2]);
       EXPECT_GT(p.z, std::max(d.waterZ, ground.Height(p.x, p.y)) + 1.0f) << "frame " << f;
       if (s < 2) continue;
       const KyrMath::Vector3 chest = riders[s - 2] + KyrMath::Vector3(0, 0, 1.2f);
-      KyrMath::Vector3 to = chest - p;
-      to = to * (1.0f / std::sqrt(to.x * to.x + to.y * to.y + to.z * to.z));
-      const float along = -(to.x * m.m[2][0] + to.y * m.m[2][1] + to.z * m.m[2][2]);
-      EXPECT_GT(along, std::cos(halfView / 2)) << "frame " << f << ": the rider is off the middle of the view";
+      EXPECT_GT(Along(m, chest), std::cos(halfView / 2)) << "frame " << f << ": the rider is off the middle of the view";
     }
   }
 }
@@ -879,22 +894,14 @@ TEST(CourseLake, ShotsFrameTheStartAndFinish) {
                            Shot{"LAKE_StartTaunt02_0.INL", &slot}, Shot{"LAKE_FinishTaunt01_0.INL", &finish},
                            Shot{"LAKE_FinishTaunt02_0.INL", &finish}}) {
     SCOPED_TRACE(shot.file);
-    const CourseBuild::Output* out = nullptr;
-    for (const auto& o : files)
-      if (o.name == shot.file) out = &o;
-    ASSERT_NE(out, nullptr);
-    std::vector<uint8_t> bytes = out->bytes;
-    const auto* path = reinterpret_cast<const KyrEngine::SRT_LinearAnimation*>(bytes.data());
-    for (int f = 0; f < path->nFrames; ++f) {
-      KyrMath::Matrix43 m;
-      path->GetWorldMatrixAtTime(float(f) * path->frameDuration, m);
+    const std::vector<KyrMath::Matrix43> frames = PathFrames(files, shot.file);
+    ASSERT_FALSE(frames.empty());
+    for (int f = 0; f < int(frames.size()); ++f) {
+      const KyrMath::Matrix43& m = frames[size_t(f)];
       const KyrMath::Vector3 p(m.m[3][0], m.m[3][1], m.m[3][2]);
       EXPECT_GT(p.z, std::max(d.waterZ, ground.Height(p.x, p.y)) + 1.0f) << "frame " << f;
       if (!shot.target) continue;
-      KyrMath::Vector3 to = *shot.target - p;
-      to = to * (1.0f / std::sqrt(to.x * to.x + to.y * to.y + to.z * to.z));
-      const float along = -(to.x * m.m[2][0] + to.y * m.m[2][1] + to.z * m.m[2][2]);
-      EXPECT_GT(along, std::cos(halfView / 2)) << "frame " << f << ": the target is off the middle of the view";
+      EXPECT_GT(Along(m, *shot.target), std::cos(halfView / 2)) << "frame " << f << ": the target is off the middle of the view";
       // A sight line crossing the closed start gate passes over it.
       for (const CourseBuild::StartGate& g : d.startGates) {
         const float hx = std::cos(g.heading * 3.14159265f / 180.0f), hy = std::sin(g.heading * 3.14159265f / 180.0f);
