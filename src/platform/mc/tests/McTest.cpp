@@ -163,6 +163,20 @@ TEST_F(McTest, ExactlyTheFreeSpaceFitsAndOneClusterMoreFails) {
   EXPECT_EQ(Free(), 10);
 }
 
+TEST_F(McTest, AFirstSaveTakesSixtyThreeClusters) {
+  // Folder (seven entries: 4 clusters), icon.sys, a 33 KiB icon, the marker,
+  // a player file and the records file.
+  ASSERT_TRUE(Host::Mc::Apply(Ctl(Control::kFull, 0, 63)));
+  ASSERT_EQ(Res(sceMcMkdir(0, 0, "/BAQTRV-52814R")), 0);
+  ASSERT_EQ(Res(sceMcChdir(0, 0, "/BAQTRV-52814R", nullptr)), 0);
+  const std::pair<const char*, size_t> files[] = {
+      {"icon.sys", 964}, {"RIPTYD.ICN", 33 * 1024}, {"BAQTRV-52814R", 24},
+      {"BAQTRV-52814GPLAYER1", 8 * 1024}, {"BAQTRV-52814RRecord", 16 * 1024},
+  };
+  for (const auto& [name, size] : files) EXPECT_EQ(WriteFile(name, std::string(size, 'x')), 0) << name;
+  EXPECT_EQ(Free(), 0);
+}
+
 TEST_F(McTest, EntrySpaceIsTheRoomInAFoldersLastCluster) {
   ASSERT_EQ(Res(sceMcMkdir(0, 0, "/SAVE")), 0);
   EXPECT_EQ(Res(sceMcMkdir(0, 0, "/SAVE")), kMcNoEntry) << "exists";
