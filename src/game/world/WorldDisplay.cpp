@@ -348,7 +348,9 @@ Vector3 HyWorld::SkyOffset(const HyGobs::Kmi& sky, const Vector3& cameraPosition
 }
 
 void HyWorld::DisplayWater(HyGame::HyCamera* camera) {
-  if (!WorldConfig().worldConfig.drawWater || !water) return;
+  // A domain that never got its water file (a failed load) has nothing to
+  // draw with.
+  if (!WorldConfig().worldConfig.drawWater || !water || !water->rc) return;
   water->SetLightDirection(sunDirection);
   water->lightDirection.w = 1.0f;
   water->Display(camera->GetEssentialCamera());
