@@ -427,7 +427,9 @@ void HyWorld::DisplayFeWorld(HyGame::HyCamera* camera) {
     AddFrameBufferContext(list, KyrEngine::comPck_ZWrite_ON);
     AddTestContext(list, KyrEngine::comPck_ZTE_ON);
     SetupDisplayForKyrDraw(eCam);
-    AddProgram(rc, KyrEngine::GetKyrVu1MicroCodeSkin());
+    // The craft are plain models (their packets are the main program's),
+    // lit as the riders are.
+    AddProgram(rc, KyrEngine::GetKyrVu1MicroCode());
     AddRiderLighting();
     if (water) {
       for (int i = 0; i < water->GetNumWaterCraft(); ++i) {
