@@ -164,6 +164,8 @@ void HyApp::Init() {
   const WorldApp::Services worldServices{&memStore.config, {doubleVDC[0], doubleVDC[1]}, &world,
                                          [] { return int(g_HyAppFeDB.GetTrack()); }};
   WorldApp::Use(&worldServices);
+  WorldApp::UseViewOptions(
+      [] { return WorldApp::ViewOptions{g_HyAppFeDB.widescreen != 0, int(g_HyAppFeDB.splitScreenType)}; });
 
   // A fresh player file until the memory card gives one: every rider's
   // craft at the craft's own ratings.

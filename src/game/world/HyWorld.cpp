@@ -608,16 +608,11 @@ void HyWorld::ProcessControllers() {
 // The frame pass, the drawing and the resets below are placeholders: the
 // world's frame processing and display fill them in.
 void HyWorld::Process() {}
-void HyWorld::DisplayWorld() {}
-void HyWorld::DisplayWorldCore(HyGame::HyCamera*) {}
-void HyWorld::DisplayFeWorld(HyGame::HyCamera*) {}
-void HyWorld::SetupCamerasForGameView() {}
 void HyWorld::WarpHumanPlayerCameras() {}
 void HyWorld::ResetAllPlayersAndCraft() {}
 void HyWorld::ResetWayPoints() {}
 void HyWorld::ResetReplay(HyGame::CraftController::StreamingMode) {}
 void HyWorld::ResetFeedback() {}
-void HyWorld::DrawKmi(HyGobs::Kmi*, const KyrMath::Matrix44&) {}
 
 // Every object to its start state, then one step each and its regions put
 // at that pose whatever its flags.

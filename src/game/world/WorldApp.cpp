@@ -6,6 +6,7 @@ namespace WorldApp {
 
 namespace {
 Services g_services{};
+ViewOptions (*g_viewOptions)() = nullptr;
 
 const Config& Defaults() {
   static const Config defaults = [] {
@@ -30,5 +31,9 @@ void SetApplicationWorld(HyWorld* w) {
 }
 
 int Track() { return g_services.track ? g_services.track() : 0; }
+
+void UseViewOptions(ViewOptions (*options)()) { g_viewOptions = options; }
+
+ViewOptions GetViewOptions() { return g_viewOptions ? g_viewOptions() : ViewOptions{false, 0}; }
 
 }  // namespace WorldApp
