@@ -42,9 +42,6 @@ struct RaceAiSlots {
 
 class HyRaceLoader {
  public:
-  // The AI's frame time.
-  static constexpr float DT = 1.0f / 30.0f;
-
   HyRaceLoader(HyBaseGame* race, const RaceAiSlots& slots, HyWorldLoader* worldLoader, const char* levelName,
                const char* difficulty);
 
