@@ -135,8 +135,14 @@ AI::Race* HyRaceLoader::CreateAIRace(const char*, const char* diff) {
     zprintf("<< err: HyRaceLoader: no room for the racer profiles - cpu players will not be active\n");
     return nullptr;
   }
-  const int humans = world ? std::min<int>(world->numberHumanPlayers, AI::Arena::kMaxHumans) : 0;
-  const int cpus = world ? std::min<int>(world->numberCpuPlayers, AI::GuyInfoDb::kMaxGuys - humans) : 0;
+  // The racers: the humans in the world's order, then its computer players.
+  HumanPlayer* humanList[AI::Arena::kMaxHumans] = {};
+  CpuPlayer* cpuList[AI::GuyInfoDb::kMaxGuys] = {};
+  int humans = 0, cpus = 0;
+  for (int h = 0; world && h < world->numberHumanPlayers && h < cMaxNumberHumanPlayers; ++h)
+    if (world->humanPlayers[h] && humans < AI::Arena::kMaxHumans) humanList[humans++] = world->humanPlayers[h];
+  for (int i = 0; world && i < world->numberCpuPlayers && i < cMaxNumberCpuPlayers; ++i)
+    if (world->cpuPlayers[i] && humans + cpus < AI::GuyInfoDb::kMaxGuys) cpuList[cpus++] = world->cpuPlayers[i];
   int k = 0;
   const auto addProfile = [&](const BasePlayer* p) {
     db->playerInfo[k] = p->playerInfo;
@@ -144,18 +150,18 @@ AI::Race* HyRaceLoader::CreateAIRace(const char*, const char* diff) {
     db->boatInfo[k].initDefaults();
     ++k;
   };
-  for (int h = 0; h < humans; ++h) addProfile(world->humanPlayers[h]);
-  for (int i = 0; i < cpus; ++i) addProfile(world->cpuPlayers[i]);
+  for (int h = 0; h < humans; ++h) addProfile(humanList[h]);
+  for (int i = 0; i < cpus; ++i) addProfile(cpuList[i]);
   db->numberBoatInfo = db->numberPlayerInfo = k;
   db->CreatePersonality(0);
   db->LoadGuyInfo(humans, cpus, diff);
 
   for (int h = 0; h < humans; ++h) {
-    HyHumanBoat* boat = KyrCore::NewAligned<HyHumanBoat>(&alloc, world->humanPlayers[h]);
+    HyHumanBoat* boat = KyrCore::NewAligned<HyHumanBoat>(&alloc, humanList[h]);
     if (boat) db->AddHumanBoat(boat);
   }
   for (int i = 0; i < cpus; ++i) {
-    CpuPlayer* cpu = world->cpuPlayers[i];
+    CpuPlayer* cpu = cpuList[i];
     auto* boat = KyrCore::NewAligned<CpuBoatController>(&alloc, &db->guyInfo[humans + i].boatInfo, cpu);
     auto* tricks = KyrCore::NewAligned<CpuTrickController>(&alloc, cpu);
     if (!boat || !tricks) {
