@@ -40,6 +40,9 @@ TEST(ProgramWorld, StartingARaceLoadsTheLakeAndTheStandInRaceEndsTheSameEachRun)
       "  finish: found\n";
   EXPECT_NE(a.err.find(report), std::string::npos) << a.err;
   EXPECT_NE(a.err.find("race over: 6 results\n"), std::string::npos) << a.err;
+  // The race loader read LAKE's AI maps and built the AI race.
+  EXPECT_NE(a.err.find("..file: LAKE.mpz\n  ..sizeAIHeaps = "), std::string::npos) << a.err;
+  EXPECT_EQ(a.err.find("no aiMap"), std::string::npos) << a.err;
   EXPECT_NE(a.err.find("feAppState = cPostGameState"), std::string::npos) << a.err;
   EXPECT_EQ(a.err.find("riptyd: the world LakeLevel"), std::string::npos) << "no required file missing";
 
