@@ -6,6 +6,7 @@
 
 #include "common/KyrCore/ZLog.h"
 #include "platform/mem/Memory.h"
+#include "platform/mem/ZeroFill.h"
 
 using KyrCore::zprintf;
 using Host::Mem::ToAddr;

@@ -67,8 +67,10 @@ inline uint32_t SampleNearest(const GsDraw& d, int level, int32_t u, int32_t v) 
 }
 
 __attribute__((always_inline)) inline uint32_t SampleBilinear(const GsDraw& d, int level, int32_t u, int32_t v) {
-  u -= 0x8000;
-  v -= 0x8000;
+  // Wrapping like the vector spans' 32-bit lanes: a coordinate clamped to
+  // the most negative value must not overflow.
+  u = static_cast<int32_t>(static_cast<uint32_t>(u) - 0x8000u);
+  v = static_cast<int32_t>(static_cast<uint32_t>(v) - 0x8000u);
   const int iu = u >> 16, iv = v >> 16;
   const uint32_t fu = (static_cast<uint32_t>(u) >> 8) & 0xFF, fv = (static_cast<uint32_t>(v) >> 8) & 0xFF;
   const GsTexLevel& t = d.levels[level];

@@ -1,4 +1,5 @@
 #include "platform/mem/Memory.h"
+#include "platform/mem/ZeroFill.h"
 
 #include <sys/mman.h>
 #include <sys/personality.h>
@@ -73,7 +74,7 @@ void Init() {
   int fd = memfd_create("console-main-memory", MFD_CLOEXEC);
   if (fd < 0) Fail("main memory (memfd)", kMainBase, kMainSize);
   if (ftruncate(fd, kMainSize) != 0) Fail("main memory (size)", kMainBase, kMainSize);
-  // Pages are allocated at their first touch.
+  // Pages are allocated at their first touch, or all at once by Populate().
   MapAt(fd, kMainBase, kMainSize, "main memory");
   MapAt(fd, kMainBase | kUncachedBit, kMainSize, "uncached main memory");
   MapAt(fd, kMainBase | kUncachedAccelBits, kMainSize, "uncached-accelerated main memory");
@@ -83,6 +84,17 @@ void Init() {
 }
 
 bool IsInitialised() { return g_initialised; }
+
+void Populate() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  Init();
+#if defined(MADV_POPULATE_WRITE)
+  // Fails on kernels before 5.14: then the pages come at their first touch.
+  madvise(MainMemory(), kMainSize, MADV_POPULATE_WRITE);
+#endif
+}
 
 void ZeroFill(void* p, size_t len) {
   const uintptr_t a = reinterpret_cast<uintptr_t>(p);

@@ -30,12 +30,11 @@ constexpr uint32_t kDmaScratchBit = 0x80000000u; // DMA address names the scratc
 // cannot be made ends the program with a message naming the address.
 void Init();
 bool IsInitialised();
-
-// Sets [p, p + len) to zero, like memset. In main memory (any alias) the
-// pages never written since the start are zero already and stay untouched,
-// so they are not allocated: the program's heaps are cleared at start-up
-// without touching the parts a phase never uses.
-void ZeroFill(void* p, size_t len);
+// Allocates all of main memory now, in one call, instead of each page at its
+// first touch: far cheaper for a program about to use nearly all of it (the
+// program's start-up calls it); tests and tools that use little of it do not
+// pay for the rest. Once per process.
+void Populate();
 
 inline uint8_t* MainMemory() { return reinterpret_cast<uint8_t*>(uintptr_t{kMainBase}); }
 inline uint8_t* Scratchpad() { return reinterpret_cast<uint8_t*>(uintptr_t{kScratchBase}); }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/mem/Memory.h"
+#include "platform/mem/ZeroFill.h"
 #include "platform/mem/Ptr32.h"
 
 using namespace Host::Mem;
