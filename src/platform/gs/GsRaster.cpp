@@ -336,7 +336,10 @@ void Span(const GsDraw& d, int y, int x0, int x1, Attr a, const Attr& dx) {
   next:
     a.r += dx.r; a.g += dx.g; a.b += dx.b; a.a += dx.a; a.f += dx.f;
     a.z += dx.z;
-    if (TEX == 1) { a.u += dx.u; a.v += dx.v; }
+    if (TEX == 1) {  // wrapping, like the vector spans' 32-bit lanes
+      a.u = static_cast<int32_t>(static_cast<uint32_t>(a.u) + static_cast<uint32_t>(dx.u));
+      a.v = static_cast<int32_t>(static_cast<uint32_t>(a.v) + static_cast<uint32_t>(dx.v));
+    }
     if (TEX == 2) { a.s += dx.s; a.t += dx.t; a.q += dx.q; }
   }
 }
