@@ -6,6 +6,7 @@
 
 #include "common/KyrCore/ZLog.h"
 #include "platform/mem/Memory.h"
+#include "platform/mem/ZeroFill.h"
 
 using KyrCore::zprintf;
 using Host::Mem::ToAddr;
@@ -100,7 +101,7 @@ bool MemPartition::Init(Params& p, const Region& region) {
     return false;
   }
   if (highMemory > 0) {
-    std::memset(highMemoryStart, 0, static_cast<size_t>(highMemory));
+    Host::Mem::ZeroFill(highMemoryStart, static_cast<size_t>(highMemory));
     debugHeap.SetHeap(highMemoryStart, highMemory);
   } else {
     debugHeap.SetHeap(highMemoryStart, 0);
@@ -118,7 +119,7 @@ void MemPartition::EmptyTmpHeap(KyrCore::ZStackAllocator* lower, uint32_t minimu
 }
 
 void MemPartition::enterAppInit() {
-  std::memset(store, 0, static_cast<size_t>(lowMemory));
+  Host::Mem::ZeroFill(store, static_cast<size_t>(lowMemory));
   appHeap.SetHeap(store, lowMemory);
   appHeapAllocator.Init(&appHeap);
   EmptyTmpHeap(&appHeapAllocator, 0);
@@ -148,7 +149,7 @@ bool MemPartition::enterGameInit(bool fromGame) {
   }
   appHeap.size = static_cast<int32_t>(appSize);
   uint8_t* gameBase = store + appSize;
-  std::memset(gameBase, 0, static_cast<size_t>(gameSize));
+  Host::Mem::ZeroFill(gameBase, static_cast<size_t>(gameSize));
   gameHeap.SetHeap(gameBase, static_cast<int32_t>(gameSize));
   gameHeapAllocator.Init(&gameHeap);
   EmptyTmpHeap(&gameHeapAllocator, 0);

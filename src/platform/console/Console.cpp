@@ -123,8 +123,9 @@ bool OpenMemcard(const Options& options, std::string* error) {
 }
 
 bool Start(const Options& options, std::string* error) {
-  // The program's data partitions cover nearly all of main memory.
-  Mem::Populate();
+  // Main memory's pages are allocated at their first write: the program's
+  // heaps are cleared with Mem::ZeroFill, which leaves the untouched pages
+  // alone, so a phase pays only for the memory it uses.
   ConnectDevices();
   if (!OpenVideo(options, error)) return false;
   if (!OpenInput(options, error)) return false;

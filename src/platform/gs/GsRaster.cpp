@@ -67,8 +67,10 @@ inline uint32_t SampleNearest(const GsDraw& d, int level, int32_t u, int32_t v) 
 }
 
 __attribute__((always_inline)) inline uint32_t SampleBilinear(const GsDraw& d, int level, int32_t u, int32_t v) {
-  u -= 0x8000;
-  v -= 0x8000;
+  // Wrapping like the vector spans' 32-bit lanes: a coordinate clamped to
+  // the most negative value must not overflow.
+  u = static_cast<int32_t>(static_cast<uint32_t>(u) - 0x8000u);
+  v = static_cast<int32_t>(static_cast<uint32_t>(v) - 0x8000u);
   const int iu = u >> 16, iv = v >> 16;
   const uint32_t fu = (static_cast<uint32_t>(u) >> 8) & 0xFF, fv = (static_cast<uint32_t>(v) >> 8) & 0xFF;
   const GsTexLevel& t = d.levels[level];
@@ -334,7 +336,10 @@ void Span(const GsDraw& d, int y, int x0, int x1, Attr a, const Attr& dx) {
   next:
     a.r += dx.r; a.g += dx.g; a.b += dx.b; a.a += dx.a; a.f += dx.f;
     a.z += dx.z;
-    if (TEX == 1) { a.u += dx.u; a.v += dx.v; }
+    if (TEX == 1) {  // wrapping, like the vector spans' 32-bit lanes
+      a.u = static_cast<int32_t>(static_cast<uint32_t>(a.u) + static_cast<uint32_t>(dx.u));
+      a.v = static_cast<int32_t>(static_cast<uint32_t>(a.v) + static_cast<uint32_t>(dx.v));
+    }
     if (TEX == 2) { a.s += dx.s; a.t += dx.t; a.q += dx.q; }
   }
 }

@@ -28,7 +28,7 @@ namespace {
 using V = __m256i;
 using H = __m128i;
 
-[[maybe_unused]] bool Is32(uint32_t psm) { return psm == PSMCT32 || psm == PSMCT24 || psm == PSMZ32 || psm == PSMZ24; }
+bool Is32(uint32_t psm) { return psm == PSMCT32 || psm == PSMCT24 || psm == PSMZ32 || psm == PSMZ24; }
 
 inline V Set1(int32_t v) { return _mm256_set1_epi32(v); }
 inline V Set1u(uint32_t v) { return _mm256_set1_epi32(static_cast<int32_t>(v)); }
@@ -125,10 +125,13 @@ inline V BlendInput(uint32_t sel, V cs, V cd) {
   return sel == 0 ? cs : sel == 1 ? cd : _mm256_setzero_si256();
 }
 
-template <int TEX, int SAMP, bool ABE, bool COMMON>
+// ENGINE (with COMMON): also the engine's depth and texture function, a
+// 16-bit depth buffer tested GEQUAL and written, and modulated texels with
+// their alpha; the tests and their branches drop out of the group loop.
+template <int TEX, int SAMP, bool ABE, bool COMMON, bool ENGINE>
 void FastSpan8(const GsDraw& d, int y, int x0, int x1, GsSpanAttr a, const GsSpanAttr& dx) {
   if (d.scanmsk >= 2 && (y & 1) == static_cast<int>(d.scanmsk - 2)) return;
-  const uint32_t ztst = d.ztst;
+  const uint32_t ztst = ENGINE ? 2 : d.ztst;
   if (ztst == 0) return;  // NEVER
   d.stats->pixels += static_cast<uint64_t>(x1 - x0);
   d.stats->fastPixels += static_cast<uint64_t>(x1 - x0);
@@ -139,10 +142,10 @@ void FastSpan8(const GsDraw& d, int y, int x0, int x1, GsSpanAttr a, const GsSpa
   const RowAddr fr = MakeRow(d.fpsm, d.fbp, d.fbw, y);
   const RowAddr zr = MakeRow(d.zpsm, d.zbp, d.fbw, y);
   const bool f24 = d.fpsm == PSMCT24 || d.fpsm == PSMZ24;
-  const bool z16 = !Is32(d.zpsm);
-  const bool z24 = d.zpsm == PSMZ24;
+  const bool z16 = ENGINE || !Is32(d.zpsm);
+  const bool z24 = !ENGINE && d.zpsm == PSMZ24;
   const bool zread = ztst >= 2;
-  const bool zwrite = !d.zmsk;
+  const bool zwrite = ENGINE || !d.zmsk;
   const bool zany = zread || zwrite;
 
   const V zero = _mm256_setzero_si256();
@@ -253,9 +256,13 @@ void FastSpan8(const GsDraw& d, int y, int x0, int x1, GsSpanAttr a, const GsSpa
     __m128 p[8];
     if (TEX == 2) {
       p[0] = stq;
-      for (int j = 1; j < 8; ++j) {
-        if (skip <= j - 1) stq = _mm_add_ps(stq, dstq);
-        p[j] = stq;
+      if (skip == 0) {
+        for (int j = 1; j < 8; ++j) p[j] = stq = _mm_add_ps(stq, dstq);
+      } else {
+        for (int j = 1; j < 8; ++j) {
+          if (skip <= j - 1) stq = _mm_add_ps(stq, dstq);
+          p[j] = stq;
+        }
       }
       stq = _mm_add_ps(stq, dstq);
     }
@@ -327,11 +334,15 @@ void FastSpan8(const GsDraw& d, int y, int x0, int x1, GsSpanAttr a, const GsSpa
           u = vu;
           v = vv;
         } else {
-          __m128 s0 = p[0], t0 = p[1], q0 = p[2], r0 = p[3];
-          __m128 s1 = p[4], t1 = p[5], q1 = p[6], r1 = p[7];
-          _MM_TRANSPOSE4_PS(s0, t0, q0, r0);
-          _MM_TRANSPOSE4_PS(s1, t1, q1, r1);
-          const __m256 ps = _mm256_set_m128(s1, s0), pt = _mm256_set_m128(t1, t0), pq = _mm256_set_m128(q1, q0);
+          // Pixel j's s, t, q in the low half, pixel j + 4's in the high
+          // half, then one in-lane transpose for both quads.
+          const __m256 r0 = _mm256_set_m128(p[4], p[0]), r1 = _mm256_set_m128(p[5], p[1]);
+          const __m256 r2 = _mm256_set_m128(p[6], p[2]), r3 = _mm256_set_m128(p[7], p[3]);
+          const __m256 st01 = _mm256_unpacklo_ps(r0, r1), st23 = _mm256_unpacklo_ps(r2, r3);
+          const __m256 q01 = _mm256_unpackhi_ps(r0, r1), q23 = _mm256_unpackhi_ps(r2, r3);
+          const __m256 ps = _mm256_shuffle_ps(st01, st23, _MM_SHUFFLE(1, 0, 1, 0));
+          const __m256 pt = _mm256_shuffle_ps(st01, st23, _MM_SHUFFLE(3, 2, 3, 2));
+          const __m256 pq = _mm256_shuffle_ps(q01, q23, _MM_SHUFFLE(1, 0, 1, 0));
           const __m256 iq = _mm256_div_ps(_mm256_set1_ps(1.0f), pq);
           const __m256 lim = _mm256_set1_ps(1.0e9f), nlim = _mm256_set1_ps(-1.0e9f);
           const __m256 fu = _mm256_max_ps(nlim, _mm256_min_ps(lim, _mm256_mul_ps(_mm256_mul_ps(ps, iq), texWf)));
@@ -403,8 +414,10 @@ void FastSpan8(const GsDraw& d, int y, int x0, int x1, GsSpanAttr a, const GsSpa
             tHi = _mm256_srli_epi16(tHi, 8);
           }
         }
-        cLo = TexFunc(d.tfx, d.tcc, tLo, cLo);
-        cHi = TexFunc(d.tfx, d.tcc, tHi, cHi);
+        const uint32_t tfx = ENGINE ? 0 : d.tfx;
+        const bool tcc = ENGINE || d.tcc;
+        cLo = TexFunc(tfx, tcc, tLo, cLo);
+        cHi = TexFunc(tfx, tcc, tHi, cHi);
       }
       if (!COMMON && d.fge) {
         const V f = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(vf, 16), zero), k255x32);
@@ -531,24 +544,30 @@ void FastSpan8(const GsDraw& d, int y, int x0, int x1, GsSpanAttr a, const GsSpa
   }
 }
 
-template <int TEX, bool ABE, bool COMMON>
+template <int TEX, bool ABE, bool COMMON, bool ENGINE>
 GsSpanFn PickSamp(const GsDraw& d) {
-  if (TEX == 0) return &FastSpan8<0, 0, ABE, COMMON>;
-  return d.fixedBilinear ? &FastSpan8<TEX, 1, ABE, COMMON> : &FastSpan8<TEX, 0, ABE, COMMON>;
+  if (TEX == 0) return &FastSpan8<0, 0, ABE, COMMON, ENGINE>;
+  return d.fixedBilinear ? &FastSpan8<TEX, 1, ABE, COMMON, ENGINE> : &FastSpan8<TEX, 0, ABE, COMMON, ENGINE>;
 }
 
-template <bool COMMON>
+template <bool COMMON, bool ENGINE = false>
 GsSpanFn PickTex(const GsDraw& d, int tex) {
   const bool abe = d.abe;
-  if (tex == 0) return abe ? PickSamp<0, true, COMMON>(d) : PickSamp<0, false, COMMON>(d);
-  if (tex == 1) return abe ? PickSamp<1, true, COMMON>(d) : PickSamp<1, false, COMMON>(d);
-  return abe ? PickSamp<2, true, COMMON>(d) : PickSamp<2, false, COMMON>(d);
+  if (tex == 0) return abe ? PickSamp<0, true, COMMON, ENGINE>(d) : PickSamp<0, false, COMMON, ENGINE>(d);
+  if (tex == 1) return abe ? PickSamp<1, true, COMMON, ENGINE>(d) : PickSamp<1, false, COMMON, ENGINE>(d);
+  return abe ? PickSamp<2, true, COMMON, ENGINE>(d) : PickSamp<2, false, COMMON, ENGINE>(d);
+}
+
+// The engine's depth test and texture function (see FastSpan8's ENGINE).
+bool IsEngine(const GsDraw& d, int tex) {
+  return !Is32(d.zpsm) && d.ztst == 2 && !d.zmsk && (tex == 0 || (d.tfx == 0 && d.tcc));
 }
 
 }  // namespace
 
 GsSpanFn GsPickFastSpan8(const GsDraw& d, int tex, bool common) {
-  return common ? PickTex<true>(d, tex) : PickTex<false>(d, tex);
+  if (!common) return PickTex<false>(d, tex);
+  return IsEngine(d, tex) ? PickTex<true, true>(d, tex) : PickTex<true>(d, tex);
 }
 
 }  // namespace Host

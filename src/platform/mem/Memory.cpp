@@ -1,4 +1,5 @@
 #include "platform/mem/Memory.h"
+#include "platform/mem/ZeroFill.h"
 
 #include <sys/mman.h>
 #include <sys/personality.h>
@@ -18,6 +19,7 @@ namespace Host::Mem {
 namespace {
 
 bool g_initialised = false;
+int g_mainFd = -1;  // main memory's file, kept for ZeroFill's look at its holes
 
 [[noreturn]] void Fail(const char* what, uint32_t addr, uint32_t size) {
   std::fprintf(stderr,
@@ -76,7 +78,7 @@ void Init() {
   MapAt(fd, kMainBase, kMainSize, "main memory");
   MapAt(fd, kMainBase | kUncachedBit, kMainSize, "uncached main memory");
   MapAt(fd, kMainBase | kUncachedAccelBits, kMainSize, "uncached-accelerated main memory");
-  close(fd);
+  g_mainFd = fd;
   MapAt(-1, kScratchBase, kScratchSize, "scratchpad");
   g_initialised = true;
 }
@@ -92,6 +94,42 @@ void Populate() {
   // Fails on kernels before 5.14: then the pages come at their first touch.
   madvise(MainMemory(), kMainSize, MADV_POPULATE_WRITE);
 #endif
+}
+
+void ZeroFill(void* p, size_t len) {
+  const uintptr_t a = reinterpret_cast<uintptr_t>(p);
+  constexpr uintptr_t kPage = 4096;
+  const uintptr_t first = (a + kPage - 1) & ~(kPage - 1), last = (a + len) & ~(kPage - 1);
+  bool inMain = g_mainFd >= 0 && a <= 0xFFFFFFFFu && len <= 0xFFFFFFFFu && first < last;
+  if (inMain) {
+    const Region r = Classify(static_cast<uint32_t>(a), static_cast<uint32_t>(len));
+    inMain = r == Region::Main || r == Region::MainUncached || r == Region::MainUncachedAccel;
+  }
+  if (!inMain) {
+    std::memset(p, 0, len);
+    return;
+  }
+  // The unaligned ends, then the whole pages: a hole of the file has never
+  // been written and reads as zero already.
+  std::memset(p, 0, first - a);
+  std::memset(reinterpret_cast<void*>(last), 0, a + len - last);
+  const off_t base = static_cast<off_t>(kMainBase);
+  off_t off = static_cast<off_t>(first & kPhysicalMask) - base;
+  const off_t end = static_cast<off_t>(last & kPhysicalMask) - base;
+  uint8_t* const view = reinterpret_cast<uint8_t*>(first - static_cast<uintptr_t>(off));
+  while (off < end) {
+    off_t data = lseek(g_mainFd, off, SEEK_DATA);
+    if (data < 0) {
+      if (errno == ENXIO) return;  // nothing but holes to the end
+      data = off;                  // no answer: write it all
+    }
+    if (data >= end) return;
+    off_t hole = lseek(g_mainFd, data, SEEK_HOLE);
+    if (hole < 0 || hole > end) hole = end;
+    if (hole <= data) hole = end;
+    std::memset(view + data, 0, static_cast<size_t>(hole - data));
+    off = hole;
+  }
 }
 
 // Mapped before anything else runs: the program's pre-initialisers run

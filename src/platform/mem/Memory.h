@@ -31,9 +31,10 @@ constexpr uint32_t kDmaScratchBit = 0x80000000u; // DMA address names the scratc
 void Init();
 bool IsInitialised();
 // Allocates all of main memory now, in one call, instead of each page at its
-// first touch: far cheaper for a program about to use nearly all of it (the
-// program's start-up calls it); tests and tools that use little of it do not
-// pay for the rest. Once per process.
+// first touch: cheaper for a program about to write nearly all of it. The
+// program's start-up does not call it: its heaps are cleared with ZeroFill
+// (platform/mem/ZeroFill.h) and take only the pages they use. Once per
+// process.
 void Populate();
 
 inline uint8_t* MainMemory() { return reinterpret_cast<uint8_t*>(uintptr_t{kMainBase}); }

@@ -63,6 +63,13 @@ std::vector<std::pair<uint32_t, uint64_t>> RandomScene(std::mt19937& rng) {
     w.push_back({R::FBA_1, 0});
     w.push_back({R::COLCLAMP, 1});
     w.push_back({R::CLAMP_1, 0});
+    // Half of them with the engine's depth and texture function too: 16-bit
+    // depth tested GEQUAL and written, modulated texels with their alpha.
+    if (coin(50)) {
+      w.push_back({R::ZBUF_1, ZbufV(8, coin(50) ? PSMZ16S : PSMZ16, false)});
+      w.push_back({R::TEST_1, TestV(false, 1, 0, 0, false, false, true, 2)});
+      w.push_back({R::TEX0_1, Tex0V(1024, 1, PSMCT32, wide ? 5 : 4, wide ? 4 : 5, true, 0)});
+    }
   }
   const uint32_t type = coin(40) ? 6 : 3 + r(3);
   w.push_back({R::PRIM, PrimV(type, coin(60), coin(70), !usual && coin(20), coin(60), coin(40))});

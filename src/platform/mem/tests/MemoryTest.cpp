@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "platform/mem/Memory.h"
+#include "platform/mem/ZeroFill.h"
 #include "platform/mem/Ptr32.h"
 
 using namespace Host::Mem;
@@ -56,4 +58,30 @@ TEST(Memory, DmaAddressesResolve) {
   EXPECT_EQ(DmaPointer(0x10, 16), nullptr);
   uint32_t s = ToAddr(&kStaticWord);
   EXPECT_EQ(DmaPointer(s, 4), reinterpret_cast<const uint8_t*>(&kStaticWord));
+}
+
+// Zeroing skips the pages never written; it must still clear every written
+// byte of the range (through any alias), keep the bytes around it, and
+// behave as memset outside main memory.
+TEST(Memory, ZeroFillClearsWrittenPagesAndNothingAround) {
+  constexpr uint32_t kOff = 0x07F00000;  // near the top, where no other test writes
+  uint8_t* const area = MainMemory() + kOff;
+  area[0x0FFF] = 0x11;                  // the byte before the range
+  area[0x1000 + 0x10] = 0x22;           // unaligned start: first partial page
+  area[0x3000 + 0x800] = 0x33;          // a whole page in the middle
+  FromAddr<uint8_t>(ToAddr(area + 0x6000) | kUncachedBit)[5] = 0x44;  // written through the alias
+  area[0x9000 + 0x20] = 0x55;           // the last, partial page
+  area[0x9000 + 0x40] = 0x66;           // the byte after the range
+  // Pages 0x2000, 0x4000-0x5FFF and 0x7000-0x8FFF were never written.
+  ZeroFill(FromAddr<uint8_t>(ToAddr(area + 0x1008) | kUncachedAccelBits), 0x9040 - 0x1008);
+  for (uint32_t i = 0x1008; i < 0x9040; ++i) ASSERT_EQ(area[i], 0) << "offset " << std::hex << i;
+  EXPECT_EQ(area[0x0FFF], 0x11);
+  EXPECT_EQ(area[0x9040], 0x66);
+
+  std::vector<uint8_t> host(10000, 0xAB);  // outside main memory: plain memset
+  ZeroFill(host.data() + 3, 9000);
+  EXPECT_EQ(host[2], 0xAB);
+  EXPECT_EQ(host[3], 0);
+  EXPECT_EQ(host[9002], 0);
+  EXPECT_EQ(host[9003], 0xAB);
 }
