@@ -32,7 +32,9 @@
 
 #include <cstdint>
 
+#include "app/standins/hud/Hud.h"
 #include "common/Math/La.h"
+#include "game/race/HyBaseGame.h"
 #include "game/world/HyWorld.h"
 
 namespace OndelEngine {
@@ -110,4 +112,100 @@ class HyRescueWorld : public HyWorld {
   RescueDock* docks = nullptr;
   int32_t numRescueDocks = 0;
   RescuePlayer rescuePlayers[cMaxNumberPlayers] = {};
+};
+
+class HyRescue : public HyBaseGame {
+ public:
+  // The time the count-down starts from: one human, two humans.
+  static constexpr float cTimeOnePlayer = 60.0f;
+  static constexpr float cTimeTwoPlayers = 180.0f;
+  // A dock's extra time for a lone player.
+  static constexpr float cDockBonusTime = 5.0f;
+  // The wait from the end to the end of the game period.
+  static constexpr float cPostRaceDelay = 6.0f;
+
+  // The rescue rules reach the world's rescue records only when `w` is a
+  // rescue world; with any other world they find none and do nothing.
+  HyRescue(HyWorld* w, Sound* s);
+
+  // ---- the game-mode interface ----
+  int TypeOfRace() override { return cRescue; }
+  // Every player on the water above the origin (height 0 where there is
+  // none), heading 0, turbo cleared; then the humans' turbo full.
+  void EnterStartingLine() override;
+  // Before the start the craft wait on the diagonal, 5 m apart: computer
+  // craft 50 m up, humans 1 m; the controllers, the world and the game audio
+  // run.
+  void ProcessStartingLine() override;
+  void StartRace() override;
+  // The end: the final messages at once, the game period's end and the end
+  // of the race audio 6 s later.
+  void ProcessFinishLine() override;
+  // Always a free ride.
+  void Init() override;
+  void Reset() override;
+  void Process() override;
+  void Display() override;
+  // The player's trick panel drops its trick.
+  void ResetCraft(HumanPlayer* player) override;
+  // 1 + the players with a better rescue score; 0 for no such human.
+  int GetRank(int human) override;
+  int GetPrevRank(int /*human*/) override { return 1; }
+  uint32_t GetScore(int human) override;
+  // The human's time left.
+  float GetSplitTime(int human) override;
+  void ProcessTurboGate(BasePlayer* player, CollisionRegion* region) override;
+  // Back to the last reset place; a running timed out-of-bounds count-down
+  // is cleared.
+  void ProcessOutOfBounds(BasePlayer* player) override;
+  void ProcessTimedOutOfBounds(BasePlayer* player, CollisionRegion* region) override;
+  // A player picks up the victim of trigger region `trigger`.
+  void ProcessVictim(BasePlayer* player, int trigger) override;
+  // A player holding a victim docks it.
+  void ProcessRescueDock(BasePlayer* player, int trigger) override;
+  void InitOSD() override;
+  void ResetOSD() override;
+  void ProcessOSD() override;
+  void DrawOSD() override;
+
+  // ---- the mode's own steps ----
+  // The first computer craft, struck by another craft, is carried off.
+  void ProcessVictim();
+  // Puts a craft at rest at pos; MoveVictim also gives a computer craft the
+  // single point below pos as its path.
+  void MoveVictim(BasePlayer* player, KyrMath::Vector3 pos);
+  void MovePlayer(BasePlayer* player, KyrMath::Vector3 pos);
+  // Finished when every victim is rescued or the first human's time is up.
+  void DetectFinish();
+  // "YOU GOT <score>" for every human; with two, "YOU WIN" or "YOU LOSE".
+  void PostMessage();
+  void CalcFinalScore() {}
+
+  // The rescue world, or null when the world is not one.
+  HyRescueWorld* RescueWorld() const { return rescueWorld; }
+  // Human players the HUD serves: the world's, at most 2.
+  int NumberHumans() const;
+  // The rescue record of human h (by its player id), or null.
+  HyRescueWorld::RescuePlayer* RescueRecordOfHuman(int h) const;
+
+  // ---- fields ----
+  HyRescueWorld* rescueWorld;
+  bool doneFlag[2] = {};
+  bool freeRideFlag = true;
+  PlayerFETrickTime osdTrickTime[2];
+  PlayerFERescueScore osdRescueScore[2];
+  PlayerFESplitTime osdSplitTime[2];  // built, never set up or drawn
+  PlayerFERank osdRank[2];            // built, never set up or drawn
+  PlayerFETrickScore osdScore[2];
+  PlayerFESpeedMeter osdSpeed[2];
+  PlayerFETrickPanel osdTrickPanel[2];
+  PlayerFEMap osdMap[2];  // built, never set up or drawn
+  PlayerFETurboMeter osdTurboMeter[2];
+  PlayerFEMessage osdMessage[2];
+  PlayerFEMessage osdStartMessage;
+  PlayerFEMessage osdFinishMessage[4];  // h: the score; h + 2: won or lost
+  int32_t numVictimsRescued = 0;
+
+ private:
+  void SetUpOSD(bool init);
 };
