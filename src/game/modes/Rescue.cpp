@@ -14,6 +14,7 @@
 #include "common/fw/UxApp.h"
 #include "common/fw/UxGameMgr.h"
 #include "common/fw/UxTextMgr.h"
+#include "game/modes/HyRace.h"
 #include "game/race/AnimatingRider.h"
 #include "game/race/Players.h"
 #include "game/race/RaceApp.h"
@@ -110,11 +111,6 @@ HyRescueWorld::RescueDock* HyRescueWorld::GetRescutDockByTriggerID(int t) const 
 // ---- HyRescue ----
 
 namespace {
-
-// The sounds the mode plays.
-constexpr int kSndCountDownGo = 8;
-constexpr int kSndUIPointFlash = 9;
-constexpr int kSndTurboGateActivated = 41;
 
 constexpr int kCentred = 16;  // a message's justification: centred
 constexpr UxColor kWhite = {255, 255, 255, 255};
@@ -228,7 +224,7 @@ void HyRescue::StartRace() {
   osdStartMessage.SetMessage("GO!", 1.0f, 0.1f, 255, 255, 255, 50);
   osdStartMessage.SetFadeOutRate(1.0f);
   osdStartMessage.SetResizeParams(3.0f, 1.0f);
-  if (sound) sound->Play(kSndCountDownGo, 1.0f, 0.0f, 0.0f, 0.0f);
+  if (sound) sound->Play(Modes::cSndCountDownGo, 1.0f, 0.0f, 0.0f, 0.0f);
   raceStarted = true;
 }
 
@@ -252,7 +248,7 @@ void HyRescue::ProcessVictim() {
   CpuPlayer* victim = world->GetCpuPlayer(0);
   const OndelEngine::WaterCraft* craft = victim ? victim->GetWaterCraft() : nullptr;
   if (!craft || !craft->JustCollidedWithCraft()) return;
-  if (sound) sound->Play(kSndUIPointFlash, 1.0f, 0.0f, 0.0f, 0.0f);
+  if (sound) sound->Play(Modes::cSndUIPointFlash, 1.0f, 0.0f, 0.0f, 0.0f);
   MoveVictim(victim, KyrMath::Vector3(0.0f, 0.0f, 50.0f));
 }
 
@@ -329,7 +325,7 @@ void HyRescue::ProcessTurboGate(BasePlayer* player, CollisionRegion* region) {
   if (!player || !region) return;
   player->boost.IncreaseBoost(0.5f * region->Misc());
   if (sound) {
-    sound->Play(kSndTurboGateActivated, 1.0f, 0.0f, 0.0f, 0.0f);
+    sound->Play(Modes::cSndTurboGateActivated, 1.0f, 0.0f, 0.0f, 0.0f);
     sound->event.SetStateBoostGate(player->GetId());
   }
 }
@@ -359,7 +355,7 @@ void HyRescue::ProcessVictim(BasePlayer* player, int trigger) {
   victim->status = HyRescueWorld::cPickedUp;
   record->status = HyRescueWorld::cRecoverVictim;
   record->curVictimID = victim->id;
-  if (sound) sound->Play(kSndUIPointFlash, 1.0f, 0.0f, 0.0f, 0.0f);
+  if (sound) sound->Play(Modes::cSndUIPointFlash, 1.0f, 0.0f, 0.0f, 0.0f);
 }
 
 void HyRescue::ProcessRescueDock(BasePlayer* player, int /*trigger*/) {
