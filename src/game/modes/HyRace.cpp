@@ -6,7 +6,6 @@
 #include <cstring>
 #include <vector>
 
-#include "app/core/HyApp.h"
 #include "app/standins/sound/Sound.h"
 #include "common/KyrCore/ZLog.h"
 #include "common/KyrGame/ZGameTimeManager.h"
@@ -14,6 +13,7 @@
 #include "common/Ondel/WaterCraft.h"
 #include "common/Ondel/WaterDomain.h"
 #include "common/fw/PadMgr.h"
+#include "common/fw/UxGameMgr.h"
 #include "common/fw/UxTextMgr.h"
 #include "frontend/save/SaveData.h"
 #include "game/ai/Race.h"
@@ -88,7 +88,9 @@ int FormatTime(char* out, std::size_t size, float seconds) {
   if (t > maxTime) t = maxTime;
   const int minutes = static_cast<int>(std::floor(t / 60.0));
   const double s = t - 60.0 * minutes;
-  int hundredths = static_cast<int>(s * 100.0 + 1e-6);
+  // A float time near an hour is only good to a fortieth of a hundredth:
+  // half a millisecond keeps 3599.99 from showing as 59:59.98.
+  int hundredths = static_cast<int>(s * 100.0 + 0.05);
   if (hundredths > 5999) hundredths = 5999;
   const int n = std::snprintf(out, size, "%d:%02d.%02d", minutes, hundredths / 100, hundredths % 100);
   return n < 0 ? 0 : (static_cast<std::size_t>(n) < size ? n : static_cast<int>(size) - 1);
@@ -421,7 +423,7 @@ void HyRace::ProcessFinishLine() {
 
 void HyRace::EndRace() {
   gameOver = true;
-  if (g_HyApp != nullptr) g_HyApp->uxApp.gameOver = 1;
+  if (gApp != nullptr) gApp->gameOver = 1;  // ends the game period
   const int32_t base = Modes::TrackScoreTarget(choices.track, choices.difficulty);
   if (world != nullptr) {
     for (int i = 0; i < world->numberCpuPlayers && i < cMaxNumberCpuPlayers; ++i) {

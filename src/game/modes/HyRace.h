@@ -167,7 +167,7 @@ class HyRace : public HyBaseGame {
   PlayerFEMessage osdMessage[2];
   PlayerFEMessage osdStartMessage;
   PlayerFEMessage osdFinishMessage[4];  // h: the place; h + 2: the time or score
-  bool gameOver = false;  // EndRace has run (the application's flag is set too)
+  bool gameOver = false;  // EndRace has run (the application record's flag is set too)
 
  protected:
   // The HUD of both views, built (init) or reset.

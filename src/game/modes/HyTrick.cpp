@@ -111,8 +111,8 @@ void HyTrick::DetectFinish() {
     if (justFinished[h] && osdTrickPanel[h].state < 1 && !osdScore[h].active) {
       char number[16];
       char text[48];
-      UxTextMgr_FormatNumber(number, static_cast<int32_t>(GetScore(p->id_player) > 9999999u ? 9999999u
-                                                                                          : GetScore(p->id_player)));
+      const uint32_t score = GetScore(p->id_player);
+      UxTextMgr_FormatNumber(number, static_cast<int32_t>(score > 9999999u ? 9999999u : score));
       std::snprintf(text, sizeof text, "FINAL SCORE: %s", number);
       osdFinishMessage[h + 2].MoveFromCenter(0, -50);
       osdFinishMessage[h + 2].justify = kCentred;
