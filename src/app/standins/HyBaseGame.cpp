@@ -33,9 +33,22 @@ void HyStandinGame::ProcessTimedOutOfBounds(BasePlayer* p, CollisionRegion*) {
 }
 void HyStandinGame::ProcessMultiplier(BasePlayer* p, CollisionRegion*) { LogTrigger("ProcessMultiplier", p); }
 
+void HyStandinGame::StartRace() {
+  if (world) world->DeactivatePres();
+}
+
 void HyStandinGame::Process() {
+  if (world) {
+    if (frames == 0) world->DeactivatePres();
+    world->ProcessControllers();
+    world->Process();
+  }
   if (++frames == kStandinRaceFrames) FinishRace();
   if (frames >= kStandinRaceFrames && gApp) gApp->gameOver = 1;
+}
+
+void HyStandinGame::Display() {
+  if (world) world->DisplayWorld();
 }
 
 void HyStandinGame::FinishRace() {
