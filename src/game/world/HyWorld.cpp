@@ -605,18 +605,12 @@ void HyWorld::ProcessControllers() {
   for (int i = 0; i < numberHumanPlayers; ++i) humanPlayers[i]->ProcessController();
 }
 
-// The frame pass, the drawing and the resets below are placeholders: the
-// world's frame processing and display fill them in.
-void HyWorld::Process() {}
+// The drawing below is a placeholder: the world's display fills it in
+// (the frame pass and the resets are in WorldProcess.cpp).
 void HyWorld::DisplayWorld() {}
 void HyWorld::DisplayWorldCore(HyGame::HyCamera*) {}
 void HyWorld::DisplayFeWorld(HyGame::HyCamera*) {}
 void HyWorld::SetupCamerasForGameView() {}
-void HyWorld::WarpHumanPlayerCameras() {}
-void HyWorld::ResetAllPlayersAndCraft() {}
-void HyWorld::ResetWayPoints() {}
-void HyWorld::ResetReplay(HyGame::CraftController::StreamingMode) {}
-void HyWorld::ResetFeedback() {}
 void HyWorld::DrawKmi(HyGobs::Kmi*, const KyrMath::Matrix44&) {}
 
 // Every object to its start state, then one step each and its regions put

@@ -31,4 +31,8 @@ void SetApplicationWorld(HyWorld* w) {
 
 int Track() { return g_services.track ? g_services.track() : 0; }
 
+int VibrationSetting(int human) { return g_services.vibration ? g_services.vibration(human) : 0; }
+
+int PreRaceState() { return g_services.preRaceState ? g_services.preRaceState() : 0; }
+
 }  // namespace WorldApp

@@ -20,6 +20,8 @@ struct Services {
   KyrEngine::VifDmaConstructor* displayLists[2];
   HyWorld** applicationWorld;  // null: no application to tell
   int (*track)();              // the chosen track id (1-8); null: none
+  int (*vibration)(int human);  // human player 0's or 1's vibration setting (0 off); null: off
+  int (*preRaceState)();        // the application's pre-race state (0 racing); null: 0
 };
 
 // Uses these services from now on (the record is copied); null: none.
@@ -33,5 +35,9 @@ KyrEngine::VifDmaConstructor* DisplayList(int i);
 void SetApplicationWorld(HyWorld* w);
 // The front end's chosen track id, 0 when none was handed.
 int Track();
+// Human player 0's or 1's vibration setting, 0 (off) when none was handed.
+int VibrationSetting(int human);
+// The application's pre-race state, 0 when none was handed.
+int PreRaceState();
 
 }  // namespace WorldApp
