@@ -166,6 +166,8 @@ void HyApp::Init() {
                                          [](int human) { return int(human == 0 ? g_HyAppFeDB.vibra1P : g_HyAppFeDB.vibra2P); },
                                          [] { return g_HyApp ? int(g_HyApp->preRaceState) : 0; }};
   WorldApp::Use(&worldServices);
+  WorldApp::UseViewOptions(
+      [] { return WorldApp::ViewOptions{g_HyAppFeDB.widescreen != 0, int(g_HyAppFeDB.splitScreenType)}; });
 
   // A fresh player file until the memory card gives one: every rider's
   // craft at the craft's own ratings.

@@ -605,14 +605,6 @@ void HyWorld::ProcessControllers() {
   for (int i = 0; i < numberHumanPlayers; ++i) humanPlayers[i]->ProcessController();
 }
 
-// The drawing below is a placeholder: the world's display fills it in
-// (the frame pass and the resets are in WorldProcess.cpp).
-void HyWorld::DisplayWorld() {}
-void HyWorld::DisplayWorldCore(HyGame::HyCamera*) {}
-void HyWorld::DisplayFeWorld(HyGame::HyCamera*) {}
-void HyWorld::SetupCamerasForGameView() {}
-void HyWorld::DrawKmi(HyGobs::Kmi*, const KyrMath::Matrix44&) {}
-
 // Every object to its start state, then one step each and its regions put
 // at that pose whatever its flags.
 void HyWorld::ResetAnimatedObjects() {

@@ -50,6 +50,7 @@ namespace KyrEngine {
 class EssentialCamera;
 class RenderContext;
 class SRT_LinearAnimation;
+class VifDmaConstructor;
 class TextureManager;
 class ZGC;
 struct SwzHeader;
@@ -262,7 +263,6 @@ class HyWorld {
   // allPlayers order; one player's crossings of the last frame's motion.
   void ProcessTriggers();
   void ProcessTrigger(BasePlayer* player);
-  void DrawKmi(HyGobs::Kmi* kmi, const KyrMath::Matrix44& mtx);
   // The passes of Process (WorldProcess.cpp), in its order: the automatic
   // reset of stuck and sinking human craft then the water and craft step;
   // the chase cameras; the sprites; the riders following their craft; the
@@ -285,6 +285,43 @@ class HyWorld {
   int HumanCameras(const KyrEngine::EssentialCamera** cams, int max) const;
   // The render context's frame parity (0 without one).
   int FrameParity() const;
+
+  // A model drawn in screen space through the UI port's render context: the
+  // model's box `bounds` (its x-y extent) scaled onto the rectangle (x, y) to
+  // (x + w, y + h) at depth z after `transform`. Nothing without a model, a
+  // port, or when the box has no width or height.
+  void DrawKmi(KyrEngine::ZModel* model, short x, short y, float z, unsigned short w, unsigned short h,
+               const KyrMath::Matrix43& transform, const KyrMath::Box2& bounds);
+  // DrawKmi's model matrix; false when the box has no width or height.
+  static bool DrawKmiMatrix(short x, short y, float z, unsigned short w, unsigned short h,
+                            const KyrMath::Matrix43& transform, const KyrMath::Box2& bounds, KyrMath::Matrix44& out);
+
+  // ---- the passes of one view (WorldDisplay.cpp) ----
+  // The per-view draw context: camera matrices, fog vector and fog colour.
+  void SetupDisplayForKyrDraw(KyrEngine::EssentialCamera* eCam);
+  void SetupDisplayRidersAndCraft(HyGame::HyCamera* camera);
+  void DisplayKmis(HyGame::HyCamera* camera);
+  void DisplayRidersAndCraft(HyGame::HyCamera* camera);
+  void DisplayPresRiders(HyGame::HyCamera* camera);
+  void DisplayWater(HyGame::HyCamera* camera);
+  void DisplaySprites(HyGame::HyCamera* camera);
+  void DisplayParticles(HyGame::HyCamera* camera);
+  void DisplayCraftSpray(HyGame::HyCamera* camera);
+  void DisplayDebugCollsionRegions(HyGame::HyCamera*) {}
+  void DisplayDebugTerrainCollsionRegions(HyGame::HyCamera*) {}
+  // The fog vector of the draw context (its qword 27).
+  KyrMath::Vector4 FogVector() const;
+  // The placed model's matrix (fixed, moved by a motion, or floating).
+  KyrMath::Matrix44 PlacedModelMatrix(const HyGobs::Kmi& k) const;
+  // A sky model's translation for a camera at cameraPosition.
+  static KyrMath::Vector3 SkyOffset(const HyGobs::Kmi& sky, const KyrMath::Vector3& cameraPosition);
+  // The data writer of the frame under construction (null without one).
+  KyrEngine::VifDmaConstructor* FrameWriter() const;
+  // One view while the presentation runs, else one per human player.
+  int NumberOfViews() const;
+  void AddRiderLighting();
+  void BeginParticles(const KyrEngine::EssentialCamera* eCam);
+  void EndParticles();
 
   // ---- fields, in order ----
   PresentationLayer presentation;

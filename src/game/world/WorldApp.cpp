@@ -6,6 +6,7 @@ namespace WorldApp {
 
 namespace {
 Services g_services{};
+ViewOptions (*g_viewOptions)() = nullptr;
 
 const Config& Defaults() {
   static const Config defaults = [] {
@@ -34,5 +35,9 @@ int Track() { return g_services.track ? g_services.track() : 0; }
 int VibrationSetting(int human) { return g_services.vibration ? g_services.vibration(human) : 0; }
 
 int PreRaceState() { return g_services.preRaceState ? g_services.preRaceState() : 0; }
+
+void UseViewOptions(ViewOptions (*options)()) { g_viewOptions = options; }
+
+ViewOptions GetViewOptions() { return g_viewOptions ? g_viewOptions() : ViewOptions{false, 0}; }
 
 }  // namespace WorldApp

@@ -40,4 +40,14 @@ int VibrationSetting(int human);
 // The application's pre-race state, 0 when none was handed.
 int PreRaceState();
 
+// The front end's picture options for the world's views: a 16:9 picture,
+// and how two views share the screen (1: stacked; otherwise side by side).
+struct ViewOptions {
+  bool widescreen;
+  int splitScreenType;
+};
+// Asks options() from now on; null: 4:3, side by side.
+void UseViewOptions(ViewOptions (*options)());
+ViewOptions GetViewOptions();
+
 }  // namespace WorldApp

@@ -26,6 +26,8 @@ class ZStackAllocator;
 }  // namespace KyrCore
 namespace KyrEngine {
 class EssentialCamera;
+class RenderContext;
+class VifDmaConstructor;
 struct SwzHeader;
 struct ZModel;
 }  // namespace KyrEngine
@@ -101,6 +103,8 @@ class PresPlayerVarietyMgr {
   void InitCraft(int /*slot*/, int /*team*/, OndelEngine::WaterCraft*) {}
   void AddCraftVariation(int /*team*/, KyrEngine::SwzHeader*, int /*swzIndex*/, KyrEngine::ZModel*) {}
   void SetNumSelectableWaterCraft(int) {}
+  // The world's texture slot of the craft's chosen variation: none yet.
+  int GetActiveCraftSwzIndex(int /*craft*/) const { return -1; }
 
   int32_t presRiderSwzBufAddress = 0;  // where variation textures would go
 };
@@ -112,6 +116,11 @@ class PresentationRider {
   // Keeps the model and the rider id (the database and the allocator are
   // not used yet).
   void Init(KyrEngine::ZModel* model, WrapDB* db, KyrCore::ZAllocator* alloc, int riderId);
+  // Drawing: the stand-in has no skeleton, so it counts as culled (non-zero)
+  // in every view and draws nothing.
+  void SetupDisplay() {}
+  int CheckIsCulled(const KyrEngine::EssentialCamera*) const { return 1; }
+  void Display(KyrEngine::RenderContext*, KyrEngine::VifDmaConstructor*, bool /*uploadMicrocode*/) {}
 
   KyrEngine::ZModel* model = nullptr;
   int32_t riderId = 0;
