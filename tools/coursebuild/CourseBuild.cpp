@@ -31,7 +31,7 @@ constexpr float kPi = 3.14159265358979f;
 constexpr float kGateDepth = 4.0f, kGateHeight = 6.0f;  // a gate's trigger box along and above the water
 constexpr float kWallThickness = 1.0f;
 constexpr float kTile = 64.0f;  // scene terrain tile
-constexpr float kSkyRadius = 2000.0f;
+constexpr float kSkyRadius = 550.0f;  // inside the split-screen far plane (600)
 constexpr int kMaxPlanPixels = 4096;
 
 bool ValidName(const std::string& s) {
@@ -903,27 +903,30 @@ bool Build(const CourseDesc& d, std::vector<Output>* outputs, std::string* error
   if (!WriteRegions(ItemRegions(d, h, kAllModes), regions.name, &regions.bytes, error)) return false;
   outputs->push_back(std::move(regions));
 
-  // The sky: a dome about the course's middle, fog colour at the horizon
-  // shading to the sky colour overhead, seen from inside.
+  // The sky: a dome about the model's origin, which the world keeps at the
+  // camera (a sky model without parallax follows it), inside the far plane of
+  // every view; fog colour from a ring below the horizon (the gap past the
+  // terrain's edge) to the horizon, shading to the sky colour overhead, seen
+  // from inside.
   Kmic::Mesh sky;
   sky.name = "sky";
   sky.materials.push_back({});
-  const float cx = (d.x0 + d.x1) / 2, cy = (d.y0 + d.y1) / 2, radius = kSkyRadius;
+  const float radius = kSkyRadius;
   constexpr int kRings = 6, kSegments = 16;
-  for (int r = 0; r <= kRings; ++r)
+  for (int r = -1; r <= kRings; ++r)
     for (int k = 0; k <= kSegments; ++k) {
-      const float up = 0.5f * kPi * float(r) / kRings, round = 2.0f * kPi * float(k) / kSegments;
+      const float up = r < 0 ? -0.25f : 0.5f * kPi * float(r) / kRings, round = 2.0f * kPi * float(k) / kSegments;
       const Vector3 dir(std::cos(up) * std::cos(round), std::cos(up) * std::sin(round), std::sin(up));
       Kmic::Vertex v;
-      v.pos = Vector3(cx, cy, d.waterZ) + dir * radius;
+      v.pos = dir * radius;
       v.normal = dir * -1.0f;
-      v.uv = KyrMath::Vector2(float(k) / kSegments, float(r) / kRings);
-      const float t = float(r) / kRings;
+      v.uv = KyrMath::Vector2(float(k) / kSegments, float(std::max(r, 0)) / kRings);
+      const float t = float(std::max(r, 0)) / kRings;
       v.color = {uint8_t(d.fog.r + t * (d.sky.r - d.fog.r)), uint8_t(d.fog.g + t * (d.sky.g - d.fog.g)),
                  uint8_t(d.fog.b + t * (d.sky.b - d.fog.b)), 255};
       sky.vertices.push_back(v);
     }
-  for (uint32_t r = 0; r < kRings; ++r)
+  for (uint32_t r = 0; r < kRings + 1; ++r)
     for (uint32_t k = 0; k < kSegments; ++k) {
       const uint32_t a = r * (kSegments + 1) + k, b = a + kSegments + 1;
       sky.triangles.push_back({{a, b + 1, a + 1}, 0});

@@ -33,6 +33,19 @@ void HyStandinGame::ProcessTimedOutOfBounds(BasePlayer* p, CollisionRegion*) {
 }
 void HyStandinGame::ProcessMultiplier(BasePlayer* p, CollisionRegion*) { LogTrigger("ProcessMultiplier", p); }
 
+void HyStandinGame::EnterStartingLine() {
+  if (!world) return;
+  world->SetupCamerasForGameView();
+  world->WarpHumanPlayerCameras();
+}
+
+void HyStandinGame::Reset() {
+  frames = 0;
+  if (!world) return;
+  world->ResetAnimatedObjects();
+  EnterStartingLine();
+}
+
 void HyStandinGame::StartRace() {
   if (world) world->DeactivatePres();
 }

@@ -24,11 +24,14 @@ class HyStandinGame : public HyBaseGame {
  public:
   using HyBaseGame::HyBaseGame;
 
-  void EnterStartingLine() override {}
+  // The racers stay where the world put them; the world sets up the views
+  // and warps the human players' chase cameras to their craft.
+  void EnterStartingLine() override;
   // "GO!": the presentation scenes stop (the world draws the human views).
   void StartRace() override;
   void Init() override { frames = 0; }
-  void Reset() override { frames = 0; }
+  // Back to the start: the animated objects reset, the cameras warped.
+  void Reset() override;
   // The race step: the first stops the presentation scenes; each lets the
   // world read the controllers and runs its frame pass; ends the game (the
   // record's gameOver) after kStandinRaceFrames steps, giving the racers

@@ -232,8 +232,10 @@ void HyWorld::DisplayRidersAndCraft(HyGame::HyCamera* camera) {
     BasePlayer* player = allPlayers[p];
     AddFlush(rc);
     if (player->riderSwzIndex >= 0) AddMark(rc, kMarkSwz | uint32_t(player->riderSwzIndex));
-    AddProgram(rc, !player->IsCpuPlayer() && oneHuman ? KyrEngine::GetKyrVu1MicroCodeSkin()
-                                                        : KyrEngine::GetKyrVu1MicroCode());
+    // The craft is a plain model: the main program draws it; the one human's
+    // rider below takes the skin program.
+    const bool skin = !player->IsCpuPlayer() && oneHuman;
+    AddProgram(rc, KyrEngine::GetKyrVu1MicroCode());
     // The craft's packets are inline list packets (the per-model uploads).
     if (player->waterCraft) player->waterCraft->Display(rc, list, eCam);
     AddFlush(rc);
@@ -243,6 +245,7 @@ void HyWorld::DisplayRidersAndCraft(HyGame::HyCamera* camera) {
       AddMark(rc, kMarkEndSwz);
     else if (allPlayers[next]->craftSwzIndex >= 0)
       AddMark(rc, kMarkSwz | uint32_t(allPlayers[next]->craftSwzIndex));
+    if (skin) AddProgram(rc, KyrEngine::GetKyrVu1MicroCodeSkin());
     player->rider->Display(rc, d, true);
     p = next;
   }
