@@ -351,7 +351,9 @@ Vector3 HyWorld::SkyOffset(const HyGobs::Kmi& sky, const Vector3& cameraPosition
 }
 
 void HyWorld::DisplayWater(HyGame::HyCamera* camera) {
-  if (!WorldConfig().worldConfig.drawWater || !water) return;
+  // A domain that never got its water file (a failed load) has nothing to
+  // draw with.
+  if (!WorldConfig().worldConfig.drawWater || !water || !water->rc) return;
   water->SetLightDirection(sunDirection);
   water->lightDirection.w = 1.0f;
   water->Display(camera->GetEssentialCamera());
@@ -428,7 +430,9 @@ void HyWorld::DisplayFeWorld(HyGame::HyCamera* camera) {
     AddFrameBufferContext(list, KyrEngine::comPck_ZWrite_ON);
     AddTestContext(list, KyrEngine::comPck_ZTE_ON);
     SetupDisplayForKyrDraw(eCam);
-    AddProgram(rc, KyrEngine::GetKyrVu1MicroCodeSkin());
+    // The craft are plain models (their packets are the main program's),
+    // lit as the riders are.
+    AddProgram(rc, KyrEngine::GetKyrVu1MicroCode());
     AddRiderLighting();
     if (water) {
       for (int i = 0; i < water->GetNumWaterCraft(); ++i) {
