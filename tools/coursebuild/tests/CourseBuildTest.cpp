@@ -748,14 +748,17 @@ TEST(CourseBuildCommand, LakeTwiceGivesTheSameFilesAndAPlanOfWaterAndShore) {
   int w = 0, h = 0;
   std::string error;
   ASSERT_TRUE(Host::Png::Read((dir / "a.png").string(), &rgba, &w, &h, &error)) << error;
-  ASSERT_EQ(w, 256);
-  ASSERT_EQ(h, 256);
+  ASSERT_EQ(w, 288);  // the bounds, -64 to 512 m, two metres a pixel
+  ASSERT_EQ(h, 288);
   auto pixel = [&](float x, float y) {
-    const uint8_t* p = &rgba[(size_t(h - 1 - int(y / 2)) * size_t(w) + size_t(x / 2)) * 4];
+    const uint8_t* p = &rgba[(size_t(h - 1 - int((y + 64) / 2)) * size_t(w) + size_t((x + 64) / 2)) * 4];
     return std::array<int, 3>{p[0], p[1], p[2]};
   };
   const auto channel = pixel(260, 80), island = pixel(256, 200), start = pixel(199, 84);
+  const auto basin = pixel(0, 30), canal = pixel(100, 60);
   EXPECT_GT(channel[2], channel[0] + 50) << "the channel is water";
+  EXPECT_GT(basin[2], basin[0] + 50) << "the waiting basin is water";
+  EXPECT_GT(canal[2], canal[0] + 50) << "the canal is water";
   EXPECT_GT(island[1], island[2]) << "the island is grass";
   EXPECT_EQ(start, (std::array<int, 3>{0, 200, 0})) << "the start gate";
 }
