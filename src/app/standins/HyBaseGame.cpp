@@ -24,6 +24,8 @@ void LogTrigger(const char* handler, const BasePlayer* player) {
 
 }  // namespace
 
+uint32_t HyStandinGame::raceFrames = kStandinRaceFrames;
+
 void HyStandinGame::ProcessTurboGate(BasePlayer* p, CollisionRegion*) { LogTrigger("ProcessTurboGate", p); }
 void HyStandinGame::ProcessStartLine(BasePlayer* p) { LogTrigger("ProcessStartLine", p); }
 void HyStandinGame::ProcessFinishLine(BasePlayer* p) { LogTrigger("ProcessFinishLine", p); }
@@ -56,8 +58,8 @@ void HyStandinGame::Process() {
     world->ProcessControllers();
     world->Process();
   }
-  if (++frames == kStandinRaceFrames) FinishRace();
-  if (frames >= kStandinRaceFrames && gApp) gApp->gameOver = 1;
+  if (++frames == raceFrames) FinishRace();
+  if (frames >= raceFrames && gApp) gApp->gameOver = 1;
 }
 
 void HyStandinGame::Display() {

@@ -1,7 +1,7 @@
 // Stand-in of the game modes over the game-mode interface
 // (game/race/HyBaseGame.h): a race that runs the world (the controllers, the
 // world's frame pass, the world's drawing) and ends by itself
-// kStandinRaceFrames frames after it starts, as if every racer had crossed
+// HyStandinGame::raceFrames (kStandinRaceFrames) frames after it starts, as if every racer had crossed
 // the finish line; at
 // that moment each racer of the world gets a fixed finish time and trick
 // score by its place among the world's players (kStandinRaceTimes,
@@ -34,7 +34,7 @@ class HyStandinGame : public HyBaseGame {
   void Reset() override;
   // The race step: the first stops the presentation scenes; each lets the
   // world read the controllers and runs its frame pass; ends the game (the
-  // record's gameOver) after kStandinRaceFrames steps, giving the racers
+  // record's gameOver) after raceFrames steps, giving the racers
   // their times and scores.
   void Process() override;
   // Every racer of the world crosses the finish line.
@@ -53,6 +53,9 @@ class HyStandinGame : public HyBaseGame {
   void ProcessMultiplier(BasePlayer* player, CollisionRegion* region) override;
 
   uint32_t frames = 0;  // race steps since Init or Reset
+  // The race steps until the race ends: kStandinRaceFrames; the program's
+  // tests that run through a whole race shorten it.
+  static uint32_t raceFrames;
 };
 
 class HyRace : public HyStandinGame {
