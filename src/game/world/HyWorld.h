@@ -285,7 +285,6 @@ class HyWorld {
   int HumanCameras(const KyrEngine::EssentialCamera** cams, int max) const;
   // The render context's frame parity (0 without one).
   int FrameParity() const;
-
   // A model drawn in screen space through the UI port's render context: the
   // model's box `bounds` (its x-y extent) scaled onto the rectangle (x, y) to
   // (x + w, y + h) at depth z after `transform`. Nothing without a model, a

@@ -18,7 +18,9 @@
 #include "platform/host/soundout/SoundOut.h"
 #include "platform/host/video/Video.h"
 #include "platform/host/window/Window.h"
+#include "platform/gs/Vsync.h"
 #include "platform/kernel/Clock.h"
+#include "platform/mc/McCard.h"
 #include "platform/mem/Memory.h"
 #include "platform/pad/PadSource.h"
 #include "platform/snddriver/SndDriver.h"
@@ -74,6 +76,7 @@ bool OpenInput(const Options& o, std::string* error) {
   if (!o.input.empty()) {
     std::unique_ptr<Pad::ScriptSource> script = Pad::ScriptSource::Load(o.input, error);
     if (!script) return false;
+    Mc::Schedule(script->CardControls());
     Pad::SetSource(std::move(script));
     return true;
   }
@@ -110,7 +113,13 @@ bool OpenSound(const Options& o, std::string* error) {
 }  // namespace
 
 bool OpenMemcard(const Options& options, std::string* error) {
-  return MakeWritableFolder("--memcard", options.memcard, error);
+  if (!MakeWritableFolder("--memcard", options.memcard, error)) return false;
+  if (!Mc::Mount(options.memcard, error)) {
+    *error = "--memcard: " + *error;
+    return false;
+  }
+  Mc::SetFrameCounter(&Vsync::Frame);
+  return true;
 }
 
 bool Start(const Options& options, std::string* error) {

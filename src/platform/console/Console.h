@@ -9,7 +9,8 @@
 // to either.
 // Input: --input FILE reads an input script, window or not; --headless
 // without --input has pad 0 plugged in and idle; otherwise the keyboard and
-// SDL game controllers, once the window is open.
+// SDL game controllers, once the window is open. An input script's card
+// lines become the memory card's test controls.
 // Sound: --wav FILE writes the sound driver's fields to a WAV file; without
 // it a headless run discards them and a windowed one plays them on the audio
 // device (discarding them, with one line on standard error, when there is
@@ -34,7 +35,9 @@ namespace Host::Console {
 bool Start(const Options& options, std::string* error);
 // The memory card's folder (--memcard), for the programs that save: made
 // when it is not there and checked to take files, so that a bad one is
-// refused at start, before the card exists. False with *error.
+// refused at start, then mounted for the memory-card library (platform/mc:
+// DIR/slot1 and DIR/slot2 are the cards; a new DIR gets a blank card in slot
+// 1), whose test controls follow the field clock. False with *error.
 bool OpenMemcard(const Options& options, std::string* error);
 
 }  // namespace Host::Console

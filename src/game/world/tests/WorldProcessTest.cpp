@@ -11,8 +11,11 @@
 #include "common/KyrEngine/Camera.h"
 #include "common/KyrEngine/CollisionRegion.h"
 #include "common/KyrGame/ZGameTimeManager.h"
+#include "common/Ondel/OndelVU0/OndelVU0_MicroCode.h"
+#include "common/Ondel/OndelVU0/VU0_MPG_Manager.h"
 #include "common/Ondel/WaterCraft.h"
 #include "common/fw/PadMgr.h"
+#include "game/race/AnimatingRider.h"
 #include "game/race/CraftController.h"
 #include "game/race/HyCamera.h"
 #include "game/race/Players.h"
@@ -22,6 +25,7 @@
 #include "game/world/HyWorld.h"
 #include "game/world/ParticleEmitter.h"
 #include "game/world/WorldApp.h"
+#include "platform/vu/Vu.h"
 
 using KyrMath::Vector3;
 
@@ -270,6 +274,65 @@ TEST_F(ProcessRig, LevelParticlesMoveForBothViewsInThePreRaceAndForTheFirstOther
 
   for (HumanPlayer* h : {humans[0].get(), humans[1].get()}) h->cameraMan = nullptr;
   for (auto*& e : world.particleEmitters) e = nullptr;
+}
+
+TEST_F(ProcessRig, RidersTakeTheirCraftsStateAndFarComputerRidersRunMinimally) {
+  // The cameras' box test runs on VU0.
+  Host::Vu::ClearPrograms();
+  OndelEngine::RegisterOndelVu0MicroCode();
+  KyrEngine::VU0_MPG_Manager::ForceInvalidate();
+  KyrEngine::VU0_MPG_Manager::Download_MPG(OndelEngine::GetOndelVu0MicroCode());
+  KyrEngine::EssentialCamera view(640.0f, 1.0f, 800.0f, 320.0f, 224.0f);
+  view.SetShot(Vector3(0.0f, 0.0f, 2.0f), Vector3(100.0f, 0.0f, 2.0f), Vector3(0.0f, 0.0f, 1.0f));
+  view.Update();
+  HyGame::HyCamera cam;
+  cam.eCam = &view;
+  humans[0]->cameraMan = &cam;
+  AnimatingRider riders[3];
+  for (int i = 0; i < 3; ++i) world.allPlayers[i]->rider = &riders[i];
+  world.numberHumanPlayers = 1;
+
+  OndelEngine::WaterCraft& craft = *crafts[2];
+  craft.clean_air_Z = 1.25f;
+  craft.riderShiftX = 0.5f;
+  craft.riderShiftY = -0.25f;
+  craft.SetLinearVelocity(Vector3(3.0f, 0.0f, 0.5f));
+  craft.SetThrottleModulation(0.2f);
+  craft.SetUseExplicitRiderMass(true);
+  cpu->boost.amount = 1.8f;  // a mega boost
+
+  struct Case {
+    float x;
+    bool minimal;
+  };
+  for (const Case& c : {Case{9.0f, false}, Case{60.0f, true}}) {
+    SCOPED_TRACE(c.x);
+    craft.SetPosition(Vector3(c.x, 0.0f, 0.0f));
+    craft.clean_air_Z = 1.25f;
+    craft.modelMTX = KyrMath::Matrix43();
+    craft.modelMTX.SetTranslation(Vector3(c.x, 0.0f, 0.0f));
+    world.ProcessAnimatingRiders();
+    const AnimatingRider& r = riders[2];
+    EXPECT_EQ(r.minimalRiderProcessing, c.minimal);
+    EXPECT_EQ(r.ridingAnim.minimalRiderProcessing, c.minimal);
+    EXPECT_NEAR(r.racerBaseGuy.GetClosestCameraDistance(), c.x, 2.5f);
+    EXPECT_TRUE(r.craftModelMTX.GetTranslationV3().Equals(Vector3(c.x, 0.0f, 0.0f), 1e-5f));
+    EXPECT_EQ(r.craftModelMTX.m[3][3], 1.0f);
+    EXPECT_EQ(r.heightAboveWater, 1.25f);
+    EXPECT_TRUE(r.goingUp);
+    EXPECT_EQ(r.shiftX, 0.5f);
+    EXPECT_EQ(r.shiftY, -0.25f);
+    EXPECT_TRUE(r.riderSpecTricksEnabled);
+    // Riding upright: the craft carries no explicit rider mass at full throttle.
+    EXPECT_FALSE(craft.GetUseExplicitRiderMass());
+    EXPECT_EQ(craft.throttleModulation, 1.0f);
+  }
+  // A human rider is always seen, whatever the cameras.
+  EXPECT_EQ(riders[0].racerBaseGuy.GetClosestCameraDistance(), 0.0f);
+  EXPECT_FALSE(riders[0].riderSpecTricksEnabled);
+
+  humans[0]->cameraMan = nullptr;
+  for (int i = 0; i < 3; ++i) world.allPlayers[i]->rider = nullptr;
 }
 
 TEST_F(ProcessRig, NothingRunsBeforeTheLevelIsLoaded) {

@@ -14,6 +14,7 @@
 #include "platform/host/options/Options.h"
 #include "platform/host/video/Video.h"
 #include "platform/kernel/Clock.h"
+#include "platform/mc/McCard.h"
 #include "platform/pad/PadSource.h"
 #include "support/TestPaths.h"
 
@@ -49,7 +50,7 @@ TEST_F(ConsoleTest, HeadlessStart) {
   EXPECT_TRUE(std::filesystem::is_empty(o.screenshotDir)) << "the write check leaves nothing behind";
   o.memcard = (TestPaths::ScratchDir("console_memcard") / "card").string();
   ASSERT_TRUE(Console::OpenMemcard(o, &error)) << error;
-  EXPECT_TRUE(std::filesystem::is_directory(o.memcard));
+  EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(o.memcard) / "slot1")) << "a blank card in slot 1";
   ASSERT_TRUE(Video::GetPresenter());
   EXPECT_FALSE(Video::GetPresenter()->Interactive());
   // Headless without a script: pad 0 plugged in and idle.
@@ -91,6 +92,24 @@ TEST_F(ConsoleTest, StartErrorsNameTheirCause) {
     EXPECT_NE(error.find(c.message), std::string::npos) << error;
     Video::Shutdown();
   }
+}
+
+TEST_F(ConsoleTest, ScriptCardLinesReachTheMemoryCard) {
+  auto scratch = TestPaths::ScratchDir("console_card_script");
+  std::ofstream(scratch / "card.txt") << "0 card 1 remove\n";
+  Options o;
+  o.headless = true;
+  o.input = (scratch / "card.txt").string();
+  o.memcard = (scratch / "memcard").string();
+  std::string error;
+  ASSERT_TRUE(Console::OpenMemcard(o, &error)) << error;
+  ASSERT_TRUE(Console::Start(o, &error)) << error;
+  int result = 0;
+  ASSERT_EQ(sceMcGetInfo(0, 0, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(sceMcSync(0, nullptr, &result), 1);
+  EXPECT_EQ(result, kMcNoCard);
+  Host::Mc::Schedule({});
+  Host::Mc::Unmount();
 }
 
 }  // namespace

@@ -85,6 +85,18 @@ std::unique_ptr<ScriptSource> ScriptSource::Parse(const std::string& text, const
     if (!ParseNumber(w[0], uint64_t(1) << 48, &e.frame)) return fail("not a frame number: " + w[0]);
     if (e.frame < lastFrame) return fail("frame " + w[0] + " comes before frame " + std::to_string(lastFrame));
     lastFrame = e.frame;
+    if (strcasecmp(w[1].c_str(), "card") == 0) {
+      Host::Mc::Control c;
+      uint64_t slot;
+      std::string why;
+      if (w.size() != 4) return fail("expected FRAME card SLOT and one control");
+      if (!ParseNumber(w[2], kMcPorts, &slot) || slot < 1) return fail("not a card slot 1 or 2: " + w[2]);
+      if (!Host::Mc::ParseControl(w[3], &c, &why)) return fail(why);
+      c.frame = e.frame;
+      c.port = static_cast<int>(slot) - 1;
+      src->cardControls_.push_back(c);
+      continue;
+    }
     if (!ParseNumber(w[1], kPads - 1, &pad)) return fail("not a pad index 0..7: " + w[1]);
     e.pad = static_cast<int>(pad);
     if (strcasecmp(w[2].c_str(), "plug") == 0 || strcasecmp(w[2].c_str(), "unplug") == 0) {

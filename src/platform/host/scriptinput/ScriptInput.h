@@ -10,6 +10,7 @@
 //   FRAME PAD BUTTONS [lx=N] [ly=N] [rx=N] [ry=N]
 //   FRAME PAD plug
 //   FRAME PAD unplug
+//   FRAME card SLOT insert|remove|unformat|foreign|full=N|fail=CALL
 //
 // PAD is the pad index 0..7 (port * 4 + slot: 0 the first controller port,
 // 4 the second). BUTTONS is '-' (none) or names joined by '+': Up Down Left
@@ -20,12 +21,18 @@
 // plugged in (again) starts with nothing held unless a state line says
 // otherwise. A button pressed and released between two reads of the pad is
 // still reported once by the next read.
+//
+// Card lines are test controls of the memory-card stand-in
+// (platform/mc/McCard.h) for MEMORY CARD slot 1 or 2; the start-up hands them
+// to it (CardControls), and each takes effect at the first card call at or
+// after its frame.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/mc/McCard.h"
 #include "platform/pad/PadSource.h"
 
 namespace Host::Pad {
@@ -48,12 +55,15 @@ class ScriptSource final : public Source {
   Sample Get(int pad, uint64_t frame, bool consume) override;
 
   const std::vector<Event>& Events() const { return events_; }
+  // The script's card lines, in frame order.
+  const std::vector<Host::Mc::Control>& CardControls() const { return cardControls_; }
 
  private:
   void Rewind();
   void AdvanceTo(uint64_t frame);
 
   std::vector<Event> events_;
+  std::vector<Host::Mc::Control> cardControls_;
   size_t next_ = 0;
   uint64_t at_ = 0;
   Sample pads_[kPads];

@@ -22,6 +22,11 @@ TEST(ScriptInput, BadScriptsNameTheLine) {
       {"0 0 plug now", "test:1: nothing may follow plug"},
       {"0 0", "test:1: expected FRAME PAD and buttons, plug or unplug"},
       {"-1 0 Cross", "test:1: not a frame number: -1"},
+      {"0 card 3 insert", "test:1: not a card slot 1 or 2: 3"},
+      {"0 card 0 insert", "test:1: not a card slot 1 or 2: 0"},
+      {"0 card 1", "test:1: expected FRAME card SLOT and one control"},
+      {"0 card 1 eject", "test:1: expected insert, remove, unformat, foreign, full=N or fail=CALL: eject"},
+      {"9 card 1 remove\n8 0 -", "test:2: frame 8 comes before frame 9"},
   };
   for (const Case& c : cases) {
     std::string error;
@@ -67,6 +72,31 @@ TEST(ScriptInput, StatesHoldFromTheirFrameAndShortPressesAreKept) {
   EXPECT_FALSE(s->Get(4, 40, true).connected);
   // Going back in time replays from the start.
   EXPECT_EQ(s->Get(0, 10, false).buttons, kCross | kStart);
+}
+
+TEST(ScriptInput, CardLinesBecomeCardControls) {
+  std::string error;
+  auto s = ScriptSource::Parse(
+      "10 card 1 remove\n"
+      "20 0 Cross\n"
+      "30 CARD 2 insert   # slot 2\n"
+      "40 card 1 full=0\n"
+      "50 card 1 fail=Write\n",
+      "cards", &error);
+  ASSERT_TRUE(s) << error;
+  EXPECT_EQ(s->Events().size(), 1u) << "card lines are not pad events";
+  using Host::Mc::Control;
+  const std::vector<Control>& c = s->CardControls();
+  ASSERT_EQ(c.size(), 4u);
+  EXPECT_EQ(c[0].frame, 10u);
+  EXPECT_EQ(c[0].port, 0);
+  EXPECT_EQ(c[0].kind, Control::kRemove);
+  EXPECT_EQ(c[1].port, 1);
+  EXPECT_EQ(c[1].kind, Control::kInsert);
+  EXPECT_EQ(c[2].kind, Control::kFull);
+  EXPECT_EQ(c[2].value, 0);
+  EXPECT_EQ(c[3].kind, Control::kFail);
+  EXPECT_EQ(c[3].calls, 1u << kMcCallWrite);
 }
 
 }  // namespace
