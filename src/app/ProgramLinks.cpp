@@ -9,6 +9,7 @@
 #include "common/KyrCore/ZAllocator.h"
 #include "common/fw/UxScreenPresentation.h"
 #include "frontend/movie/Movie.h"
+#include "game/world/RaceLoader.h"
 #include "game/world/World.h"
 
 namespace {
@@ -41,8 +42,10 @@ void StartAnimatingGroup(HyWorld* world, const char* group) {
   if (world && world->animObjs) world->animObjs->StartAnimatingGroup(group);
 }
 
+// The stand-in modes keep no AI: nothing is handed back, and the AI race
+// built stays in the game heap unused until a mode runs it.
 int LoadRace(HyBaseGame* race, HyWorldLoader* loader, const char* levelName, const char* difficulty) {
-  HyRaceLoader raceLoader(static_cast<HyRace*>(race), loader, levelName, difficulty);
+  HyRaceLoader raceLoader(race, RaceAiSlots{}, loader, levelName, difficulty);
   return raceLoader.Load();
 }
 

@@ -65,6 +65,9 @@ TEST(ProgramWorld, ADriveOnTheLakeIsDrawnAndLogsEachCrossingOnceTheSameEachRun) 
       "  start: found\n"
       "  finish: found\n";
   EXPECT_NE(a.err.find(report), std::string::npos) << a.err;
+  // The race loader read LAKE's AI maps and built the AI race.
+  EXPECT_NE(a.err.find("..file: LAKE.mpz\n  ..sizeAIHeaps = "), std::string::npos) << a.err;
+  EXPECT_EQ(a.err.find("no aiMap"), std::string::npos) << a.err;
   EXPECT_EQ(a.err.find("riptyd: the world LakeLevel"), std::string::npos) << "no required file missing";
   // One call a gate pass, whatever the frames the gate's test hits; the
   // start and finish lines on every frame that theirs hits.

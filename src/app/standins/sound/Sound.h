@@ -32,9 +32,21 @@ class EventSound {
     megaBoostCondition = condition;
     ++megaBoostEvents;
   }
+  // The game modes' race speech (here: nothing, except that the trick
+  // race's two time calls are counted).
+  void Reset() {}
+  void SetStateBoostGate(int /*player*/) {}
+  void SetStateRaceBoost(int /*player*/) {}
+  void SetStateOutOfBounds() {}
+  void SetStateHappy(int /*player*/) {}
+  void SetStateMultiplier(float /*multiplier*/) {}
+  void SetStateTrickAlmostTime(int /*player*/) { ++trickAlmostTimeEvents; }
+  void PlayTrickOutOfTime(int /*player*/) { ++trickOutOfTimeEvents; }
+  void PlayLevelExtro(int /*player*/, bool /*won*/) {}
   HyBaseGame* game = nullptr;
   int32_t megaBoostCondition = 0;  // the last condition raised; 0 = none yet
   uint32_t megaBoostEvents = 0;    // how many were raised
+  uint32_t trickAlmostTimeEvents = 0, trickOutOfTimeEvents = 0;
 };
 
 // The sounds of one craft (engine, water, wind, collisions, scraping), a
@@ -102,6 +114,10 @@ class Sound {
   // A human player's craft was reset: the race speech, the reset sound and
   // the riders' voices of that player start over (here: nothing).
   virtual void ResetCraft(int /*humanPlayer*/) {}
+  // The game audio's race frame, and the end of the race's audio (here:
+  // nothing).
+  virtual void ProcessGame() {}
+  virtual void ExitRace() {}
 
   SndEngine snd_engine;
   EventSound event;
