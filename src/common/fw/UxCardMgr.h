@@ -167,7 +167,8 @@ int UxCardMgr_BuildDir(int port, int slot, const char* dirName);
 // made (magic, type, clusters, title = titlePrefix + name); null when the
 // buffer is too small or the kind unknown. Reused by the next Create or Read.
 UxCardFile* UxCardMgr_Create(int port, const char* name, int fileType);
-// Writes the image under the kind's prefix + name (up to 7 characters),
+// Writes the image (the kind's full size, as Create makes it; the bytes after
+// the record zero) under the kind's prefix + name (up to 7 characters),
 // making the save folder when needed, after stamping the header as Create
 // makes it, the kind's version and the checksum. 0; 1 when the card or folder
 // is unusable or the folder is full for a new file; or the library's negative
