@@ -10,7 +10,7 @@
 // configuration archive or a category overflows. Each is reported.
 #pragma once
 
-#include "app/standins/presentation/Presentation.h"
+#include "game/presentation/Presentation.h"
 #include "game/world/WorldData.h"
 
 namespace Gobs {

@@ -1,4 +1,4 @@
-#include "app/standins/presentation/Presentation.h"
+#include "game/presentation/Presentation.h"
 
 #include <cstring>
 
