@@ -4,18 +4,6 @@
 
 #include "common/KyrCore/ZAllocator.h"
 
-PresentationCameraMan::PresentationCameraMan(KyrCore::ZAllocator&, bool) : activeState(PresCamDef::cTerminateList) {}
-
-PresentationCameraMan::PresentationCameraMan(KyrCore::ZAllocator& alloc, PresCamDef** defs, int count) {
-  if (count > 0 && defs) camDefs = static_cast<PresCamDef**>(alloc.zmallocAligned(unsigned(count) * sizeof(PresCamDef*), 4));
-  if (!camDefs) {
-    activeState = PresCamDef::cTerminateList;
-    return;
-  }
-  std::memcpy(camDefs, defs, unsigned(count) * sizeof(PresCamDef*));
-  numCamDefs = count;
-}
-
 void PresentationRider::Init(KyrEngine::ZModel* m, WrapDB*, KyrCore::ZAllocator*, int id) {
   model = m;
   riderId = id;
