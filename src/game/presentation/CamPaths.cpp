@@ -136,7 +136,9 @@ int CamPath_LinearAnimation::GetCurrentFrame() { return FrameFromTime(currTime);
 void CamPath_LinearAnimation::SetFrame(int f) { currTime = TimeFromFrame(f); }
 
 bool CamPath_LinearAnimation::SetInterval(float start, float end, float speed) {
-  if (end > LastFrameTime(Current())) return false;
+  // The last frame's time by frame number (frames x frame time) may round
+  // above the path's length less a frame: an end that near is on it.
+  if (end > LastFrameTime(Current()) + kNearEnd) return false;
   animSpeedAndDir = speed;
   endTime = end;
   startTime = currTime = start;

@@ -90,7 +90,8 @@ class CamPath_LinearAnimation {
 
   // Plays from start to end at speed (negative: backward), the play-head at
   // start; false, nothing changed, when end lies beyond the current path's
-  // last frame.
+  // last frame (by more than kNearEnd: the last frame's time reached by its
+  // number may round above it).
   bool SetInterval(float start, float end, float speed);
 
   float GetCurrentTime() const { return currTime; }
