@@ -187,6 +187,20 @@ TEST_F(Manager, RandomAccessPausesAndPlayOnceCompletes) {
   EXPECT_EQ(PlayOut(), 3);
   EXPECT_TRUE(man->ActiveCamIsComplete());
   EXPECT_EQ(man->ActivePlayer()->currPath, 0) << "a looping shot is back at its start";
+
+  // A random-access shot that ran past its last path holds its last view.
+  void* paths[] = {fly1.data(), fly2.data()};
+  CamShotGroup g{paths, 2};
+  PresCamDef* d = KyrCore::NewAligned<PresCamDef>(&heap, heap, int(cGenericShot), PresCamDef::cRandomAccess, &g);
+  PresentationCameraMan m2(heap, &d, 1);
+  m2.InitCamToModify(&cam);
+  ASSERT_TRUE(m2.CutToCam(cGenericShot, false));
+  for (int i = 0; i < 13; ++i) m2.Process();
+  EXPECT_TRUE(m2.CamIsPaused());
+  EXPECT_EQ(m2.ActivePlayer()->currPath, -1);
+  m2.Process();
+  EXPECT_NEAR(cam.position.x, 3.0f, 1e-4f);
+  EXPECT_NEAR(cam.position.y, 11.0f, 1e-4f);
 }
 
 // The driven camera: eye at the path's eye, rotation the transpose of the
