@@ -13,7 +13,12 @@
 
 namespace {
 
-const Config* CurrentConfig() { return g_HyApp ? &g_HyApp->memStore.config : nullptr; }
+const Config::Unlock* g_unlock = nullptr;
+
+const Config::Unlock* UnlockSettings() {
+  if (g_unlock) return g_unlock;
+  return g_HyApp ? &g_HyApp->memStore.config.unlockConfig : nullptr;
+}
 
 // The rider the selection screens ask about.
 int CurrentRider() {
@@ -75,8 +80,8 @@ HySeasonNotices FromFeDB() {
 void TmpInitRecordData() { InitRecordDefaults(FeDB::recordFile); }
 
 void TmpInitPlayer1Data() {
-  const Config* config = CurrentConfig();
-  InitPlayerDefaults(FeDB::playerFile, config && config->unlockConfig.unlockAll);
+  const Config::Unlock* unlock = UnlockSettings();
+  InitPlayerDefaults(FeDB::playerFile, unlock && unlock->unlockAll);
   InitCraftAttributes(&FeDB::playerFile);
 }
 
@@ -97,9 +102,11 @@ void TmpResetPlayer1Data() { ResetSeasonState(*TmpGetTempPlayerFile()); }
 
 void UnlockAll() { UnlockEverything(FeDB::playerFile); }
 
-bool IsUnlockAllName(const char* name) {
-  const Config* config = CurrentConfig();
-  return config && IsUnlockName(name, config->unlockConfig.unlockName);
+void TmpSetUnlockConfig(const Config::Unlock* unlock) { g_unlock = unlock; }
+
+bool TmpUnlockNameMatches(const char* name) {
+  const Config::Unlock* unlock = UnlockSettings();
+  return unlock && IsUnlockName(name, unlock->unlockName);
 }
 
 void TmpCopyFEDataFromPlayerFile(int copyName) {

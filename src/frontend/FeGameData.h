@@ -16,6 +16,8 @@
 
 #include <cstdint>
 
+#include "game/config/Config.h"
+
 class BasePlayer;
 
 // (In FeDB.cpp.) FeDB::levelGoalTable's season goals: the points needed of the combo race
@@ -36,9 +38,13 @@ void TmpReInitPlayer1Data(int rider, int wetsuit, int craft);
 void TmpResetPlayer1Data();
 // Unlocks all content in the current player file.
 void UnlockAll();
-// Whether a new player's name is the configuration's unlock name (its
-// unlockConfig.unlockName; empty: no name is).
-bool IsUnlockAllName(const char* name);
+// The unlock settings the rules read (the program's start-up gives the
+// configuration's unlockConfig); none set: the application's configuration,
+// and without an application nothing is unlocked.
+void TmpSetUnlockConfig(const Config::Unlock* unlock);
+// Whether a new player's name is the configured unlock name (unlockName;
+// empty or none: no name is).
+bool TmpUnlockNameMatches(const char* name);
 
 // The front end's selections from the temporary player file (the name too
 // when copyName is nonzero), and back (the name always).

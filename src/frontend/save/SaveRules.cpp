@@ -269,7 +269,7 @@ void MergeTrickRecords(int first, const HyRecordFile* card, HyRecordFile* curren
   if (card && current) Merge(first, TrickScores(const_cast<HyRecordFile&>(*card)), TrickScores(*current));
 }
 
-void MergeTrackRecords(int track, const HyRecordFile& card, HyRecordFile& current) {
+void TmpMergeCardRecords(const HyRecordFile& card, HyRecordFile& current, int track) {
   if (track < 1 || track > kPlayerFileTracks) return;
   const int first = (track - 1) * kRecordPlaces;
   MergeTimeRecords(first, &card, &current);
@@ -528,6 +528,6 @@ int TmpReadRecordData() { return ReadInto(RecordFileName(), cFileType_Records, g
 
 int MergeAndSaveRecordData(int track) {
   HyRecordFile card;
-  if (ReadInto(RecordFileName(), cFileType_Records, card, ParseRecordImage)) MergeTrackRecords(track, card, g_currentRecordFile);
+  if (ReadInto(RecordFileName(), cFileType_Records, card, ParseRecordImage)) TmpMergeCardRecords(card, g_currentRecordFile, track);
   return TmpSaveRecordData();
 }

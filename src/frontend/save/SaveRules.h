@@ -102,7 +102,7 @@ void MergeScoreRecords(int first, const HyRecordFile* card, HyRecordFile* curren
 void MergeRaceRecords(int first, const HyRecordFile* card, HyRecordFile* current);
 void MergeTrickRecords(int first, const HyRecordFile* card, HyRecordFile* current);
 // All four tables of track 1-8; nothing for any other track.
-void MergeTrackRecords(int track, const HyRecordFile& card, HyRecordFile& current);
+void TmpMergeCardRecords(const HyRecordFile& card, HyRecordFile& current, int track);
 
 // ---- After a race ------------------------------------------------------------
 

@@ -68,7 +68,7 @@ TEST(SaveRecords, MergeKeepsTheBestFiveOfBoth) {
     std::snprintf(card.recordRacePlayers[5 + i], 8, "CARD%d", i);
     card.recordRaceRiders[5 + i] = int8_t(7 - i);
   }
-  MergeTrackRecords(2, card, current);
+  TmpMergeCardRecords(card, current, 2);
   const float want[5] = {100, 200, 250, 260, 265};
   const char* names[5] = {"A", "CARD0", "CARD1", "CARD2", "CARD3"};
   for (int i = 0; i < 5; ++i) {
@@ -81,13 +81,13 @@ TEST(SaveRecords, MergeKeepsTheBestFiveOfBoth) {
   HyRecordFile same = Defaults(), again = Defaults();
   CheckForNewAbsoluteScoreRecord(0, &same, 45000, 3);
   again = same;
-  MergeTrackRecords(1, again, same);
+  TmpMergeCardRecords(again, same, 1);
   EXPECT_EQ(std::memcmp(&same, &again, sizeof same), 0);
 
   // A track outside 1-8 merges nothing.
   HyRecordFile before = current;
-  MergeTrackRecords(9, card, current);
-  MergeTrackRecords(0, card, current);
+  TmpMergeCardRecords(card, current, 9);
+  TmpMergeCardRecords(card, current, 0);
   EXPECT_EQ(std::memcmp(&before, &current, sizeof before), 0);
 }
 
