@@ -32,6 +32,7 @@ constexpr float kGateDepth = 4.0f, kGateHeight = 6.0f;  // a gate's trigger box 
 constexpr float kWallThickness = 1.0f;
 constexpr float kTile = 64.0f;  // scene terrain tile
 constexpr float kSkyRadius = 550.0f;  // inside the split-screen far plane (600)
+constexpr int kSkyRepeats = 2;         // the sky picture twice round the horizon
 constexpr int kMaxPlanPixels = 4096;
 
 bool ValidName(const std::string& s) {
@@ -57,6 +58,39 @@ bool KnownShot(const std::string& s) {
 Vector3 Dir(float headingDeg) {
   const float a = headingDeg * kPi / 180.0f;
   return Vector3(std::cos(a), std::sin(a), 0.0f);
+}
+
+// The texture the course names for a use; empty (untextured) without one.
+// A textured model's vertex colours are its colours as seen (the texture
+// is a light detail pattern); an untextured one shows them at half
+// brightness, as the model compiler stores colours.
+std::string TextureOf(const CourseDesc& d, const std::string& use) {
+  const auto it = d.textures.find(use);
+  return it == d.textures.end() ? std::string() : it->second;
+}
+
+// Texture coordinates of a mesh of quads (four vertices each, as the box
+// shapes make them) projected on each quad's plane, one repeat every
+// `repeat` metres, each quad's shifted to start in the first repeat (so
+// long walls stay within the compiler's range).
+void PlanarUv(Kmic::Mesh* m, float repeat) {
+  for (size_t q = 0; q + 3 < m->vertices.size(); q += 4) {
+    const Vector3 n = m->vertices[q].normal;
+    const float ax = std::fabs(n.x), ay = std::fabs(n.y), az = std::fabs(n.z);
+    float u[4], v[4];
+    for (size_t k = 0; k < 4; ++k) {
+      const Vector3 p = m->vertices[q + k].pos;
+      if (az >= ax && az >= ay)
+        u[k] = p.x, v[k] = p.y;
+      else if (ax >= ay)
+        u[k] = p.y, v[k] = -p.z;
+      else
+        u[k] = p.x, v[k] = -p.z;
+      u[k] /= repeat, v[k] /= repeat;
+    }
+    const float u0 = std::floor(*std::min_element(u, u + 4)), v0 = std::floor(*std::min_element(v, v + 4));
+    for (size_t k = 0; k < 4; ++k) m->vertices[q + k].uv = KyrMath::Vector2(u[k] - u0, v[k] - v0);
+  }
 }
 
 }  // namespace
@@ -391,10 +425,12 @@ void Place(Kmic::Mesh* m, const Vector3& p, float headingDeg) {
   }
 }
 
-Kmic::Mesh TerrainTile(const HeightField& h, int i0, int j0, int i1, int j1, float waterZ, int index) {
+Kmic::Mesh TerrainTile(const HeightField& h, int i0, int j0, int i1, int j1, float waterZ, int index,
+                       const std::string& texture) {
   Kmic::Mesh m;
   m.name = "terrain" + std::to_string(index);
   m.materials.push_back({});
+  m.materials[0].texture = texture;
   for (int j = j0; j <= j1; ++j)
     for (int i = i0; i <= i1; ++i) {
       Kmic::Vertex v;
@@ -459,33 +495,45 @@ std::vector<Kmic::Mesh> ItemMeshes(const CourseDesc& d, const HeightField& h, in
   std::vector<Kmic::Mesh> meshes(4);
   Kmic::Mesh &walls = meshes[0], &buoys = meshes[1], &ramps = meshes[2], &props = meshes[3];
   walls.name = "walls", buoys.name = "buoys", ramps.name = "ramps", props.name = "props";
+  const std::string objects = TextureOf(d, "objects");
   for (const Wall& w : d.walls) {
     if (w.mode != mode) continue;
     const float dx = w.x1 - w.x0, dy = w.y1 - w.y0, len = std::sqrt(dx * dx + dy * dy);
     Kmic::Mesh m = Kmic::Box("wall", Vector3(-kWallThickness / 2, 0.0f, 0.0f),
-                             Vector3(kWallThickness / 2, len, w.height + d.bed), {150, 150, 150, 255}, "");
+                             Vector3(kWallThickness / 2, len, w.height + d.bed), {175, 170, 160, 255}, objects);
     Place(&m, Vector3(w.x0, w.y0, floorZ), std::atan2(dy, dx) * 180.0f / kPi);
+    PlanarUv(&m, std::max(6.0f, len / 7.5f));  // at most eight repeats along a wall
     walls.Append(m);
   }
   for (const Buoy& b : d.buoys) {
     if (b.mode != mode) continue;
-    Kmic::Mesh m = Kmic::Buoy("buoy", b.radius, b.radius * 3.0f, {240, 120, 20, 255}, {250, 250, 250, 255}, "");
+    Kmic::Mesh m = Kmic::Buoy("buoy", b.radius, b.radius * 3.0f, {250, 110, 20, 255}, {245, 245, 240, 255}, objects);
     Place(&m, Vector3(b.x, b.y, d.waterZ - b.radius), 90.0f);
     buoys.Append(m);
   }
   for (const Ramp& r : d.ramps) {
     if (r.mode != mode) continue;
-    Kmic::Mesh m = Kmic::Ramp("ramp", r.width, r.length, r.height, {170, 120, 70, 255}, "");
+    Kmic::Mesh m = Kmic::Ramp("ramp", r.width, r.length, r.height, {190, 140, 90, 255}, objects);
     Place(&m, Vector3(r.x, r.y, d.waterZ - 0.5f), r.heading);
     ramps.Append(m);
   }
   for (const Prop& p : d.props) {
     if (p.mode != mode) continue;
     const float z = h.Height(p.x, p.y);
-    Kmic::Mesh m = p.post ? Kmic::Cylinder("post", p.size / 2, p.height, 8, {110, 80, 50, 255}, "")
-                          : Kmic::Box("box", Vector3(-p.size / 2, -p.size / 2, 0.0f),
-                                      Vector3(p.size / 2, p.size / 2, p.height), {120, 100, 90, 255}, "");
+    if (p.post) {
+      Kmic::Mesh m = Kmic::Cylinder("post", p.size / 2, p.height, 8, {130, 95, 60, 255}, objects);
+      Place(&m, Vector3(p.x, p.y, z), 90.0f);
+      props.Append(m);
+      continue;
+    }
+    // A building: pale walls under a dark red roof overhanging them a little.
+    const float roof = std::min(1.0f, p.height * 0.2f), eave = 0.3f;
+    Kmic::Mesh m = Kmic::Box("box", Vector3(-p.size / 2, -p.size / 2, 0.0f),
+                             Vector3(p.size / 2, p.size / 2, p.height - roof), {215, 200, 175, 255}, objects);
+    m.Append(Kmic::Box("roof", Vector3(-p.size / 2 - eave, -p.size / 2 - eave, p.height - roof),
+                       Vector3(p.size / 2 + eave, p.size / 2 + eave, p.height), {150, 60, 45, 255}, objects));
     Place(&m, Vector3(p.x, p.y, z), 90.0f);
+    PlanarUv(&m, 4.0f);
     props.Append(m);
   }
   return meshes;
@@ -671,7 +719,17 @@ void AppendAnimatedObject(const std::string& object, const std::string& group, c
 bool AppendStartGate(const CourseDesc& d, const StartGate& g, std::vector<uint8_t>* out, std::string* error) {
   constexpr float kThickness = 0.6f, kBelow = 2.0f;
   const KyrMath::Box3 box(-kThickness / 2, -g.width / 2, -kBelow, kThickness / 2, g.width / 2, g.height);
-  Kmic::Mesh m = Kmic::Box("startgate", box.mn, box.mx, {220, 40, 30, 255}, "");
+  // Red and white panels across the channel, red at both ends.
+  const std::string objects = TextureOf(d, "objects");
+  const int panels = std::max(1, int(std::lround(g.width / 6.0f)) | 1);
+  Kmic::Mesh m;
+  m.name = "startgate";
+  for (int k = 0; k < panels; ++k) {
+    const float y0 = box.mn.y + g.width * float(k) / float(panels), y1 = box.mn.y + g.width * float(k + 1) / float(panels);
+    const Kmic::Color c = (k & 1) ? Kmic::Color{240, 240, 235, 255} : Kmic::Color{220, 35, 25, 255};
+    m.Append(Kmic::Box("startgate", Vector3(box.mn.x, y0, box.mn.z), Vector3(box.mx.x, y1, box.mx.z), c, objects));
+  }
+  PlanarUv(&m, 4.0f);
   std::vector<uint8_t> kmi, srt, crg;
   if (!CompileModel(m, LitOptions(), &kmi, error)) return false;
   // Sampled at the game's frame rate: a run that is not looped ends on the
@@ -717,7 +775,8 @@ bool AppendDoor(const CourseDesc& d, const Door& g, int number, std::vector<uint
   constexpr float kThickness = 0.6f, kBelow = 2.0f;
   const std::string name = "Door" + std::to_string(number);
   const KyrMath::Box3 box(-kThickness / 2, -g.width / 2, -kBelow, kThickness / 2, g.width / 2, g.height);
-  Kmic::Mesh m = Kmic::Box(name, box.mn, box.mx, {200, 150, 40, 255}, "");
+  Kmic::Mesh m = Kmic::Box(name, box.mn, box.mx, {210, 160, 50, 255}, TextureOf(d, "objects"));
+  PlanarUv(&m, 4.0f);
   std::vector<uint8_t> kmi, srt, crg;
   if (!CompileModel(m, LitOptions(), &kmi, error)) return false;
   // Whole frame steps, as the start gate's.
@@ -759,10 +818,10 @@ bool AppendDoor(const CourseDesc& d, const Door& g, int number, std::vector<uint
 
 // A multiplier: a cube turning about z once every `seconds`, looped, with a
 // trigger round it that stays where the cube starts.
-bool AppendMultiplier(const Multiplier& g, int number, std::vector<uint8_t>* out, std::string* error) {
+bool AppendMultiplier(const CourseDesc& d, const Multiplier& g, int number, std::vector<uint8_t>* out, std::string* error) {
   const std::string name = "Multiplier" + std::to_string(number);
   const float h = g.size / 2;
-  Kmic::Mesh m = Kmic::Box(name, Vector3(-h, -h, -h), Vector3(h, h, h), {250, 210, 30, 255}, "");
+  Kmic::Mesh m = Kmic::Box(name, Vector3(-h, -h, -h), Vector3(h, h, h), {250, 210, 30, 255}, TextureOf(d, "objects"));
   std::vector<uint8_t> kmi, srt, crg;
   if (!CompileModel(m, LitOptions(), &kmi, error)) return false;
   AnimTool::LinearTrack track;
@@ -802,7 +861,7 @@ bool AnimatedObjectList(const CourseDesc& d, int mode, std::vector<uint8_t>* out
     for (size_t i = 0; i < d.doors.size(); ++i, ++n)
       if (!AppendDoor(d, d.doors[i], int(i) + 1, out, error)) return false;
     for (size_t i = 0; i < d.multipliers.size(); ++i, ++n)
-      if (!AppendMultiplier(d.multipliers[i], int(i) + 1, out, error)) return false;
+      if (!AppendMultiplier(d, d.multipliers[i], int(i) + 1, out, error)) return false;
   }
   Put32(out, 0, n);
   return true;
@@ -865,7 +924,7 @@ bool Build(const CourseDesc& d, std::vector<Output>* outputs, std::string* error
     for (int i = 0; i + 1 < h.nx; i += step) {
       tiles.emplace_back();
       const Kmic::Mesh m = TerrainTile(h, i, j, std::min(i + step, h.nx - 1), std::min(j + step, h.ny - 1), d.waterZ,
-                                       int(tiles.size()));
+                                       int(tiles.size()), TextureOf(d, "shore"));
       if (!CompileModel(m, options, &tiles.back(), error)) return false;
     }
   Output scene{d.name + ".KSI", {}};
@@ -908,9 +967,14 @@ bool Build(const CourseDesc& d, std::vector<Output>* outputs, std::string* error
   // every view; fog colour from a ring below the horizon (the gap past the
   // terrain's edge) to the horizon, shading to the sky colour overhead, seen
   // from inside.
+  // With a sky texture the picture (the gradient and the clouds, see
+  // SkyPicture) is the sky's colour and the vertices are white; without one
+  // the vertices carry the gradient.
   Kmic::Mesh sky;
   sky.name = "sky";
   sky.materials.push_back({});
+  sky.materials[0].texture = TextureOf(d, "sky");
+  const bool skyTextured = !sky.materials[0].texture.empty();
   const float radius = kSkyRadius;
   constexpr int kRings = 6, kSegments = 16;
   for (int r = -1; r <= kRings; ++r)
@@ -920,10 +984,11 @@ bool Build(const CourseDesc& d, std::vector<Output>* outputs, std::string* error
       Kmic::Vertex v;
       v.pos = dir * radius;
       v.normal = dir * -1.0f;
-      v.uv = KyrMath::Vector2(float(k) / kSegments, float(std::max(r, 0)) / kRings);
+      v.uv = KyrMath::Vector2(float(kSkyRepeats * k) / kSegments, float(std::max(r, 0)) / kRings);
       const float t = float(std::max(r, 0)) / kRings;
       v.color = {uint8_t(d.fog.r + t * (d.sky.r - d.fog.r)), uint8_t(d.fog.g + t * (d.sky.g - d.fog.g)),
                  uint8_t(d.fog.b + t * (d.sky.b - d.fog.b)), 255};
+      if (skyTextured) v.color = {255, 255, 255, 255};
       sky.vertices.push_back(v);
     }
   for (uint32_t r = 0; r < kRings + 1; ++r)
@@ -1003,8 +1068,76 @@ bool Build(const CourseDesc& d, std::vector<Output>* outputs, std::string* error
 
 namespace {
 
-// One texture file of made-up pictures, ripples in the colour of each
-// texture's use; a file of no textures when none is given.
+// Smooth noise in 0..1 on a grid of `cell` texels, repeating every `period`
+// texels both ways (the same numbers every build).
+float ValueNoise(float x, float y, int cell, int period) {
+  auto hash = [](int i, int j) {
+    uint32_t h = uint32_t(i) * 374761393u + uint32_t(j) * 668265263u;
+    h = (h ^ (h >> 13)) * 1274126177u;
+    return float((h ^ (h >> 16)) & 0xFFFFu) / 65535.0f;
+  };
+  const int cells = std::max(1, period / cell);
+  const float fx = x / float(cell), fy = y / float(cell);
+  const int i = int(std::floor(fx)), j = int(std::floor(fy));
+  const float u = fx - float(i), v = fy - float(j);
+  const float su = u * u * (3 - 2 * u), sv = v * v * (3 - 2 * v);
+  auto at = [&](int a, int b) { return hash(((a % cells) + cells) % cells, ((b % cells) + cells) % cells); };
+  return (at(i, j) * (1 - su) + at(i + 1, j) * su) * (1 - sv) + (at(i, j + 1) * (1 - su) + at(i + 1, j + 1) * su) * sv;
+}
+
+// The sky's picture, 128 x 64: across, once round the horizon (the dome
+// shows it kSkyRepeats times); down, from the horizon (first row) to the
+// zenith. The blue deepens from a hazy horizon (the fog colour, lightened)
+// to the sky colour overhead, with white clouds, thin near the horizon.
+KtiTool::Image SkyPicture(const CourseDesc& d) {
+  constexpr int kW = 128, kH = 64;
+  KtiTool::Image image;
+  image.width = kW, image.height = kH;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      const float v = (float(y) + 0.5f) / float(kH);
+      const float t = std::sqrt(v);
+      auto mix = [](float a, float b, float k) { return a + (b - a) * k; };
+      const float hr = mix(d.fog.r, 255.0f, 0.25f), hg = mix(d.fog.g, 255.0f, 0.25f), hb = mix(d.fog.b, 255.0f, 0.25f);
+      float r = mix(hr, d.sky.r, t), g = mix(hg, d.sky.g, t), b = mix(hb, d.sky.b, t);
+      // Clouds: three octaves, stretched along the horizon.
+      const float fx = float(x), fy = float(y) * 2.0f;
+      const float n = 0.55f * ValueNoise(fx, fy, 16, kW) + 0.3f * ValueNoise(fx, fy, 8, kW) + 0.15f * ValueNoise(fx, fy, 4, kW);
+      float c = std::clamp((n - 0.5f) / 0.22f, 0.0f, 1.0f);
+      c = c * c * (3 - 2 * c) * std::clamp(v / 0.06f, 0.0f, 1.0f) * 0.9f;
+      const float shade = 0.88f + 0.12f * std::clamp((n - 0.5f) / 0.3f, 0.0f, 1.0f);
+      r = mix(r, 250.0f * shade, c), g = mix(g, 250.0f * shade, c), b = mix(b, 253.0f * shade, c);
+      image.texels.push_back({uint8_t(r), uint8_t(g), uint8_t(b), 255});
+    }
+  return image;
+}
+
+// A light grey detail pattern, 32 x 32, that the models' vertex colours
+// tint: grain for the ground; for the objects, boards (four across the
+// picture) with grain along them.
+KtiTool::Image DetailPicture(bool boards) {
+  constexpr int kSize = 32;
+  KtiTool::Image image;
+  image.width = image.height = kSize;
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) {
+      float v;
+      if (boards) {
+        const int row = y % 8;
+        const float grain = ValueNoise(float(x) * 0.25f, float(y / 8), 1, 8);
+        v = row == 0 ? 0.72f : 0.86f + 0.14f * grain;
+      } else {
+        v = 0.84f + 0.1f * ValueNoise(float(x), float(y), 4, kSize) + 0.06f * ValueNoise(float(x), float(y), 2, kSize);
+      }
+      const uint8_t c = uint8_t(std::lround(255.0f * std::clamp(v, 0.0f, 1.0f)));
+      image.texels.push_back({c, c, c, 255});
+    }
+  return image;
+}
+
+// One texture file of made-up pictures: the sky's picture, light detail
+// for the ground and the objects, ripples in the colour of the other uses;
+// a file of no textures when none is given.
 bool TextureFile(const CourseDesc& d, const std::vector<std::string>& uses, std::vector<uint8_t>* out,
                  std::string* error, bool spriteFrames = false) {
   KtiTool::KtiWriter kti;
@@ -1032,6 +1165,12 @@ bool TextureFile(const CourseDesc& d, const std::vector<std::string>& uses, std:
     const auto it = d.textures.find(use);
     if (it == d.textures.end()) continue;
     const std::string& name = it->second;
+    if (use == "sky" || use == "shore" || use == "objects") {
+      const KtiTool::Image image = use == "sky" ? SkyPicture(d) : DetailPicture(use == "objects");
+      if (!kti.AddTexture(name, KyrEngine::cTexPSMCT32, image, {}, error))
+        return (*error = "texture " + name + ": " + *error), false;
+      continue;
+    }
     const Rgb base = use == "water"   ? Rgb{40, 90, 150}
                    : use == "shore"   ? Rgb{80, 130, 60}
                    : use == "bed"     ? Rgb{150, 135, 100}

@@ -110,7 +110,12 @@
 //     props, and the gates as triggers of object type 0x200 (start), 0x300
 //     (finish) and 0x100 (turbo), then the timed zones (0xA00);
 //   - the sky, a dome shading from the fog colour to the sky colour
-//     ("<NAME>SKY.KMI");
+//     ("<NAME>SKY.KMI"); with a sky texture the dome is white and its
+//     picture (made from the same colours, with clouds) colours it;
+//   - with a shore texture the terrain, with an objects texture the items,
+//     start gates, doors and multipliers are textured with a light detail
+//     picture that their colours tint (untextured, the model compiler's
+//     colours show at half brightness);
 //   - a model of all the walls, one of the buoys, of the ramps and of the
 //     props ("<NAME>WALLS.KMI", ...: those the course has).
 //   - the water of each difficulty ("<NAME>E.H2O", "<NAME>M.H2O",
@@ -140,7 +145,8 @@
 //                  as integers, fogIntensity, fogDensity, fogDistance as
 //                  floats), node "Ktis" (one texture file holding a
 //                  made-up texture for each shore, bed and sky name and
-//                  each sprite frame) and, when the course has any, nodes
+//                  each sprite frame: the sky's picture, a light detail
+//                  pattern for the shore, ripples for the bed) and, when the course has any, nodes
 //                  "Particles" (an element an array) and "AnimatedSprites"
 //                  (the sprites);
 //   "<NAME><M>.GOB" for each race type: "Ksi" and "CollisionRegions" when

@@ -77,8 +77,9 @@ TEST(ProgramWorld, ADriveOnTheLakeIsDrawnAndLogsEachCrossingOnceTheSameEachRun) 
   EXPECT_GE(Count(a.err, "ProcessStartLine player 0\n"), 1u) << a.err;
   EXPECT_EQ(Count(a.err, "player 1\n"), 0u) << "the computer racers wait and cross nothing";
 
-  // Each picture: the sky over the top rows, water below; at the gate the
-  // raised red barrier.
+  // Each picture: the sky over the top rows (blue or white cloud, bright:
+  // not the dull grey of an untextured dome), water below; at the gate the
+  // raised red and white barrier.
   for (const int frame : {kAtGo, kInCanal, kAtGate}) {
     SCOPED_TRACE(frame);
     std::vector<uint8_t> rgba;
@@ -86,7 +87,7 @@ TEST(ProgramWorld, ADriveOnTheLakeIsDrawnAndLogsEachCrossingOnceTheSameEachRun) 
     ASSERT_TRUE(a.Frame(frame, &rgba, &width, &height));
     ASSERT_EQ(width, 640);
     ASSERT_EQ(height, 448);
-    const int sky = CountPixels(rgba, width, 0, 40, [](int r, int g, int b) { return r > 50 && b >= r && b - r < 60; });
+    const int sky = CountPixels(rgba, width, 0, 40, [](int r, int g, int b) { return r > 50 && b >= r && b >= g && b > 140; });
     EXPECT_GT(sky, 640 * 41 * 9 / 10) << "sky over the top";
     const int water =
         CountPixels(rgba, width, 260, 447, [](int r, int g, int b) { return b > r + 25 && b > g + 15 && b > 40; });

@@ -147,11 +147,12 @@ TEST(CommonBuild, CommonArchiveHoldsFoamTurboMeterAndTheRaceLibrarysTweaks) {
 TEST(CommonBuild, ParticleArchiveHoldsTheSprayTuningEmittersAndTextures) {
   ASSERT_TRUE(Sources().ok) << Sources().error;
   Archive a(*Sources().Get("COMMONP.GOB"));
-  // Every key of the node, at the configuration's own default.
+  // Every key of the node, at the configuration's own default but for the
+  // rates the sample disc raises (more, finer particles: see spray.txt).
   Config config{};
   config.Init();
   const CraftSprayConfig& s = config.sprayConfig;
-  const float defaults[31] = {
+  float defaults[31] = {
       s.rateJet,          s.rateSide,          s.rateMax,          s.rateMin,         s.rateAir,
       s.rateTurbo,        s.rateLOD,           s.rateLODMin,       s.rateLODCPU,      s.rateMaxCPU,
       s.rateTurning,      s.rateSliding,       s.rateForward,      s.speedJet,        s.speedFront,
@@ -159,6 +160,7 @@ TEST(CommonBuild, ParticleArchiveHoldsTheSprayTuningEmittersAndTextures) {
       s.maxDepth,         s.minDepth,          s.turnBalanceFB,    s.turnTaperLT,     s.insideTurnCutoff,
       s.angleVertFrontLeading, s.angleVertFrontTrailing, s.angleVertRearLeading, s.angleVertRearTrailing,
       s.angleHorzFrontLeading, s.angleHorzRearTrailing};
+  defaults[0] = 9.0f, defaults[1] = 8.0f, defaults[2] = 30.0f, defaults[9] = 14.0f;  // rateJet, rateSide, rateMax, rateMaxCPU
   const Gobs::Node spray = a.Node("CraftSprayConfig");
   ASSERT_TRUE(spray);
   EXPECT_EQ(spray.NumberElements(), 31u);

@@ -493,6 +493,49 @@ TEST(CourseBuild, ArchivesWithoutTexturesHoldAnEmptyTextureFile) {
   }
 }
 
+// The texture names a model element refers to, relocated as the loader
+// does; "damaged" for a refused model.
+std::vector<std::string> ModelTextures(const Gobs::Element& e) {
+  auto* m = reinterpret_cast<KyrEngine::ZModel*>(e.data);
+  if (!m || !m->Relocate(e.size)) return {"damaged"};
+  std::vector<std::string> names;
+  for (unsigned i = 0; i < m->nTextureRefs; ++i) names.push_back(m->TextureRef(i)->name);
+  return names;
+}
+
+// The models name the course's textures (the sky its picture, the ground
+// the shore's, the items the objects'), whose archives the loader reads
+// first; a course without texture names draws them untextured.
+TEST(CourseBuild, ModelsNameTheCourseTexturesOrNone) {
+  for (const bool textured : {true, false}) {
+    SCOPED_TRACE(textured ? "textured" : "untextured");
+    std::string text = kSmall;
+    if (textured) {
+      text.insert(text.find("texture objects wood\n"), "texture sky air\n");
+    } else {
+      for (const char* use : {"texture water sea\n", "texture shore grass\n", "texture objects wood\n"})
+        text.erase(text.find(use), std::strlen(use));
+    }
+    OpenedArchives o(text);
+    using Names = std::vector<std::string>;
+    const Gobs::Node sky = o.Root("SMALL.GOB")["SkyKmis"].AsNode()["Kmis"].AsNode();
+    ASSERT_TRUE(sky);
+    EXPECT_EQ(ModelTextures(sky[0]), textured ? Names{"air"} : Names{});
+    const Gobs::Node ksi = o.Root("SMALL.GOB")["Ksi"].AsNode();
+    ASSERT_TRUE(ksi);
+    EXPECT_EQ(ModelTextures(ksi[0]), textured ? Names{"grass"} : Names{}) << "the scene's first terrain tile";
+    const Gobs::Node kmi = o.Root("SMALL.GOB")["Kmi"].AsNode();
+    ASSERT_TRUE(kmi);
+    for (unsigned i = 0; i < kmi.NumberElements(); ++i)
+      EXPECT_EQ(ModelTextures(kmi[i]), textured ? Names{"wood"} : Names{}) << "item model " << i;
+    if (textured) {
+      const Gobs::Node ktis = o.Root("SMALLP.GOB")["Ktis"].AsNode();
+      ASSERT_TRUE(ktis);
+      EXPECT_EQ(TextureNames(ktis[0]), (Names{"glow0", "glow1", "grass", "air"}));
+    }
+  }
+}
+
 // The first patch of a relocated water file (the tree's leftmost leaf).
 const OndelEngine::WaterSurfacePatch* FirstPatch(const Gobs::Element& e) {
   auto* w = reinterpret_cast<OndelEngine::WaterFile*>(e.data);
