@@ -269,14 +269,12 @@ bool NeedToDisplayBootScreen() {
 void InitMemoryCardIcon() {
   if (!gCardMgr.fileTypes) return;
   UxAssetMgr_SetAssetDef(kIconDatabase);
-  const auto* asset = static_cast<const uint8_t*>(UxAssetMgr_GetAsset(kIconAsset));
+  const UxAssetHeader* asset = UxAssetMgr_GetAsset(kIconAsset);
   if (asset) {
-    UxAssetHeader h;
-    std::memcpy(&h, asset, sizeof h);
     auto* types = const_cast<UxFileType*>(gCardMgr.fileTypes);
     for (int i = 0; i < gCardMgr.numFileTypes; ++i) {
-      types[i].icon = asset + sizeof(UxAssetHeader);
-      types[i].iconSize = static_cast<int32_t>(h.size);
+      types[i].icon = reinterpret_cast<const uint8_t*>(asset) + sizeof(UxAssetHeader);
+      types[i].iconSize = static_cast<int32_t>(asset->size);
     }
   } else {
     KyrCore::zprintf("..warning: no memory-card icon (asset %d of database %d)\n", kIconAsset, kIconDatabase);

@@ -4,13 +4,14 @@
 #include <cstdlib>
 
 #include "app/standins/sound/Sound.h"
+#include "common/KyrCore/ZLog.h"
 #include "common/fw/GameScrnNodes.h"
 #include "common/fw/PadMgr.h"
 #include "common/fw/UxScreenMgr.h"
 #include "common/fw/UxScreenPresentation.h"
+#include "common/fw/UxViewDefMgr.h"
 #include "common/fw/UxViewMgr.h"
 #include "common/fw/UxViewTypes.h"
-#include "frontend/screens/IntroScreens.h"
 
 int Screen_GetFade(const uxview* quad) {
   if (!quad) return 0;
@@ -80,7 +81,15 @@ bool Screen_StaggeredSlideOut(const uxviewmenu* menu, ScreenMenuFlags* flags, in
   return lastArrived;
 }
 
-void Screen_LoadViews(uxscreen* screen) { LoadScreenViews(screen); }
+void Screen_LoadViews(uxscreen* screen) {
+  const UxViewDef* def = UxViewDefMgr_LoadViewDef(screen->screenID);
+  if (!def) {
+    KyrCore::zprintf("<< err: no view definition %d for the screen of node %d\n", screen->screenID, screen->nodeID);
+    screen->views = nullptr;
+    return;
+  }
+  screen->views = UxViewDefMgr_InitViewObjects(def, screen->pool);
+}
 
 void Screen_InitMenu(uxscreen* screen, uxviewmenu* menu, uxviewmenuitem* items, const uint16_t* ids, int count,
                      const int32_t* itemNodes, UxViewMenuProcessHook hook) {

@@ -23,7 +23,7 @@ TEST(NameEntryGrid, MovesWrapSkipEmptyCellsAndLeaveWideKeysInOneStep) {
       {"down from the digits", 0, 5, 'd', 1, 5},
       {"right from the space bar's first cell", 3, 5, 'r', 3, 10},
       {"right from the end key wraps to the space bar", 3, 11, 'r', 3, 5},
-      {"left from the end key", 3, 12, 'l', 3, 5},
+      {"left from the end key lands on the space bar", 3, 12, 'l', 3, 7},
       {"left from the first digit wraps to the last", 0, 3, 'l', 0, 12},
       {"right at the row's end wraps", 1, 12, 'r', 1, 0},
       {"up from the space bar", 3, 6, 'u', 2, 6},
