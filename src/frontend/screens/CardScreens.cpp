@@ -27,6 +27,9 @@ constexpr int kIconAsset = 3405;
 constexpr int kIconDatabase = 1;
 constexpr int kNarratorCardCue = 5;
 
+constexpr uint16_t kSeasonListFirstID = 5000, kSeasonListHeadingID = 5010;
+constexpr uint16_t kDeleteListHeadingID = 5000;
+
 CardScreen* Card(uxscreen* s) { return reinterpret_cast<CardScreen*>(s); }
 CardScreen* CurCard() { return Card(gCurScreen); }
 
@@ -72,6 +75,9 @@ void SetText(uxview* v, const char* text) {
 // The list views (first..first+9): the names, the selected one highlighted.
 void ShowList(CardScreen* s, uint16_t first, bool show) {
   const int n = show ? CardScreen_ListPlayerFiles(s) : 0;
+  // The list's heading: the view before the first name on the season list,
+  // the one after the last on the delete screen.
+  Screen_ShowID(&s->head, first == kSeasonListFirstID ? kSeasonListHeadingID : kDeleteListHeadingID, show);
   for (int i = 0; i < kCardListEntries; ++i) {
     uxview* v = Find(&s->head, static_cast<uint16_t>(first + i));
     SetText(v, i < n ? s->list[i] : "");
@@ -183,7 +189,10 @@ bool PlayerFileExists(const char* name) { return MemCard_PlayerFileExists(kPort,
 // The determining step the season list and delete files share.
 void DetermineListState(CardScreen* s) {
   if (FormattedCardPresent(s)) {
-    CardScreen_ListPlayerFiles(s);
+    const int n = CardScreen_ListPlayerFiles(s);
+    KyrCore::zprintf("player files: %d", n);
+    for (int i = 0; i < n; ++i) KyrCore::zprintf(" %s", s->list[i]);
+    KyrCore::zprintf("\n");
     s->state = cState_MemCardSlot1;
   } else {
     s->state = UxCardMgr_IsCardFormatted(kPort) ? cState_NoMemCards : cState_NoPlayerFiles;
@@ -258,12 +267,17 @@ void MemCard_QueryCard(int slot, int required, int fileType, MemCardCheckInfo* i
 bool NeedToDisplayBootScreen() {
   MemCardCheckInfo info{};
   MemCard_QueryCard(kPort, -1, 0, &info);
+  bool show = false;
   switch (info._retCode) {
     case kUxCardCheckNoCard:
-    case kUxCardCheckUnformatted: return true;
-    case kUxCardCheckNoSpace: return info._numGameFiles == 0;
-    default: return false;
+    case kUxCardCheckUnformatted: show = true; break;
+    case kUxCardCheckNoSpace: show = info._numGameFiles == 0; break;
+    default: break;
   }
+  KyrCore::zprintf("boot check: slot 1 %s (status %d, %d KB free, %d KB required)\n",
+                   show ? "cannot take a save" : "can take a save", info._retCode, info._freeSpace,
+                   info._requiredSpace);
+  return show;
 }
 
 void InitMemoryCardIcon() {
@@ -327,6 +341,8 @@ void MemCardOptInit(uxscreen* screen) {
 
 UxNodeID MemCardOptProcess(uxscreen* screen) {
   MemCardOptScreen* s = Opt(screen);
+  for (int i = 0; i < s->menu.numItems; ++i)
+    SetTextColorID(s->menuItems[i].view, i == s->menu.curItem ? kListColorSelected : kListColorNormal);
   const UxNodeID forward = s->menu.numItems ? s->menu.items[s->menu.curItem].id : cNodeGoBack;
   return Screen_MenuFrame(&s->menu, &s->flags, s->fadeQuad, s->panel, forward);
 }
@@ -382,6 +398,7 @@ void SeasonList_DisplayStateMachine(uxview*) {
       DisplayMemCardMessage(cState_LoadPlayerFile);
       if (!CountDown(s)) break;
       Screen_PlayAccept();
+      KyrCore::zprintf("loading player file %s\n", s->fileName);
       if (!TmpReadPlayer1Data(s->fileName)) {
         s->state = cState_LoadFailed;
         break;
@@ -595,6 +612,7 @@ void DeleteFiles_DisplayStateMachine(uxview*) {
         Prefix(0, path);
         std::strncat(path, s->fileName, kUxCardMaxNameLen);
         const int r = UxCardMgr_Delete(kPort, path);
+        KyrCore::zprintf("deleting player file %s: %s\n", s->fileName, r == 0 ? "done" : "failed");
         CardScreen_ListPlayerFiles(s);
         s->curItem = 0;
         s->state = r == 0 ? cState_DeleteSuccess : cState_DeleteFailed;
@@ -856,6 +874,7 @@ void SaveConfirm_DisplayStateMachine(uxview*) {
         db.newAbsTimeRecord_Player2 = db.newAbsScoreRecord_Player2 = 0;
         db.newPerTimeRecord_Player2 = db.newPerScoreRecord_Player2 = 0;
       }
+      KyrCore::zprintf("saving player file %s: %s\n", SaveName(), ok ? "done" : "failed");
       s->state = ok ? cState_SaveSuccess : cState_SaveFailed;
       break;
     }
@@ -1021,6 +1040,8 @@ UxNodeID BootMemCardCheckProcess(uxscreen* screen) {
       }
       break;
     case 5: {
+      for (int i = 0; i < 2; ++i)
+        SetTextColorID(s->menuItems[i].view, i == s->menu.curItem ? kListColorSelected : kListColorNormal);
       const uint32_t taps = Screen_ReadTaps();
       if (!BootCardOk(s->_cardInfo[0]) && (taps & kPadUpOrDown)) {
         Screen_PlayMove();
@@ -1066,6 +1087,7 @@ namespace {
 constexpr uint16_t kGameFilesMachine = 5004;
 
 void Finish(CardScreen* s) {
+  KyrCore::zprintf("game files: %s\n", g_HyAppFeDB.recordFileLoaded ? "records loaded" : "no records loaded");
   s->state = cState_NULL;
   s->nextNodeID = cNodeGoForward;
   s->disableInput = 1;
