@@ -14,7 +14,7 @@
 #include "common/fw/UxAssetMgr.h"
 #include "common/fw/UxGameMgr.h"
 #include "frontend/FeDB.h"
-#include "frontend/save/SaveData.h"
+#include "frontend/save/SaveRules.h"
 #include "game/race/Players.h"
 #include "game/race/RaceApp.h"
 #include "game/world/World.h"

@@ -22,7 +22,7 @@
 #include "common/fw/UxTextMgr.h"
 #include "common/fw/UxViewDefMgr.h"
 #include "frontend/FeDB.h"
-#include "frontend/save/SaveData.h"
+#include "frontend/save/SaveRules.h"
 #include "frontend/screens/CardScreens.h"
 #include "frontend/screens/ScreenTables.h"
 #include "platform/gs/libgraph.h"

@@ -14,7 +14,7 @@
 #include "common/KyrCore/ZLog.h"
 #include "common/KyrEngine/RenderContext.h"
 #include "frontend/FeDB.h"
-#include "frontend/save/SaveData.h"
+#include "frontend/save/SaveRules.h"
 #include "game/race/RaceGameplay.h"
 #include "game/world/World.h"
 

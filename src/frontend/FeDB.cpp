@@ -3,8 +3,8 @@
 #include <cstring>
 
 FeDB g_HyAppFeDB;
-HyPlayerFile FeDB::playerFile;
-HyRecordFile FeDB::recordFile;
+HyPlayerFile& FeDB::playerFile = *TmpGetCurrentPlayerFile();
+HyRecordFile& FeDB::recordFile = *TmpGetCurrentRecordFile();
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "app/core/GameChoices.h"
-#include "frontend/save/SaveData.h"
+#include "frontend/save/SaveRules.h"
 
 class BasePlayer;
 
@@ -125,8 +125,8 @@ class FeDB {
   const char* levelCollisionGobFileNames[3];
   LevelGoal levelGoalTable[8][3][3];  // [track - 1][difficulty][race type]
 
-  static HyPlayerFile playerFile;
-  static HyRecordFile recordFile;
+  static HyPlayerFile& playerFile;  // the current copies, held by the save data
+  static HyRecordFile& recordFile;
 };
 
 extern FeDB g_HyAppFeDB;

@@ -21,7 +21,7 @@
 #include "common/fw/UxView.h"
 #include "common/fw/UxViewDefMgr.h"
 #include "dbwriter/AdbWriter.h"
-#include "frontend/save/SaveData.h"
+#include "frontend/save/SaveRules.h"
 #include "frontend/screens/IntroScreens.h"
 #include "frontend/screens/ScreenTables.h"
 #include "kmic/KmiCompiler.h"

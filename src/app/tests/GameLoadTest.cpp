@@ -20,7 +20,7 @@
 #include "common/fw/UxGameMgr.h"
 #include "doubles/Doubles.h"
 #include "frontend/FeDB.h"
-#include "frontend/save/SaveData.h"
+#include "frontend/save/SaveRules.h"
 #include "game/race/RaceGameplay.h"
 #include "mkdisc/DiscContent.h"
 #include "platform/cdvd/Cdvd.h"

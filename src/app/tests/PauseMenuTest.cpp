@@ -26,7 +26,7 @@
 #include "common/fw/UxViewTypes.h"
 #include "doubles/Doubles.h"
 #include "frontend/FeDB.h"
-#include "frontend/save/SaveData.h"
+#include "frontend/save/SaveRules.h"
 #include "frontend/screens/PauseMenu.h"
 #include "frontend/screens/ScreenTables.h"
 #include "game/race/RaceGameplay.h"

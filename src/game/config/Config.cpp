@@ -170,6 +170,7 @@ void Config::Init() {
   loggingConfig.textureDump = 0;
 
   unlockConfig.unlockAll = 0;
+  unlockConfig.unlockName = "Brisko";
 }
 
 // Where the host's values differ from the console defaults above, and why.

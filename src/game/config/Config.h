@@ -223,6 +223,9 @@ class Config {
 
   struct Unlock {
     int32_t unlockAll;  // flag
+    // A player name that unlocks every unlockable item when a new player
+    // takes it; empty or null: no name does.
+    const char* unlockName;
   };
 
   // The configuration archive's values never replace the defaults.

@@ -15,7 +15,7 @@
 #include "common/fw/PadMgr.h"
 #include "common/fw/UxGameMgr.h"
 #include "common/fw/UxTextMgr.h"
-#include "frontend/save/SaveData.h"
+#include "frontend/save/SaveRules.h"
 #include "game/ai/Race.h"
 #include "game/race/Players.h"
 #include "game/race/RaceApp.h"

@@ -10,7 +10,7 @@
 #include "common/Ondel/WaterCraft.h"
 #include "common/Ondel/WaterDomain.h"
 #include "common/fw/PadMgr.h"
-#include "frontend/save/SaveData.h"
+#include "frontend/save/SaveRules.h"
 #include "game/race/AnimatingRider.h"
 #include "game/race/HyBaseGame.h"
 #include "game/race/HyCamera.h"

@@ -9,6 +9,8 @@
 
 #include "common/fw/UxCardMgr.h"
 #include "common/fw/UxCardStates.h"
+#include "common/fw/UxGraphicsMgr.h"
+#include "common/fw/UxTextMgr.h"
 #include "common/fw/UxMemoryPool.h"
 #include "platform/mc/Mc.h"
 #include "platform/mc/McCard.h"
@@ -379,6 +381,22 @@ TEST(CardStates, MessagesAndSaveVerdicts) {
   for (const Case& c : cases)
     EXPECT_EQ(MemCard_SaveVerdict(c.free, c.reqd, c.exists, c.files), c.want)
         << c.free << " " << c.reqd << " " << c.exists << " " << c.files;
+}
+
+TEST(CardStates, MessagesAreDrawnLineByLineInTheMessageFont) {
+  UxGraphicsMgr_Init(nullptr, nullptr, nullptr, 0, 0);
+  UxFontMgr_Init();
+  gPort->spaceAfter = 3;
+  DisplayMemCardMessage(cState_SaveFailed);  // three lines
+  EXPECT_EQ(gPort->font, 18);
+  EXPECT_EQ(gPort->textColor, 10);
+  EXPECT_EQ(gPort->spaceAfter, 0);
+  EXPECT_EQ(gPort->penLoc.y, 184 + 2 * 20);
+  UxGraphicsMgr_MoveTo(0, 0);
+  DisplayMemCardMessage(cState_MemCardSlot1);  // no block
+  EXPECT_EQ(gPort->penLoc.y, 0);
+  DisplayMemCardMessage_NotEnoughSpace(63);  // two lines and the figure
+  EXPECT_EQ(gPort->penLoc.y, 184 + 2 * 20);
 }
 
 }  // namespace

@@ -89,6 +89,7 @@ std::vector<Field> Defaults(const Config& c) {
       F(logoConfig, h, 220.0f),
       I(fwConfig, poolSize, 32768), I(fwConfig, numBlocks, 400), I(fwConfig, playMovieFlag, 1),
       I(loggingConfig, textureDump, 0), I(unlockConfig, unlockAll, 0),
+      S(unlockConfig, unlockName, "Brisko"),
   };
   return t;
 }
@@ -138,7 +139,7 @@ TEST(Config, InitWritesEveryDefaultWhateverTheRecordHeld) {
     c->Init();
     ExpectTable(*c);
   }
-  EXPECT_EQ(Defaults(Config{}).size(), 160u);  // the table names every field of the record
+  EXPECT_EQ(Defaults(Config{}).size(), 161u);  // the table names every field of the record
 }
 
 TEST(Config, EditAppliesOnlyTheHostValues) {

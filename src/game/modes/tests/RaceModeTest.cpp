@@ -4,7 +4,7 @@
 #include <string>
 
 #include "ModeTestKit.h"
-#include "frontend/save/SaveData.h"
+#include "frontend/save/SaveRules.h"
 
 namespace {
 

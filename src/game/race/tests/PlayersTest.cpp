@@ -8,7 +8,7 @@
 #include "RaceTestKit.h"
 #include "common/Ondel/WaterCraft.h"
 #include "common/Ondel/tests/CraftRig.h"
-#include "frontend/save/SaveData.h"
+#include "frontend/save/SaveRules.h"
 #include "game/race/AnimatingRider.h"
 #include "game/race/Players.h"
 #include "game/race/Replay.h"
