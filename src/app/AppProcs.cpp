@@ -26,6 +26,7 @@
 #include "common/fw/UxViewDefMgr.h"
 #include "frontend/CardIo.h"
 #include "frontend/FeDB.h"
+#include "frontend/SavePending.h"
 #include "frontend/screens/CardScreens.h"
 
 bool InitGameMgrProcs() {
@@ -105,6 +106,7 @@ void DoInit(uint16_t bootState) {
         MainMenuProcess, [] { g_HyAppFeDB.PreDemo(); });
     UxScreenPresentation_SetCameraProc(CurrentPresentationCamera);
     UxCardMgr_Init(gFileTypeList, cFileType_Max, gDirName);
+    TmpSetUnlockConfig(&s.config.unlockConfig);
     InitGameOptions();
     a.fonts.InitFonts(&s.appHeapAllocator);
   }

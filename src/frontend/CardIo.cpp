@@ -6,6 +6,7 @@
 
 #include "common/KyrCore/ZLog.h"
 #include "frontend/FeDB.h"
+#include "frontend/SavePending.h"
 #include "frontend/save/SaveRules.h"
 
 UxFileType gFileTypeList[2] = {

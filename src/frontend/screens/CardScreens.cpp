@@ -15,7 +15,9 @@
 #include "common/fw/UxViewTypes.h"
 #include "frontend/FeDB.h"
 #include "frontend/CardIo.h"
+#include "frontend/SavePending.h"
 #include "frontend/save/SaveRules.h"
+#include "frontend/screens/NameEntry.h"
 
 namespace {
 
@@ -303,10 +305,9 @@ void InitSaveDataOnFirstMainMenu() {
   FeDB& db = g_HyAppFeDB;
   TmpInitPlayer1Data();
   HyPlayerFile* current = TmpGetCurrentPlayerFile();
-  std::memset(current->playerName, 0, sizeof current->playerName);
-  std::strncpy(current->playerName, "PLAYER1", kUxCardMaxNameLen);
-  std::strncpy(db.playerName, "PLAYER1", sizeof db.playerName - 1);
-  std::strncpy(db.playerName2, "PLAYER2", sizeof db.playerName2 - 1);
+  std::snprintf(current->playerName, sizeof current->playerName, "%s", "PLAYER1");
+  std::snprintf(db.playerName, sizeof db.playerName, "%s", "PLAYER1");
+  std::snprintf(db.playerName2, sizeof db.playerName2, "%s", "PLAYER2");
   TmpSyncTempPlayerFile();
   TmpSyncBackupPlayerFile();
   if (!db.recordFileLoaded) {
@@ -794,7 +795,7 @@ void SaveConfirm_DisplayStateMachine(uxview*) {
       DisplayMemCardMessage(cState_Initial);
       if (CountDown(s)) {
         s->delay = kCheckFrames;
-        if (!SaveName()[0])
+        if (!NameEntry_NameIsSet(SaveName()))
           s->state = cState_NoPlayerFilesToSave;
         else if (UxCardMgr_IsCardFormatted(kPort))
           s->state = CardPresent(s) ? cState_MemCardSlot1 : cState_NoMemCards;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -10,6 +11,7 @@
 #include "common/fw/UxMemoryPool.h"
 #include "common/fw/UxScreenMgr.h"
 #include "frontend/CardIo.h"
+#include "frontend/SavePending.h"
 #include "frontend/FeDB.h"
 #include "frontend/save/SaveRules.h"
 #include "frontend/screens/CardScreens.h"
@@ -217,6 +219,43 @@ TEST(CardScreenRules, TheRemovalRuleSparesEachScreensOwnBusyAndResultStates) {
       {cNodeDeleteFilesID, cState_Initial, true},        {cNodeLoadRecordsID, cState_NULL, true},
   };
   for (const Case& c : cases) EXPECT_EQ(CardScreen_ExemptFromRemoval(c.node, c.state), c.exempt) << c.node << " " << c.state;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CardRules, MergingKeepsTheBestFiveOfBothWithSharedEntriesOnce) {
+  HyRecordFile card{}, current{};
+  const float cardTimes[5] = {200, 250, 260, 265, 268};
+  const float curTimes[5] = {100, 270, 300, 330, 360};
+  const int first = 2 * kRecordPlaces;  // track 3
+  for (int i = 0; i < 5; ++i) {
+    card.recordLevelTimes[first + i] = cardTimes[i];
+    current.recordLevelTimes[first + i] = curTimes[i];
+    card.recordLevelScores[first + i] = current.recordLevelScores[first + i] = 5000 - 100 * i;  // the same entries
+    std::snprintf(card.recordLevelTimePlayers[first + i], kSaveNameSize, "C%d", i);
+    std::snprintf(current.recordLevelTimePlayers[first + i], kSaveNameSize, "N%d", i);
+  }
+  HyRecordFile untouched = current;
+  TmpMergeCardRecords(card, current, 9);
+  EXPECT_EQ(std::memcmp(&untouched, &current, sizeof current), 0) << "no track 9: nothing merged";
+  TmpMergeCardRecords(card, current, 3);
+  const float want[5] = {100, 200, 250, 260, 265};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(current.recordLevelTimes[first + i], want[i]) << i;
+  EXPECT_STREQ(current.recordLevelTimePlayers[first + 1], "C0") << "the card's 200 is kept";
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(current.recordLevelScores[first + i], 5000u - 100 * i) << "shared once";
+}
+
+TEST(CardRules, TheUnlockNameComesFromTheConfiguration) {
+  Config::Unlock unlock{0, "Brisko"};
+  TmpSetUnlockConfig(&unlock);
+  EXPECT_TRUE(TmpUnlockNameMatches("Brisko"));
+  EXPECT_FALSE(TmpUnlockNameMatches("brisko"));
+  unlock.unlockName = "";
+  EXPECT_FALSE(TmpUnlockNameMatches("")) << "empty: off";
+  TmpSetUnlockConfig(nullptr);
+  EXPECT_FALSE(TmpUnlockNameMatches("Brisko"));
 }
 
 }  // namespace

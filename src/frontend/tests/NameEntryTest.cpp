@@ -6,6 +6,7 @@
 #include "common/fw/PadMgr.h"
 #include "common/fw/UxScreenMgr.h"
 #include "frontend/FeDB.h"
+#include "frontend/SavePending.h"
 #include "frontend/save/SaveRules.h"
 #include "frontend/screens/NameEntry.h"
 
@@ -127,6 +128,26 @@ TEST_F(NameEntryKeys, TriangleGoesBackToTheSeasonMenu) {
   EXPECT_EQ(screen.nextNodeID, cNodeSeasonSelectID);
   Press(0);
   EXPECT_EQ(screen.nextNodeID, cNodeIsProcessing) << "set again every frame";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(NameEntryKeys, TheConfiguredUnlockNameUnlocksEverythingForANewPlayer) {
+  Config::Unlock unlock{0, "Brisko"};
+  TmpSetUnlockConfig(&unlock);
+  std::strcpy(g_HyAppFeDB.playerName, "Brisko");
+  screen.enableOverType = 0;
+  GoTo(3, 10);
+  Press(PAD_CROSS);
+  TmpSetUnlockConfig(nullptr);
+  ASSERT_EQ(screen.state, cState_NULL);
+  const HyPlayerFile* f = TmpGetTempPlayerFile();
+  EXPECT_EQ(f->unlockedRiders[3], 1);
+  EXPECT_EQ(f->unlockedDecals[7][1][2], 1);
+  EXPECT_EQ(f->unlockedSeasonDiff[0][1], 1);
+  EXPECT_STREQ(f->playerName, "Brisko");
 }
 
 }  // namespace
