@@ -162,8 +162,11 @@ void HyApp::Init() {
   const RaceApp::Services raceServices{&gameTimeMan, &prand, sound};
   RaceApp::Use(&raceServices);
   const WorldApp::Services worldServices{&memStore.config, {doubleVDC[0], doubleVDC[1]}, &world,
-                                         [] { return int(g_HyAppFeDB.GetTrack()); }};
+                                         [] { return int(g_HyAppFeDB.GetTrack()); },
+                                         [](int human) { return int(human == 0 ? g_HyAppFeDB.vibra1P : g_HyAppFeDB.vibra2P); },
+                                         [] { return g_HyApp ? int(g_HyApp->preRaceState) : 0; }};
   WorldApp::Use(&worldServices);
+  WorldApp::UseDisplayListSlots(doubleVDC);  // made anew with each phase's engine set-up
   WorldApp::UseViewOptions(
       [] { return WorldApp::ViewOptions{g_HyAppFeDB.widescreen != 0, int(g_HyAppFeDB.splitScreenType)}; });
 

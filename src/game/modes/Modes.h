@@ -7,3 +7,5 @@
 #pragma once
 
 #include "game/modes/HyRace.h"
+// The rescue mode (HyRescue) and its world (HyRescueWorld).
+#include "game/modes/Rescue.h"

@@ -605,15 +605,6 @@ void HyWorld::ProcessControllers() {
   for (int i = 0; i < numberHumanPlayers; ++i) humanPlayers[i]->ProcessController();
 }
 
-// The frame pass, the drawing and the resets below are placeholders: the
-// world's frame processing and display fill them in.
-void HyWorld::Process() {}
-void HyWorld::WarpHumanPlayerCameras() {}
-void HyWorld::ResetAllPlayersAndCraft() {}
-void HyWorld::ResetWayPoints() {}
-void HyWorld::ResetReplay(HyGame::CraftController::StreamingMode) {}
-void HyWorld::ResetFeedback() {}
-
 // Every object to its start state, then one step each and its regions put
 // at that pose whatever its flags.
 void HyWorld::ResetAnimatedObjects() {

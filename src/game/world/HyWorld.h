@@ -263,6 +263,28 @@ class HyWorld {
   // allPlayers order; one player's crossings of the last frame's motion.
   void ProcessTriggers();
   void ProcessTrigger(BasePlayer* player);
+  // The passes of Process (WorldProcess.cpp), in its order: the automatic
+  // reset of stuck and sinking human craft then the water and craft step;
+  // the chase cameras; the sprites; the riders following their craft; the
+  // level particles; the craft spray; nothing for the sound; the
+  // out-of-bounds penalties; the animated objects carrying their regions
+  // (a 0x700 trigger stays at its object's start pose); the pads'
+  // vibration.
+  void ProcessWater();
+  void ProcessCameras();
+  void ProcessSprites();
+  void ProcessAnimatingRiders();
+  void ProcessParticles();
+  void ProcessCraftSpray();
+  void ProcessSound() {}
+  void ProcessTimedOutOfBounds();
+  void ProcessAnimatedObjects();
+  void ProcessControllerFeedback();
+  // The human players' chase-camera views into cams (at most max); the
+  // number given.
+  int HumanCameras(const KyrEngine::EssentialCamera** cams, int max) const;
+  // The render context's frame parity (0 without one).
+  int FrameParity() const;
   // A model drawn in screen space through the UI port's render context: the
   // model's box `bounds` (its x-y extent) scaled onto the rectangle (x, y) to
   // (x + w, y + h) at depth z after `transform`. Nothing without a model, a
@@ -371,6 +393,17 @@ class HyWorld {
   // to every craft's spray by InitCrafts.
   OndelEngine::CraftSprayConfig sprayConfig;
 };
+
+// One frame of a human player's pad vibration: the level (the collision
+// bonus added to the player's feedback level, at most 255), the duration in
+// frames and strength (at most 255) the pad gets by the vibration setting
+// (1 short and half, 3 long and double, any other medium), and the player's
+// feedback level for the next frame (it decays by 1/divisor and ends at 0
+// below the divisor).
+struct PadVibration {
+  int level, duration, strength, divisor, nextLevel;
+};
+PadVibration PadVibrationFor(int setting, int feedbackLevel, bool collided);
 
 // The whole file at path in a 64-byte aligned block from allocator; null
 // when the file is empty or missing or the allocator has no room.

@@ -160,6 +160,8 @@ class PresentationLayer {
   static int PlayerEnumFromName(const char* name);
 
   PresPlayerVarietyMgr& GetPlayerVarietyMngr() { return playerVarietyMngr; }
+  // One frame of the presentation (nothing yet: no scene is played).
+  void Process(float /*dt*/) {}
 
   // Fields, in order.
   InGamePresData* inGamePres = nullptr;

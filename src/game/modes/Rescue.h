@@ -1,0 +1,211 @@
+// Rescue mode: a free ride on a rescue course. HyRescue is the game mode
+// (no AI race, no placing by position, no finish line); HyRescueWorld is the
+// world the load phase builds instead of HyWorld in rescue mode, holding the
+// victims, the rescue docks and each player's rescue record.
+//
+// Who calls it: the application builds the world in place, the loader hands
+// it the trigger regions (AddTriggerRegions counts the victim and dock
+// regions and makes their tables), and the mode runs it every frame. The
+// application calls the mode through the game-mode interface (HyBaseGame):
+// Init, InitOSD, EnterStartingLine, ProcessStartingLine until the start,
+// StartRace, then Process, Display and DrawOSD every frame, Reset on a
+// restart. The trigger dispatch reaches its turbo gate and out-of-bounds
+// handlers.
+//
+// The mode always rides free: the count-down is stopped and hidden, the
+// race never ends by itself. The pick-up and dock rules (ProcessVictim and
+// ProcessRescueDock with a trigger) are complete, but no course places
+// victims or docks yet and the dispatch does not call them: they wait for a
+// rescue course.
+//
+// What it owns: the world's index tables and records come from the game
+// heap (the world's allocator) once per load and live until that heap is
+// reset; the mode owns its HUD widgets by value and refers to the world and
+// the audio without owning them.
+//
+// How it fails: a heap without room for the tables leaves them absent (a
+// "!! warning: " message); every lookup (a trigger index, a victim, a dock
+// or a player outside its table, or an absent table) answers null and the
+// rules that needed it do nothing. A start place where the origin has no
+// water is at height 0.
+#pragma once
+
+#include <cstdint>
+
+#include "app/standins/hud/Hud.h"
+#include "common/Math/La.h"
+#include "game/race/HyBaseGame.h"
+#include "game/world/HyWorld.h"
+
+namespace OndelEngine {
+struct WaterSurfacePatch;
+}
+
+class HyRescueWorld : public HyWorld {
+ public:
+  enum eVictimStatus : int32_t { cNeedsHelp = 0, cPickedUp = 1, cDropped = 2, cRescued = 3 };
+  enum eRescuePlayerStatus : int32_t {
+    cReady = 0,
+    cRecoverVictim = 1,
+    cHoldVictim = 2,
+    cDropVictim = 3,
+    cDockVictim = 4,
+  };
+  // The victims a rescue course holds.
+  static constexpr int cNumVictims = 30;
+
+  struct Victim {
+    KyrMath::Vector3 pos;
+    int32_t status;  // eVictimStatus
+    int32_t points;
+    float inactiveTime;
+    int32_t id;
+    int32_t tid;  // its trigger region
+    KyrMath::Vector2 uv;
+    OndelEngine::WaterSurfacePatch* wsp;  // its place on the water surface
+  };
+  struct RescueDock {
+    KyrMath::Vector3 pos;
+    int32_t id;
+    int32_t tid;  // its trigger region
+  };
+  struct RescuePlayer {
+    int32_t status;       // eRescuePlayerStatus
+    int32_t curVictimID;  // -1 = none
+    int32_t rescueScore;
+  };
+
+  HyRescueWorld() = default;
+
+  // The world's, then the rescue objects (LoadRescueObjects).
+  void AddTriggerRegions(CollisionRegion** list, int n) override;
+  // The world's, then the rescue objects' frame step (nothing yet).
+  void Process() override;
+  // The world's view, then the rescue objects (nothing drawn yet).
+  void DisplayWorldCore(HyGame::HyCamera* camera) override;
+
+  // Counts the victim and dock regions among the static trigger regions
+  // and makes the tables: one victim and one dock index per trigger region
+  // (all -1: no course places any yet), cNumVictims victim records and one
+  // dock record per dock region, all cleared.
+  void LoadRescueObjects();
+  void ProcessRescueObjects() {}
+  void DisplayRescueObjects() {}
+  void ResetRescueObjects() {}
+
+  int GetNumVictims() const { return numVictims; }
+  int GetNumDocks() const { return numRescueDocks; }
+  // Null outside the tables.
+  Victim* GetVictim(int i) const;
+  RescueDock* GetRescueDock(int i) const;
+  RescuePlayer* GetRescuePlayer(int i);
+  // The victim or dock that trigger region t stands for; null when it
+  // stands for none.
+  Victim* GetVictimByTriggerID(int t) const;
+  RescueDock* GetRescutDockByTriggerID(int t) const;
+
+  // Fields, in order.
+  int32_t* trigger2VictimID = nullptr;  // per static trigger region; -1 = none
+  int32_t* trigger2DockID = nullptr;
+  Victim* victims = nullptr;
+  int32_t numVictims = 0, maxNumVictims = 0;
+  RescueDock* docks = nullptr;
+  int32_t numRescueDocks = 0;
+  RescuePlayer rescuePlayers[cMaxNumberPlayers] = {};
+};
+
+class HyRescue : public HyBaseGame {
+ public:
+  // The time the count-down starts from: one human, two humans.
+  static constexpr float cTimeOnePlayer = 60.0f;
+  static constexpr float cTimeTwoPlayers = 180.0f;
+  // A dock's extra time for a lone player.
+  static constexpr float cDockBonusTime = 5.0f;
+  // The wait from the end to the end of the game period.
+  static constexpr float cPostRaceDelay = 6.0f;
+
+  // The rescue rules reach the world's rescue records only when `w` is a
+  // rescue world; with any other world they find none and do nothing.
+  HyRescue(HyWorld* w, Sound* s);
+
+  // ---- the game-mode interface ----
+  int TypeOfRace() override { return cRescue; }
+  // Every player on the water above the origin (height 0 where there is
+  // none), heading 0, turbo cleared; then the humans' turbo full.
+  void EnterStartingLine() override;
+  // Before the start the craft wait on the diagonal, 5 m apart: computer
+  // craft 50 m up, humans 1 m; the controllers, the world and the game audio
+  // run.
+  void ProcessStartingLine() override;
+  void StartRace() override;
+  // The end: the final messages at once, the game period's end and the end
+  // of the race audio 6 s later.
+  void ProcessFinishLine() override;
+  // Always a free ride.
+  void Init() override;
+  void Reset() override;
+  void Process() override;
+  void Display() override;
+  // The player's trick panel drops its trick.
+  void ResetCraft(HumanPlayer* player) override;
+  // 1 + the players with a better rescue score; 0 for no such human.
+  int GetRank(int human) override;
+  int GetPrevRank(int /*human*/) override { return 1; }
+  uint32_t GetScore(int human) override;
+  // The human's time left.
+  float GetSplitTime(int human) override;
+  void ProcessTurboGate(BasePlayer* player, CollisionRegion* region) override;
+  // Back to the last reset place; a running timed out-of-bounds count-down
+  // is cleared.
+  void ProcessOutOfBounds(BasePlayer* player) override;
+  void ProcessTimedOutOfBounds(BasePlayer* player, CollisionRegion* region) override;
+  // A player picks up the victim of trigger region `trigger`.
+  void ProcessVictim(BasePlayer* player, int trigger) override;
+  // A player holding a victim docks it.
+  void ProcessRescueDock(BasePlayer* player, int trigger) override;
+  void InitOSD() override;
+  void ResetOSD() override;
+  void ProcessOSD() override;
+  void DrawOSD() override;
+
+  // ---- the mode's own steps ----
+  // The first computer craft, struck by another craft, is carried off.
+  void ProcessVictim();
+  // Puts a craft at rest at pos; MoveVictim also gives a computer craft the
+  // single point below pos as its path.
+  void MoveVictim(BasePlayer* player, KyrMath::Vector3 pos);
+  void MovePlayer(BasePlayer* player, KyrMath::Vector3 pos);
+  // Finished when every victim is rescued or the first human's time is up.
+  void DetectFinish();
+  // "YOU GOT <score>" for every human; with two, "YOU WIN" or "YOU LOSE".
+  void PostMessage();
+  void CalcFinalScore() {}
+
+  // The rescue world, or null when the world is not one.
+  HyRescueWorld* RescueWorld() const { return rescueWorld; }
+  // Human players the HUD serves: the world's, at most 2.
+  int NumberHumans() const;
+  // The rescue record of human h (by its player id), or null.
+  HyRescueWorld::RescuePlayer* RescueRecordOfHuman(int h) const;
+
+  // ---- fields ----
+  HyRescueWorld* rescueWorld;
+  bool doneFlag[2] = {};
+  bool freeRideFlag = true;
+  PlayerFETrickTime osdTrickTime[2];
+  PlayerFERescueScore osdRescueScore[2];
+  PlayerFESplitTime osdSplitTime[2];  // built, never set up or drawn
+  PlayerFERank osdRank[2];            // built, never set up or drawn
+  PlayerFETrickScore osdScore[2];
+  PlayerFESpeedMeter osdSpeed[2];
+  PlayerFETrickPanel osdTrickPanel[2];
+  PlayerFEMap osdMap[2];  // built, never set up or drawn
+  PlayerFETurboMeter osdTurboMeter[2];
+  PlayerFEMessage osdMessage[2];
+  PlayerFEMessage osdStartMessage;
+  PlayerFEMessage osdFinishMessage[4];  // h: the score; h + 2: won or lost
+  int32_t numVictimsRescued = 0;
+
+ private:
+  void SetUpOSD(bool init);
+};

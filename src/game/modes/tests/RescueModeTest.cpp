@@ -1,0 +1,349 @@
+// The rescue mode on a hand-made rescue world (no load, no water): the
+// starting line and the wait before the start, the free ride that never
+// ends, the count-down's end with its messages and the 6 s wait, places by
+// rescue score, the handlers it shares with the race, the struck victim, and
+// the pick-up and dock rules with tables filled by hand.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/standins/sound/Sound.h"
+#include "common/KyrCore/Allocators.h"
+#include "common/KyrEngine/CollisionRegion.h"
+#include "common/KyrGame/ZGameTimeManager.h"
+#include "common/Ondel/WaterCraft.h"
+#include "common/fw/UxApp.h"
+#include "common/fw/UxGameMgr.h"
+#include "game/modes/Rescue.h"
+#include "game/race/Players.h"
+#include "game/race/RaceApp.h"
+#include "game/world/Triggers.h"
+#include "platform/mem/Memory.h"
+
+using KyrMath::Vector3;
+
+namespace {
+
+// Writes down the sounds played and the end of the race audio.
+struct RecordingSound : Sound {
+  void Play(int id, float, float, float, float) override { played.push_back(id); }
+  void ProcessGame() override { ++frames; }
+  void ExitRace() override { ++exits; }
+  std::vector<int> played;
+  int frames = 0, exits = 0;
+};
+
+struct RescueRig : testing::Test {
+  KyrCore::StackHeap heap;
+  KyrCore::ZStackAllocator alloc;
+  HyRescueWorld world;
+  RecordingSound sound;
+  KyrGame::ZGameTimeManager clock;
+  RaceApp::Services services{};
+  UxApp app{};
+  UxApp* savedApp = gApp;
+  std::vector<std::unique_ptr<OndelEngine::WaterCraft>> crafts;
+  std::vector<std::unique_ptr<BasePlayer>> players;
+  std::vector<std::unique_ptr<CollisionRegionParams>> params;
+  std::vector<std::unique_ptr<CollisionRegion>> regions;
+  std::vector<CollisionRegion*> triggers;
+  std::unique_ptr<HyRescue> mode;
+
+  RescueRig() {
+    heap.SetHeap(Host::Mem::MainMemory() + 0x03000000u, 0x00100000);
+    heap.SetName("rescue test heap");
+    alloc.Init(&heap);
+    world.allocator = &alloc;
+    clock.Reset(30);
+    services.clock = &clock;
+    services.audio = &sound;
+    RaceApp::Use(&services);
+    gApp = &app;
+  }
+  ~RescueRig() override {
+    RaceApp::Use(nullptr);
+    gApp = savedApp;
+    world.triggerRegions = nullptr;
+  }
+
+  // `humans` human players then `cpus` computer players, each with a craft;
+  // one victim and one dock region; the mode built, Init and InitOSD run
+  // (with the count-down running unless freeRide).
+  void Build(int humans, int cpus, bool freeRide = true) {
+    for (int i = 0; i < humans + cpus; ++i) {
+      crafts.push_back(std::make_unique<OndelEngine::WaterCraft>());
+      BasePlayer* p = nullptr;
+      if (i < humans) {
+        auto h = std::make_unique<HumanPlayer>();
+        h->id_human = i;
+        world.humanPlayers[world.numberHumanPlayers++] = h.get();
+        p = h.get();
+        players.push_back(std::move(h));
+      } else {
+        auto c = std::make_unique<CpuPlayer>();
+        c->id_cpu = i - humans;
+        world.cpuPlayers[world.numberCpuPlayers++] = c.get();
+        p = c.get();
+        players.push_back(std::move(c));
+      }
+      p->id_player = i;
+      p->SetWaterCraft(crafts.back().get());
+      p->SetWorld(&world);
+      world.allPlayers[world.numberAllPlayers++] = p;
+    }
+    for (int type : {kTriggerVictim, kTriggerRescueDock}) {
+      params.push_back(std::make_unique<CollisionRegionParams>(CollisionRegionParams{}));
+      params.back()->type = uint16_t(type);
+      regions.push_back(std::make_unique<CollisionRegion>(params.back().get()));
+      triggers.push_back(regions.back().get());
+    }
+    world.AddTriggerRegions(triggers.data(), int(triggers.size()));
+    mode = std::make_unique<HyRescue>(&world, &sound);
+    for (auto& p : players) p->SetRace(mode.get());
+    mode->Init();
+    mode->freeRideFlag = freeRide;
+    mode->InitOSD();
+  }
+  // Frames of the running mode until the game period ends (at most n);
+  // how many ran.
+  int RunUntilGameOver(int n) {
+    int i = 0;
+    while (i < n && !app.gameOver) {
+      mode->Process();
+      ++i;
+    }
+    return i;
+  }
+  OndelEngine::WaterCraft& Craft(int i) { return *crafts[size_t(i)]; }
+  HumanPlayer* Human(int h) { return world.GetHumanPlayer(h); }
+};
+
+TEST_F(RescueRig, EveryoneStartsAboveTheOriginAndWaitsOnTheDiagonal) {
+  Build(2, 2);
+  for (auto& p : players) {
+    p->crossedTrigger[0] = p->crossedTrigger[1] = true;
+    p->boost.amount = 0.7f;
+  }
+  Craft(3).SetLinearVelocity(Vector3(3.0f, 0.0f, 0.0f));
+  mode->EnterStartingLine();
+  for (int i = 0; i < 4; ++i) {
+    BasePlayer* p = world.GetPlayer(i);
+    SCOPED_TRACE(i);
+    // No water under the origin: the start is at height 0.
+    EXPECT_EQ(Craft(i).position, Vector3(0.0f, 0.0f, 0.0f));
+    EXPECT_EQ(p->resetPosition, Vector3(0.0f, 0.0f, 0.0f));
+    EXPECT_EQ(p->resetOrientation, 0.0f);
+    EXPECT_FALSE(p->crossedTrigger[0] || p->crossedTrigger[1]);
+    EXPECT_EQ(p->boost.amount, p->IsCpuPlayer() ? 0.0f : Boost::kMegaBoost);
+  }
+  EXPECT_FALSE(mode->Started());
+
+  Craft(2).SetStuckTravelTime(2.0f);
+  mode->ProcessStartingLine();
+  const float heights[4] = {1.0f, 1.0f, 50.0f, 50.0f};  // humans low, computer craft high
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(Craft(i).position, Vector3(5.0f * i, 5.0f * i, heights[i]));
+    EXPECT_EQ(Craft(i).LinearVelocity(), Vector3(0.0f, 0.0f, 0.0f));
+    EXPECT_EQ(Craft(i).GetStuckTravelTime(), 0.0f);
+  }
+  // A computer craft is told to hold the point below it.
+  EXPECT_EQ(Craft(2).cpu_n_future_path, 1);
+  EXPECT_EQ(Craft(2).cpu_future_path[0].x, 10.0f);
+  EXPECT_EQ(Craft(2).cpu_future_path[0].y, 10.0f);
+  EXPECT_EQ(Craft(1).cpu_n_future_path, 0);  // a human craft is only held
+  EXPECT_EQ(sound.frames, 1);
+
+  mode->StartRace();
+  EXPECT_TRUE(mode->Started());
+  EXPECT_STREQ(mode->osdStartMessage.text, "GO!");
+  EXPECT_EQ(sound.played, std::vector<int>{8});
+}
+
+TEST_F(RescueRig, AFreeRideNeverEnds) {
+  Build(1, 1);
+  EXPECT_EQ(mode->TypeOfRace(), HyBaseGame::cRescue);
+  EXPECT_EQ(RunUntilGameOver(30 * 200), 30 * 200);
+  EXPECT_FALSE(mode->Finished());
+  EXPECT_EQ(mode->GetSplitTime(0), 60.0f);
+  EXPECT_EQ(mode->GetSplitTime(1), 0.0f);  // no second human
+  EXPECT_EQ(sound.exits, 0);
+  // A restart rides free again.
+  mode->freeRideFlag = false;
+  mode->Reset();
+  EXPECT_TRUE(mode->freeRideFlag);
+  EXPECT_TRUE(mode->osdTrickTime[0].stopTimeFlag);
+}
+
+TEST_F(RescueRig, WhenTheTimeRunsOutTheRaceEndsSixSecondsLater) {
+  Build(1, 1, /*freeRide=*/false);
+  world.GetRescuePlayer(0)->rescueScore = 0;
+  // 60 s of count-down, then 6 s of wait (with a frame of slack for the
+  // float sums).
+  const int frames = RunUntilGameOver(30 * 70);
+  EXPECT_NEAR(frames, 30 * 66, 2);
+  EXPECT_TRUE(mode->Finished());
+  EXPECT_TRUE(mode->doneFlag[0]);
+  EXPECT_EQ(mode->GetSplitTime(0), 0.0f);
+  EXPECT_EQ(sound.exits, 1);
+  EXPECT_STREQ(mode->osdFinishMessage[0].text, "YOU GOT 0");
+  EXPECT_EQ(mode->osdFinishMessage[0].displayTime, 0.0f);  // stays
+  // One player: no won or lost.
+  EXPECT_FALSE(mode->osdFinishMessage[2].shown);
+}
+
+TEST_F(RescueRig, PlacesByRescueScoreWithTies) {
+  const struct {
+    int score0, score1, cpuScore;
+    int rank0, rank1;
+    const char* text0;
+    const char* text1;
+  } cases[] = {
+      {300, 300, 0, 1, 1, "YOU WIN", "YOU WIN"},
+      {100, 400, 0, 2, 1, "YOU LOSE", "YOU WIN"},
+      {200, 100, 500, 2, 3, "YOU LOSE", "YOU LOSE"},
+  };
+  Build(2, 1, /*freeRide=*/false);
+  EXPECT_EQ(mode->GetSplitTime(1), 180.0f);  // two players' count-down
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.text0) + " / " + c.text1);
+    world.GetRescuePlayer(0)->rescueScore = c.score0;
+    world.GetRescuePlayer(1)->rescueScore = c.score1;
+    world.GetRescuePlayer(2)->rescueScore = c.cpuScore;
+    EXPECT_EQ(mode->GetRank(0), c.rank0);
+    EXPECT_EQ(mode->GetRank(1), c.rank1);
+    mode->PostMessage();
+    EXPECT_EQ(mode->osdFinishMessage[0].text, "YOU GOT " + std::to_string(c.score0));
+    EXPECT_STREQ(mode->osdFinishMessage[2].text, c.text0);
+    EXPECT_STREQ(mode->osdFinishMessage[3].text, c.text1);
+    EXPECT_EQ(mode->osdFinishMessage[2].color.g, 255);
+    EXPECT_EQ(mode->osdFinishMessage[2].color.b, c.rank0 == 1 ? 0 : 255);  // yellow for the winner
+  }
+  EXPECT_EQ(mode->GetRank(2), 0);  // no third human
+  EXPECT_EQ(mode->GetPrevRank(0), 1);
+}
+
+TEST_F(RescueRig, HandlersSharedWithTheRace) {
+  Build(1, 1);
+  HumanPlayer* h = Human(0);
+  CollisionRegionParams gateParams{};
+  gateParams.misc = 4.0f;
+  CollisionRegion gate(&gateParams);
+
+  mode->ProcessTurboGate(h, &gate);
+  EXPECT_FLOAT_EQ(h->boost.amount, 0.2f);
+  EXPECT_EQ(sound.played, std::vector<int>{41});
+
+  // A timed zone entered starts its count; the HUD shows the seconds left.
+  gateParams.misc = 2.5f;
+  mode->ProcessTimedOutOfBounds(h, &gate);
+  EXPECT_TRUE(h->isOutOfBounds());
+  EXPECT_EQ(h->GetOutOfBoundsTimer(), 2.5f);
+  mode->ProcessOSD();
+  EXPECT_STREQ(mode->osdMessage[0].text, "3");
+
+  // Out of bounds: back to the last reset place, the count cleared, the
+  // trick dropped; the finished bit is not kept.
+  h->resetPosition = Vector3(7.0f, 8.0f, 0.5f);
+  h->flags = BasePlayer::cCrossedFinishLine;
+  Craft(0).SetPosition(Vector3(100.0f, 0.0f, 0.0f));
+  const int resets = mode->osdTrickPanel[0].resets;
+  mode->ProcessOutOfBounds(h);
+  EXPECT_EQ(Craft(0).position, Vector3(7.0f, 8.0f, 0.5f));
+  EXPECT_FALSE(h->isOutOfBounds());
+  EXPECT_EQ(h->GetOutOfBoundsTimer(), 0.0f);
+  EXPECT_EQ(mode->osdTrickPanel[0].resets, resets + 1);
+  EXPECT_FALSE(h->GetCrossedFinishLine());
+}
+
+TEST_F(RescueRig, AStruckComputerCraftIsCarriedOff) {
+  Build(1, 2);
+  mode->StartRace();
+  sound.played.clear();
+  Craft(1).SetPosition(Vector3(20.0f, 30.0f, 0.0f));
+  Craft(2).SetPosition(Vector3(40.0f, 30.0f, 0.0f));
+  mode->ProcessVictim();
+  EXPECT_EQ(Craft(1).position, Vector3(20.0f, 30.0f, 0.0f));
+  EXPECT_TRUE(sound.played.empty());
+
+  // Only the first computer craft plays the victim.
+  Craft(2).physicsFlags |= OndelEngine::cPhysicsJustCollidedCraft;
+  mode->ProcessVictim();
+  EXPECT_EQ(Craft(2).position, Vector3(40.0f, 30.0f, 0.0f));
+  Craft(1).physicsFlags |= OndelEngine::cPhysicsJustCollidedCraft;
+  mode->ProcessVictim();
+  EXPECT_EQ(Craft(1).position, Vector3(0.0f, 0.0f, 50.0f));
+  EXPECT_EQ(sound.played, std::vector<int>{9});
+}
+
+TEST_F(RescueRig, PickUpAndDockOnceACourseNamesTheirRegions) {
+  Build(1, 1, /*freeRide=*/false);
+  world.trigger2VictimID[0] = 3;
+  world.trigger2DockID[1] = 0;
+  HyRescueWorld::Victim& victim = *world.GetVictim(3);
+  victim.id = 3;
+  victim.points = 250;
+  HumanPlayer* h = Human(0);
+  HyRescueWorld::RescuePlayer& record = *world.GetRescuePlayer(0);
+  record.curVictimID = -1;
+
+  // Not a victim's region; a dock before any pick-up: nothing.
+  mode->ProcessVictim(h, 1);
+  mode->ProcessRescueDock(h, 1);
+  EXPECT_EQ(record.status, HyRescueWorld::cReady);
+
+  mode->ProcessVictim(h, 0);
+  EXPECT_EQ(victim.status, HyRescueWorld::cPickedUp);
+  EXPECT_EQ(record.status, HyRescueWorld::cRecoverVictim);
+  EXPECT_EQ(record.curVictimID, 3);
+  EXPECT_EQ(sound.played, std::vector<int>{9});
+  // The computer craft cannot take a victim already picked up.
+  mode->ProcessVictim(world.GetPlayer(1), 0);
+  EXPECT_EQ(world.GetRescuePlayer(1)->status, HyRescueWorld::cReady);
+
+  // Nothing carries a victim yet: once held, the dock takes it.
+  record.status = HyRescueWorld::cHoldVictim;
+  mode->ProcessRescueDock(h, 1);
+  EXPECT_EQ(victim.status, HyRescueWorld::cRescued);
+  EXPECT_EQ(record.status, HyRescueWorld::cDockVictim);
+  EXPECT_EQ(record.curVictimID, -1);
+  EXPECT_EQ(record.rescueScore, 250);
+  EXPECT_EQ(mode->numVictimsRescued, 1);
+  EXPECT_EQ(mode->osdRescueScore[0].score, 250);
+  EXPECT_EQ(mode->GetSplitTime(0), 65.0f);  // a lone player's extra 5 s
+  EXPECT_STREQ(mode->osdMessage[0].text, "+5 sec");
+
+  // Once the race is over a dock counts nothing.
+  record.status = HyRescueWorld::cHoldVictim;
+  record.curVictimID = 3;
+  mode->raceFinished = true;
+  mode->ProcessRescueDock(h, 1);
+  EXPECT_EQ(record.rescueScore, 250);
+}
+
+TEST_F(RescueRig, OnAWorldThatIsNoRescueWorldTheRulesFindNothing) {
+  HyWorld plain;
+  HumanPlayer human;
+  OndelEngine::WaterCraft craft;
+  human.SetWaterCraft(&craft);
+  plain.humanPlayers[0] = &human;
+  plain.allPlayers[0] = &human;
+  plain.numberHumanPlayers = plain.numberAllPlayers = 1;
+  HyRescue onPlain(&plain, &sound);
+  human.SetRace(&onPlain);
+  onPlain.Init();
+  onPlain.freeRideFlag = false;
+  onPlain.InitOSD();
+  EXPECT_EQ(onPlain.RescueWorld(), nullptr);
+  // No victims is not "all rescued": the count-down still runs.
+  onPlain.Process();
+  EXPECT_FALSE(onPlain.Finished());
+  onPlain.ProcessVictim(&human, 0);
+  onPlain.ProcessRescueDock(&human, 0);
+  EXPECT_EQ(onPlain.numVictimsRescued, 0);
+  EXPECT_EQ(onPlain.GetRank(0), 0);
+}
+
+}  // namespace
