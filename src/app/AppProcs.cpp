@@ -28,6 +28,7 @@
 #include "frontend/FeDB.h"
 #include "frontend/SavePending.h"
 #include "frontend/screens/CardScreens.h"
+#include "platform/mc/Mc.h"
 
 bool InitGameMgrProcs() {
   UxApp& r = g_HyApp->uxApp;
@@ -105,6 +106,7 @@ void DoInit(uint16_t bootState) {
         },
         MainMenuProcess, [] { g_HyAppFeDB.PreDemo(); });
     UxScreenPresentation_SetCameraProc(CurrentPresentationCamera);
+    sceMcInit();
     UxCardMgr_Init(gFileTypeList, cFileType_Max, gDirName);
     TmpSetUnlockConfig(&s.config.unlockConfig);
     InitGameOptions();

@@ -30,7 +30,7 @@ constexpr int kItemName = 0, kItemHighlight = 1, kItemLower = 4, kItemUpper = 5;
 constexpr uint16_t kMachineView = 5009;
 constexpr int kGridFont = 15;
 constexpr int kGridColor = 10;
-constexpr int kGridTextDY = 6;
+constexpr int kGridTextDY = 22;
 
 bool ShiftHeld(uint32_t held) { return (held & (PAD_L1 | PAD_R1)) != 0; }
 
