@@ -24,9 +24,9 @@
 #include "common/fw/UxStringMgr.h"
 #include "common/fw/UxTextMgr.h"
 #include "common/fw/UxViewDefMgr.h"
-#include "frontend/CardIo.h"
 #include "frontend/FeDB.h"
-#include "frontend/SavePending.h"
+#include "frontend/FeGameData.h"
+#include "frontend/save/SaveFiles.h"
 #include "frontend/screens/CardScreens.h"
 #include "platform/mc/Mc.h"
 

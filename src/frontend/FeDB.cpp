@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "frontend/FeGameData.h"
+#include "frontend/save/SaveRules.h"
+
 FeDB g_HyAppFeDB;
 HyPlayerFile& FeDB::playerFile = *TmpGetCurrentPlayerFile();
 HyRecordFile& FeDB::recordFile = *TmpGetCurrentRecordFile();
@@ -195,3 +198,11 @@ const char* FeDB::GetCraftTexName() const { return craftTexNames[CraftEntry(craf
 const char* FeDB::GetCraftKmiName() const { return craftKmiNames[CraftEntry(craft)]; }
 const char* FeDB::GetCraft2TexName() const { return craftTexNames[CraftEntry(craft2)]; }
 const char* FeDB::GetCraft2KmiName() const { return craftKmiNames[CraftEntry(craft2)]; }
+
+// Beside the database: its constructor runs it before main.
+void TmpInitLevelGoals() {
+  FeDB& fe = g_HyAppFeDB;
+  std::memset(fe.levelGoalTable, 0, sizeof fe.levelGoalTable);
+  for (int t = 0; t < 8; ++t)
+    for (int d = 0; d < 3; ++d) fe.levelGoalTable[t][d][cRaceTypeCombo].pointsNeeded = uint32_t(SeasonPointsNeeded(t, d));
+}

@@ -16,10 +16,11 @@
 //
 // What it owns: nothing; the in-memory copies are their callers'.
 //
-// How it fails: parsing refuses an image of the wrong size or whose version
-// is not the kind's, with a message naming the file; everything else in a
-// readable image is clamped into range (indexes, flags, attribute points,
-// times, names), so no value read from a card can index out of a table.
+// How it fails: parsing refuses an image of the wrong size, header (magic,
+// type, clusters), version or checksum with a message naming the file;
+// everything else in an intact image is clamped into range (indexes, flags,
+// attribute points, times, names), so no value read from a card can index
+// out of a table or run past a name.
 #pragma once
 
 #include <bit>
@@ -27,6 +28,8 @@
 #include <cstdint>
 #include <span>
 #include <string>
+
+#include "common/fw/UxCardMgr.h"
 
 static_assert(std::endian::native == std::endian::little, "the save records are little-endian byte images");
 
@@ -38,20 +41,15 @@ constexpr int kPlayerFileDifficulties = 3;  // amateur, pro, expert
 constexpr int kSaveNameSize = 8;          // a name of at most 7 characters and its zero
 constexpr int kRecordPlaces = 5;          // the best five of a track
 constexpr int kRecordEntries = kPlayerFileTracks * kRecordPlaces;  // entry = track index x 5 + place
+// Tracks of a season by difficulty (the season's track counts from 1).
+constexpr int kSeasonLength[kPlayerFileDifficulties] = {4, 6, 8};
+constexpr float kNoTime = 9999999.0f;  // a best time not yet set
+constexpr int kMaxAttrPoints = 125;    // a full attribute
 
-// The card manager's header region at the start of every save file: the
-// 96-byte browser header, then the version and the checksum the manager
-// stamps on writing. The game carries it along and never reads it.
-struct HySaveFileHeader {
-  uint8_t header[96];
-  int32_t version;
-  int32_t checkSum;
-};
-static_assert(sizeof(HySaveFileHeader) == 104);
 
 // A player's save file (the first 720 bytes of its 8 KiB image).
 struct HyPlayerFile {
-  HySaveFileHeader file;
+  UxCardFile file;  // the card manager's header, version and checksum
   char playerName[kSaveNameSize];
   int8_t activeWorldTour;  // a season is in progress
   int8_t activeSeason;     // cleared when a season ends
@@ -88,7 +86,7 @@ struct HyPlayerFile {
 
 // The records file (the first 2,184 bytes of its 16 KiB image).
 struct HyRecordFile {
-  HySaveFileHeader file;
+  UxCardFile file;  // the card manager's header, version and checksum
   float recordLevelTimes[kRecordEntries];  // combo-race times, ascending
   char recordLevelTimePlayers[kRecordEntries][kSaveNameSize];
   int8_t recordLevelTimeRiders[kRecordEntries];
@@ -152,6 +150,9 @@ enum FileTypes { cFileType_Game = 0, cFileType_Records = 1, cFileType_Max = 2 };
 
 // The save directory on the card, with its leading "/".
 extern const char gDirName[];
+// The file-type table handed to UxCardMgr_Init (rows in FileTypes order);
+// the start-up sets each row's icon.
+extern UxFileType gFileTypeList[cFileType_Max];
 // The file names' templates: the first 13 characters are the kind's prefix.
 constexpr const char* kPlayerFileTemplate = "BAQTRV-52814G0000000";
 constexpr const char* kRecordFileTemplate = "BAQTRV-52814R0000000";
@@ -175,9 +176,25 @@ std::string RecordFileName();
 bool BuildPlayerImage(const HyPlayerFile& file, std::span<uint8_t> image);
 bool BuildRecordImage(const HyRecordFile& file, std::span<uint8_t> image);
 
-// Takes a record out of a card image that the card manager has read and
-// verified: refuses an image of the wrong size or version (false, with the
-// reason naming `fileName` in `error`), else copies the record and clamps
-// every index, flag, point count, time and name into range.
+// Takes a record out of a card image: refuses an image of the wrong size,
+// header, version or checksum (false, with the reason naming `fileName` in
+// `error` when given; `out` unchanged), else copies the record and clamps it
+// (ClampPlayerFile, ClampRecordFile).
 bool ParsePlayerImage(std::span<const uint8_t> image, const char* fileName, HyPlayerFile& out, std::string* error);
 bool ParseRecordImage(std::span<const uint8_t> image, const char* fileName, HyRecordFile& out, std::string* error);
+
+// Brings every field a rule or screen uses as an index, flag or count into
+// range: rider, craft choice, wetsuit and decal indexes; the season's
+// difficulty, track (1 to the season's length) and race type (combo);
+// flags 0 or 1; points not negative; attribute points 0 to 125; times
+// finite and not negative (else "none", 9999999 s); names zero-terminated
+// within their 8 bytes, a player's name cut at the first character that is
+// not a letter, digit or space.
+void ClampPlayerFile(HyPlayerFile& file);
+void ClampRecordFile(HyRecordFile& file);
+
+// Copies a whole record, header included, between a card image's first
+// bytes and the current copy (FeDB::playerFile, FeDB::recordFile): into the
+// current copy when toCurrent is nonzero, else out of it.
+void UxCopyHyPlayerFile(void* file, int toCurrent);
+void UxCopyHyRecordFile(void* file, int toCurrent);

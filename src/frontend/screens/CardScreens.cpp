@@ -14,8 +14,7 @@
 #include "common/fw/UxViewMgr.h"
 #include "common/fw/UxViewTypes.h"
 #include "frontend/FeDB.h"
-#include "frontend/CardIo.h"
-#include "frontend/SavePending.h"
+#include "frontend/FeGameData.h"
 #include "frontend/save/SaveRules.h"
 #include "frontend/screens/NameEntry.h"
 

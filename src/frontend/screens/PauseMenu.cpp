@@ -16,6 +16,7 @@
 #include "common/fw/UxViewMgr.h"
 #include "common/fw/UxViewTypes.h"
 #include "frontend/FeDB.h"
+#include "frontend/FeGameData.h"
 #include "frontend/save/SaveRules.h"
 #include "frontend/screens/IntroScreens.h"
 #include "game/race/RaceGameplay.h"

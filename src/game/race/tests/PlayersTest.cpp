@@ -122,6 +122,9 @@ TEST(Players, PlayerFileIndexesAndTheFreshFilesCraftPoints) {
     EXPECT_EQ(file.craftAttrPoints[r][9][3], 112);
   }
   EXPECT_EQ(file.craftAttrPoints[0][7][1], 118);  // Italy's speediness 0.95
+  // Generic1: 0.4, 0.2, 0.5, 0.7 of 125, truncated.
+  const int8_t generic1[4] = {50, 25, 62, 87};
+  EXPECT_EQ(std::memcmp(file.craftAttrPoints[3][0], generic1, 4), 0);
 }
 
 TEST(Players, SetInfoGivesTheRecordThePlayersId) {

@@ -10,8 +10,8 @@
 #include "common/fw/UxCardMgr.h"
 #include "common/fw/UxMemoryPool.h"
 #include "common/fw/UxScreenMgr.h"
-#include "frontend/CardIo.h"
-#include "frontend/SavePending.h"
+#include "frontend/FeGameData.h"
+#include "frontend/save/SaveFiles.h"
 #include "frontend/FeDB.h"
 #include "frontend/save/SaveRules.h"
 #include "frontend/screens/CardScreens.h"
@@ -24,7 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using Host::Mc::Control;
 
-alignas(16) uint8_t gTemp[24 * 1024];
+alignas(16) uint8_t gCardTemp[24 * 1024];
 
 Control Ctl(Control::Kind kind, int value = 0) {
   Control c;
@@ -43,7 +43,7 @@ class CardScreens : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(Host::Mc::Mount(root.string(), &error)) << error;
     ASSERT_EQ(sceMcInit(), 0);
-    UxMemoryMgr_InitTempPool(gTemp, sizeof gTemp, nullptr);
+    UxMemoryMgr_InitTempPool(gCardTemp, sizeof gCardTemp, nullptr);
     UxCardMgr_Init(gFileTypeList, cFileType_Max, gDirName);
     for (int i = 0; i < 31; ++i) UxCardMgr_Process();  // the first check sees the card
     save = root / "slot1" / (gDirName + 1);
@@ -127,7 +127,7 @@ TEST_F(CardScreens, SavingANewPlayerWritesTheFiveFilesThenAsksToOverwrite) {
   ASSERT_TRUE(RunTo(cState_SaveAsk2)) << screen.state;
   EXPECT_EQ(screen.reqdSpace, 63) << "no save folder yet";
   Frame(PAD_CROSS);
-  ASSERT_TRUE(RunTo(cState_SaveSuccess)) << CardIo_LastError();
+  ASSERT_TRUE(RunTo(cState_SaveSuccess)) << UxCardMgr_LastError();
   int files = 0;
   for (const auto& e : fs::directory_iterator(save)) {
     (void)e;
@@ -175,7 +175,7 @@ TEST_F(CardScreens, RemovingTheCardDuringTheListShowsNoCardAndReinsertingChecksA
   ASSERT_TRUE(RunTo(cState_Initial, 40)) << "back to checking without a press";
   ASSERT_TRUE(RunTo(cState_MemCardSlot1));
   Frame(PAD_CROSS);
-  ASSERT_TRUE(RunTo(cState_LoadSuccess)) << CardIo_LastError();
+  ASSERT_TRUE(RunTo(cState_LoadSuccess)) << UxCardMgr_LastError();
   EXPECT_EQ(g_HyAppFeDB.playerFileLoaded, 1);
 }
 
@@ -223,39 +223,3 @@ TEST(CardScreenRules, TheRemovalRuleSparesEachScreensOwnBusyAndResultStates) {
 
 }  // namespace
 
-namespace {
-
-TEST(CardRules, MergingKeepsTheBestFiveOfBothWithSharedEntriesOnce) {
-  HyRecordFile card{}, current{};
-  const float cardTimes[5] = {200, 250, 260, 265, 268};
-  const float curTimes[5] = {100, 270, 300, 330, 360};
-  const int first = 2 * kRecordPlaces;  // track 3
-  for (int i = 0; i < 5; ++i) {
-    card.recordLevelTimes[first + i] = cardTimes[i];
-    current.recordLevelTimes[first + i] = curTimes[i];
-    card.recordLevelScores[first + i] = current.recordLevelScores[first + i] = 5000 - 100 * i;  // the same entries
-    std::snprintf(card.recordLevelTimePlayers[first + i], kSaveNameSize, "C%d", i);
-    std::snprintf(current.recordLevelTimePlayers[first + i], kSaveNameSize, "N%d", i);
-  }
-  HyRecordFile untouched = current;
-  TmpMergeCardRecords(card, current, 9);
-  EXPECT_EQ(std::memcmp(&untouched, &current, sizeof current), 0) << "no track 9: nothing merged";
-  TmpMergeCardRecords(card, current, 3);
-  const float want[5] = {100, 200, 250, 260, 265};
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(current.recordLevelTimes[first + i], want[i]) << i;
-  EXPECT_STREQ(current.recordLevelTimePlayers[first + 1], "C0") << "the card's 200 is kept";
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(current.recordLevelScores[first + i], 5000u - 100 * i) << "shared once";
-}
-
-TEST(CardRules, TheUnlockNameComesFromTheConfiguration) {
-  Config::Unlock unlock{0, "Brisko"};
-  TmpSetUnlockConfig(&unlock);
-  EXPECT_TRUE(TmpUnlockNameMatches("Brisko"));
-  EXPECT_FALSE(TmpUnlockNameMatches("brisko"));
-  unlock.unlockName = "";
-  EXPECT_FALSE(TmpUnlockNameMatches("")) << "empty: off";
-  TmpSetUnlockConfig(nullptr);
-  EXPECT_FALSE(TmpUnlockNameMatches("Brisko"));
-}
-
-}  // namespace

@@ -6,7 +6,7 @@
 #include "common/fw/PadMgr.h"
 #include "common/fw/UxScreenMgr.h"
 #include "frontend/FeDB.h"
-#include "frontend/SavePending.h"
+#include "frontend/FeGameData.h"
 #include "frontend/save/SaveRules.h"
 #include "frontend/screens/NameEntry.h"
 
