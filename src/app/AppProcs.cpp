@@ -13,6 +13,7 @@
 #include "common/fw/GameScrnNodes.h"
 #include "common/fw/PadMgr.h"
 #include "common/fw/UxAssetMgr.h"
+#include "common/fw/UxCardMgr.h"
 #include "common/fw/UxDialog.h"
 #include "common/fw/UxFrontEndMgr.h"
 #include "common/fw/UxGameMgr.h"
@@ -24,6 +25,10 @@
 #include "common/fw/UxTextMgr.h"
 #include "common/fw/UxViewDefMgr.h"
 #include "frontend/FeDB.h"
+#include "frontend/FeGameData.h"
+#include "frontend/save/SaveFiles.h"
+#include "frontend/screens/CardScreens.h"
+#include "platform/mc/Mc.h"
 
 bool InitGameMgrProcs() {
   UxApp& r = g_HyApp->uxApp;
@@ -94,8 +99,16 @@ void DoInit(uint16_t bootState) {
                                           gGameViewObjectDestructors, gGameViewObjectAssetHandlers);
     UxDialogMgr_Init(nullptr);  // dialogs read the focused pad
     UxScreenMgr_SetNodeTable(gGameNodeTable, cNodesMax);
-    UxFrontEndMgr_SetAttractProcs(MainMenuInit, MainMenuProcess, [] { g_HyAppFeDB.PreDemo(); });
+    UxFrontEndMgr_SetAttractProcs(
+        [](uxscreen* screen) {
+          InitSaveDataOnFirstMainMenu();
+          MainMenuInit(screen);
+        },
+        MainMenuProcess, [] { g_HyAppFeDB.PreDemo(); });
     UxScreenPresentation_SetCameraProc(CurrentPresentationCamera);
+    sceMcInit();
+    UxCardMgr_Init(gFileTypeList, cFileType_Max, gDirName);
+    TmpSetUnlockConfig(&s.config.unlockConfig);
     InitGameOptions();
     a.fonts.InitFonts(&s.appHeapAllocator);
   }

@@ -23,6 +23,7 @@
 #include "common/fw/UxViewDefMgr.h"
 #include "frontend/FeDB.h"
 #include "frontend/save/SaveRules.h"
+#include "frontend/screens/CardScreens.h"
 #include "frontend/screens/ScreenTables.h"
 #include "platform/gs/libgraph.h"
 

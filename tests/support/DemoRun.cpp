@@ -45,7 +45,10 @@ DemoRun RunProgram(const std::filesystem::path& tool, const std::string& args, c
     r.err = "no program " + tool.string();
     return r;
   }
-  const std::string cmd = tool.string() + " --headless --screenshot-dir " + r.dir.string() + " " + args + " > " +
+  // The program's data folder (its default memory card among it) is the
+  // run's own, so that no run sees what another saved.
+  const std::string cmd = "XDG_DATA_HOME=" + (r.dir / "data").string() + " " + tool.string() +
+                          " --headless --screenshot-dir " + r.dir.string() + " " + args + " > " +
                           (r.dir / "out.txt").string() + " 2> " + (r.dir / "err.txt").string();
   const int raw = std::system(cmd.c_str());
   r.status = raw != -1 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

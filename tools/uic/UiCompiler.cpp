@@ -13,6 +13,7 @@
 #include "ktiwriter/KtiWriter.h"
 #include "platform/host/png/Png.h"
 #include "toolio/ToolIo.h"
+#include "uic/CardIcon.h"
 
 namespace Uic {
 namespace {
@@ -655,9 +656,13 @@ class Compiler {
     }
     if (kw == "blob") {
       const int32_t id = AssetId(l);
-      auto k = Keys(l, 2, {"file", "bytes"});
+      auto k = Keys(l, 2, {"file", "bytes", "generate"});
       std::vector<uint8_t> data;
       if (k.count("file")) data = ReadFile(l, k["file"].value);
+      if (k.count("generate")) {
+        if (k["generate"].value != "cardicon") Fail(l, "blob generate= knows only cardicon");
+        data = CardIcon();
+      }
       if (k.count("bytes"))
         for (int64_t b : ParseList(l, k["bytes"].value)) data.push_back(static_cast<uint8_t>(InRange(l, b, 0, 255, "byte")));
       p.asset = AdbWriter::Raw(id, AdbWriter::cBlob, data);

@@ -17,7 +17,7 @@
 //   texture <asset> png="file.png" format=ct32|ct16|t8|t4 [type=bkgnd] [palette=<asset>]
 //   texture <asset> kti="file.kti" type=4bit|8bit|16bit|bkgnd depth=<bits> width=<n> height=<n>
 //   texture <asset> type=... depth=... width=... height=...  (no image: drawn as nothing)
-//   blob <asset> file="name" | blob <asset> bytes=1,2,3
+//   blob <asset> file="name" | blob <asset> bytes=1,2,3 | blob <asset> generate=cardicon
 //   metafile <asset> w=<design width> h=<design height> [version=1]
 //     <record> [mask=<execute mask, 1>] key=value ...
 //   end

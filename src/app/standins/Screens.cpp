@@ -35,11 +35,9 @@ void StandinScreenInit(uxscreen* screen) {
   StandinScreen* s = AsStandin(screen);
   s->frames = 0;
   s->countDownV = nullptr;
-  // The card checks pass at once and show nothing.
-  const bool passAtOnce = screen->nodeID == cNodeBootMemCardCheckID || screen->nodeID == cNodeCheckForGameFilesID;
-  const UxViewDef* def = passAtOnce ? nullptr : UxViewDefMgr_LoadViewDef(screen->screenID);
+  const UxViewDef* def = UxViewDefMgr_LoadViewDef(screen->screenID);
   const bool own = def != nullptr;
-  if (!def && !passAtOnce) def = UxViewDefMgr_LoadViewDef(cStandinViewDefID);
+  if (!def) def = UxViewDefMgr_LoadViewDef(cStandinViewDefID);
   screen->views = def ? UxViewDefMgr_InitViewObjects(def, screen->pool) : nullptr;
   if (!own) {
     if (uxview* title = UxScreenMgr_FindView(screen, 5000)) UxDynamicTextView_SetText(title, NodeTitle(screen->nodeID));
@@ -66,8 +64,6 @@ UxNodeID StandinScreenProcess(uxscreen* screen) {
   const bool passed = frame + 1 >= cStandinPassFrames || cross;
   switch (screen->nodeID) {
     case cNodeLoadingGameID: return frame >= 1 ? cNodeGoForward : cNodeIsProcessing;
-    case cNodeBootMemCardCheckID:
-    case cNodeCheckForGameFilesID: return cNodeGoForward;
     case cNodePreRaceFlyThruID:
     case cNodePreRaceTauntsID:
     case cNodePreRaceInfoID:
@@ -93,6 +89,9 @@ UxNodeID StandinScreenProcess(uxscreen* screen) {
     case cNodeQuitConfirmID:
       if (cross) return cNodeExitFluff;
       return (taps & PAD_TRIANGLE) ? cNodeGoBack : cNodeIsProcessing;
+    case cNodeOptionMenuID:
+      if (cross) return cNodeMemCardOptID;
+      return (taps & PAD_TRIANGLE) ? UxNodeID{cNodeMainMenuID} : UxNodeID{cNodeIsProcessing};
     default:
       if (cross)
         return UxScreenMgr_GetNextNode(screen->nodeID) != cNodeUndefined ? cNodeGoForward : cNodeGoBack;
@@ -104,8 +103,8 @@ void MainMenuInit(uxscreen* screen) { StandinScreenInit(screen); }
 
 UxNodeID MainMenuProcess(uxscreen* screen) {
   AsStandin(screen)->frames++;
-  return (gPadMgr.GetFocusedPadTap() & (PAD_START | PAD_CROSS)) ? UxNodeID{cNodeLoadingGameID} : UxNodeID{cNodeIsProcessing};
+  const ButtonState taps = gPadMgr.GetFocusedPadTap();
+  if (taps & PAD_SQUARE) return cNodeOptionMenuID;
+  if (taps & PAD_SELECT) return cNodeNameEntryID;
+  return (taps & (PAD_START | PAD_CROSS)) ? UxNodeID{cNodeLoadingGameID} : UxNodeID{cNodeIsProcessing};
 }
-
-bool NeedToDisplayBootScreen() { return false; }
-void InitMemoryCardIcon() {}

@@ -8,9 +8,12 @@
 // (cStandinViewDefID) with the screen's name in view 5000. Behaviour by node:
 //
 //   title (0)                   Start or Cross: a race with the current
-//                               selections (node 25)
+//                               selections (node 25); Square: the option
+//                               menu (14); Select: a new season's name
+//                               entry (9)
+//   option menu (14)            Cross: the memory-card options (18);
+//                               Triangle: the title
 //   loading (25)                two frames, then the game
-//   card checks (45, 46)        pass at once
 //   fly-through (26) .. info (28)  pass after a few frames or on Cross;
 //                               the fly-through enters the pre-race phase,
 //                               the information screen the starting line
@@ -45,8 +48,3 @@ UxNodeID StandinScreenProcess(uxscreen* screen);
 // The title screen's own procedures (wrapped by the attract counter).
 void MainMenuInit(uxscreen* screen);
 UxNodeID MainMenuProcess(uxscreen* screen);
-
-// Save-data services of the start-up: no memory-card check screen yet, so
-// the intro begins at the check for game files; no save icon to register.
-bool NeedToDisplayBootScreen();
-void InitMemoryCardIcon();

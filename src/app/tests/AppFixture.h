@@ -23,6 +23,7 @@
 #include "platform/gs/Vsync.h"
 #include "platform/host/scriptinput/ScriptInput.h"
 #include "platform/kernel/Clock.h"
+#include "platform/mc/McCard.h"
 #include "platform/sif/Sif.h"
 #include "platform/pad/PadSource.h"
 #include "support/TestPaths.h"
@@ -36,6 +37,9 @@ class AppFixture : public ::testing::Test {
     Host::Console::ConnectDevices();
     Host::Sif::Reset();
     Input("");
+    // A blank memory card of the test's own in slot 1.
+    std::string error;
+    ASSERT_TRUE(Host::Mc::Mount((TestPaths::ScratchDir("app-memcard") / "card").string(), &error)) << error;
     gApp = nullptr;
     g_HyApp = new HyApp();
     g_HyAppFeDB.SetDefault();
@@ -46,6 +50,7 @@ class AppFixture : public ::testing::Test {
     gApp = nullptr;
     g_HyAppFeDB.SetDefault();
     Host::Pad::SetSource(nullptr);
+    Host::Mc::Unmount();
   }
   // Controller input from an input script (frames are vertical blanks).
   static void Input(const std::string& script) {

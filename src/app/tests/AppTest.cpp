@@ -240,7 +240,7 @@ TEST_F(MainLoop, ARaceWithPauseByStartRunsThroughItsStates) {
   // Start on the title screen, Start during the race and Start again to
   // resume; then Cross through the results. The stand-in race is cut to
   // five seconds.
-  Input("100 0 Start\n104 0 -\n560 0 Start\n564 0 -\n600 0 Start\n604 0 -\n" + CrossesFrom(900));
+  Input("260 0 Start\n264 0 -\n720 0 Start\n724 0 -\n760 0 Start\n764 0 -\n" + CrossesFrom(1060));
   const uint32_t raceFrames = HyStandinGame::raceFrames;
   HyStandinGame::raceFrames = 150;
   Run(1);
@@ -257,8 +257,8 @@ TEST_F(MainLoop, ARaceWithPauseByStartRunsThroughItsStates) {
 TEST_F(MainLoop, UnpluggingAControllerPausesTheRaceAndQuittingLeavesIt) {
   // Start a race, pull the controller out, put it back and quit through the
   // pause menu's confirmation: Up wraps to "quit", Down moves to "yes".
-  Input("100 0 Start\n104 0 -\n560 0 unplug\n600 0 plug\n640 0 Up\n644 0 -\n680 0 Cross\n684 0 -\n"
-        "720 0 Down\n724 0 -\n760 0 Cross\n764 0 -\n");
+  Input("260 0 Start\n264 0 -\n720 0 unplug\n760 0 plug\n800 0 Up\n804 0 -\n840 0 Cross\n844 0 -\n"
+        "880 0 Down\n884 0 -\n920 0 Cross\n924 0 -\n");
   Run(1);
   EXPECT_EQ(States(),
             (std::vector<int>{cIntroState, cFrontEndState, cPreGameState, cPauseGameState, cLoadingFrontEndState,
@@ -520,10 +520,10 @@ TEST(Program, ADiscThatIsAFileIsNotAFolder) {
 
 TEST(Program, TheSameInputGivesTheSameFrames) {
   const auto script = TestPaths::ScratchDir("riptyd-script") / "race.txt";
-  std::ofstream(script) << "200 0 Start\n204 0 -\n300 0 Cross\n304 0 -\n";
+  std::ofstream(script) << "360 0 Start\n364 0 -\n460 0 Cross\n464 0 -\n";
   int s1 = -1, s2 = -1;
-  const std::string a = RunProgram("--frames 500 --input " + script.string(), &s1);
-  const std::string b = RunProgram("--frames 500 --input " + script.string(), &s2);
+  const std::string a = RunProgram("--frames 660 --input " + script.string(), &s1);
+  const std::string b = RunProgram("--frames 660 --input " + script.string(), &s2);
   EXPECT_EQ(s1, 0);
   EXPECT_EQ(s2, 0);
   EXPECT_EQ(a, b);

@@ -16,13 +16,16 @@
 namespace {
 
 // Frames enough for the drive to pass the canal's turbo gate, the start
-// line and the open start gate (GO near frame 600), and for a failed load to
-// be back in the front end (near frame 250).
-constexpr int kRaceFrames = 1100;
-constexpr int kFailedLoadFrames = 300;
+// line and the open start gate (GO near frame 760), and for a failed load to
+// be back in the front end (near frame 410). The intro's check of the
+// memory card takes the first 160 fields.
+constexpr int kIntroCardCheckFields = 160;
+constexpr int kRaceFrames = 1100 + kIntroCardCheckFields;
+constexpr int kFailedLoadFrames = 300 + kIntroCardCheckFields;
 // The drive's pictures: just after GO (the column of racers ahead), in the
 // canal (spray), before the open start gate.
-constexpr int kAtGo = 640, kInCanal = 780, kAtGate = 1000;
+constexpr int kAtGo = 640 + kIntroCardCheckFields, kInCanal = 780 + kIntroCardCheckFields,
+              kAtGate = 1000 + kIntroCardCheckFields;
 
 std::string Script(const char* name) { return (TestPaths::SourceDir() / "tests" / "input" / name).string(); }
 

@@ -49,13 +49,15 @@ TEST(ScreenFlow, IntroTitleAttractRacePauseQuitAndBack) {
   //   900 idle frames the attract demo starts and ends; Start on the title
   //   screen; in the race Start pauses; Up wraps to "quit", Cross asks,
   //   Down moves to "yes", Cross quits to the front end.
+  //   The intro's check of the memory card (a blank card: no records)
+  //   takes the first 160 fields.
   const std::string script =
-      "1950 0 Start\n1954 0 -\n"
-      "2400 0 Start\n2404 0 -\n"
-      "2440 0 Up\n2444 0 -\n"
-      "2480 0 Cross\n2484 0 -\n"
-      "2520 0 Down\n2524 0 -\n"
-      "2560 0 Cross\n2564 0 -\n";
+      "2110 0 Start\n2114 0 -\n"
+      "2560 0 Start\n2564 0 -\n"
+      "2600 0 Up\n2604 0 -\n"
+      "2640 0 Cross\n2644 0 -\n"
+      "2680 0 Down\n2684 0 -\n"
+      "2720 0 Cross\n2724 0 -\n";
   const auto dir = TestPaths::ScratchDir("screen-flow-input");
   const auto input = dir / "flow.txt";
   std::ofstream(input) << script;
@@ -65,16 +67,16 @@ TEST(ScreenFlow, IntroTitleAttractRacePauseQuitAndBack) {
     int frame;
   };
   const Shot kShots[] = {
-      {"intro", 32},           {"intro loading", 38},  {"title", 100},         {"attract loading", 1858},
-      {"title again", 1900},   {"loading game", 1964}, {"fly-through", 2000},  {"count-down", 2250},
-      {"pause", 2420},         {"quit", 2460},         {"confirmation", 2500}, {"confirm yes", 2540},
-      {"loading front end", 2574}, {"title after", 2620},
+      {"intro", 192},          {"intro loading", 198}, {"title", 260},         {"attract loading", 2018},
+      {"title again", 2060},   {"loading game", 2124}, {"fly-through", 2160},  {"count-down", 2410},
+      {"pause", 2580},         {"quit", 2620},         {"confirmation", 2660}, {"confirm yes", 2700},
+      {"loading front end", 2734}, {"title after", 2780},
   };
   std::string frames;
   for (const Shot& s : kShots) frames += (frames.empty() ? "" : ",") + std::to_string(s.frame);
 
   const TestPaths::DemoRun run = TestPaths::RunProgram(
-      KYR_RIPTYD, "--no-movies --frames 2640 --log --input " + input.string() + " --screenshot " + frames, "screen-flow");
+      KYR_RIPTYD, "--no-movies --frames 2800 --log --input " + input.string() + " --screenshot " + frames, "screen-flow");
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(States(run.err),
             (std::vector<std::string>{"cIntroState", "cFrontEndState", "cPreDemoState", "cLoadingFrontEndState",

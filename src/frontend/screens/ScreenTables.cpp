@@ -4,7 +4,9 @@
 #include "common/fw/UxDialog.h"
 #include "common/fw/UxFrontEndMgr.h"
 #include "common/fw/UxScreenMgr.h"
+#include "frontend/screens/CardScreens.h"
 #include "frontend/screens/IntroScreens.h"
+#include "frontend/screens/NameEntry.h"
 #include "frontend/screens/PauseMenu.h"
 
 namespace {
@@ -26,9 +28,9 @@ const UxScreenInfo gScreenObjInfoTable[cScreenMax] = {
     Standin(),                                                                // rescue type
     Standin(),                                                                // season select
     Standin(),                                                                // season confirm
-    Standin(),                                                                // season list
+    Std(sizeof(SeasonListScreen), SeasonListInit, SeasonListProcess),          // season list
     Standin(),                                                                // number of players
-    Standin(),                                                                // name entry
+    Std(sizeof(NameEntryScreen), NameEntryInit, NameEntryProcess),             // name entry
     Standin(),                                                                // rider select
     Standin(),                                                                // craft select
     Standin(),                                                                // track select
@@ -37,11 +39,11 @@ const UxScreenInfo gScreenObjInfoTable[cScreenMax] = {
     Standin(),                                                                // sound options
     Standin(),                                                                // game options
     Standin(),                                                                // controller options
-    Standin(),                                                                // memory-card options
-    Standin(),                                                                // load records
-    Standin(),                                                                // save confirm
-    Standin(),                                                                // delete files
-    Standin(),                                                                // reset records
+    Std(sizeof(MemCardOptScreen), MemCardOptInit, MemCardOptProcess),          // memory-card options
+    Std(sizeof(LoadRecordsScreen), LoadRecordsInit, LoadRecordsProcess),       // load records
+    Std(sizeof(SaveConfirmScreen), SaveConfirmInit, SaveConfirmProcess),       // save confirm
+    Std(sizeof(DeleteFilesScreen), DeleteFilesInit, DeleteFilesProcess),       // delete files
+    Std(sizeof(ResetRecordsScreen), ResetRecordsInit, ResetRecordsProcess),    // reset records
     Standin(),                                                                // view records
     Standin(),                                                                // loading the game
     {sizeof(uxdialog), StdModalDialogInit, StdModalDialogDestroy, StdTransitionScreen, StdModalDialogProcess,
@@ -65,7 +67,7 @@ const UxScreenInfo gInGameScreenObjInfoTable[cInGameScreenMax] = {
     Standin(),                                                                     // craft attributes
     Standin(),                                                                     // failed
     Standin(),                                                                     // post-race options
-    Standin(),                                                                     // save confirm
+    Std(sizeof(SaveConfirmScreen), SaveConfirmInit, SaveConfirmProcess),           // save confirm
     Standin(),                                                                     // quit confirm
     {sizeof(uxdialog), StdModalDialogInit, StdScreenDestructor, StdTransitionScreen, StdModalDialogProcess,
      StdModalDialogDraw},
@@ -76,8 +78,8 @@ const UxScreenInfo gCreditsScreenObjInfoTable[cCreditsScreenMax] = {
 };
 
 const UxScreenInfo gIntroScreenObjInfoTable[cIntroScreenMax] = {
-    Standin(),                                                                        // boot memory-card check
-    Standin(),                                                                        // check for game files
+    Std(sizeof(BootMemCardCheckScreen), BootMemCardCheckInit, BootMemCardCheckProcess),      // boot memory-card check
+    Std(sizeof(CheckForGameFilesScreen), CheckForGameFilesInit, CheckForGameFilesProcess),  // check for game files
     Std(sizeof(IntroScreen), IntroIntroInit, IntroIntroProcess),                      // intro
     Std(sizeof(IntroScreen), IntroLoadingInit, IntroLoadingProcess, IntroLoadingTransition),  // intro loading
 };

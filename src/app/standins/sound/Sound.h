@@ -82,6 +82,8 @@ enum eFeSounds {
 class FeSound {
  public:
   static void Play(int /*feSound*/, float /*volume*/, float /*pan*/, float /*pitchModifier*/, float /*pitchBend*/) {}
+  // The narrator's sentence of a front-end cue (here: nothing).
+  static void PlayNarrator(int /*cue*/) {}
 };
 
 class Sound {
