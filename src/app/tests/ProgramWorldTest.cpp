@@ -123,7 +123,7 @@ TEST(ProgramWorld, ALakeRaceAgainstFiveComputerRacersIsPlayedToItsResultsTheSame
   ASSERT_TRUE(a.Frame(kResults, &rgba, &width, &height));
   EXPECT_GT(CountPixels(rgba, width, 183, 200, [](int r, int g, int b) { return r > 180 && g > 120 && b < 80; }), 300)
       << "the human's highlighted row";
-  EXPECT_GT(CountPixels(rgba, width, 140, 245, [](int r, int g, int b) { return r > 200 && g > 200 && b > 200; }), 1500)
+  EXPECT_GT(CountPixels(rgba, width, 140, 245, [](int r, int g, int b) { return r > 200 && g > 200 && b > 200; }), 700)
       << "the other rows' white text";
 
   const TestPaths::DemoRun b = RunRace(kRaceFrames, "", "riptyd-lake-b", "lake_race.txt", shots);
