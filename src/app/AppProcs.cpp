@@ -7,7 +7,7 @@
 #include "app/UxGameViews.h"
 #include "app/core/FrontEndTextures.h"
 #include "app/core/HyApp.h"
-#include "app/standins/HyBaseGame.h"
+#include "game/race/HyBaseGame.h"
 #include "app/standins/Screens.h"
 #include "app/standins/sound/Sound.h"
 #include "common/fw/GameScrnNodes.h"

@@ -9,7 +9,7 @@
 
 #include "app/core/GameLinks.h"
 #include "app/core/HyApp.h"
-#include "app/standins/HyBaseGame.h"
+#include "game/race/HyBaseGame.h"
 #include "app/standins/sound/Sound.h"
 #include "common/KyrCore/ZLog.h"
 #include "common/KyrEngine/RenderContext.h"
@@ -310,7 +310,11 @@ void HyApp::EnterRace() {
   const int fps = g_HyAppFeDB.numPlayers == 1 ? wc.singlePlayerFPS : wc.twoPlayerFPS;
   gameTimeMan.Reset(fps > 0 ? static_cast<unsigned>(fps) : 0u);
   if (rc) rc->SetMaxFrameRate(static_cast<int>(gameTimeMan.GetNominalFPS()), wc.minFrameDropInterval);
-  if (game) game->StartRace();
+  if (game) {
+    // "GO!": the presentation scenes stop and the world draws the human views.
+    if (game->world) game->world->DeactivatePres();
+    game->StartRace();
+  }
   sound->EnterRace();
 }
 

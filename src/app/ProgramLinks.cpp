@@ -3,12 +3,12 @@
 #include <new>
 
 #include "app/core/HyApp.h"
-#include "app/standins/HyBaseGame.h"
-#include "app/standins/RaceLoader.h"
 #include "app/standins/sound/Sound.h"
 #include "common/KyrCore/ZAllocator.h"
 #include "common/fw/UxScreenPresentation.h"
+#include "frontend/FeDB.h"
 #include "frontend/movie/Movie.h"
+#include "game/modes/Modes.h"
 #include "game/world/RaceLoader.h"
 #include "game/world/World.h"
 
@@ -42,11 +42,28 @@ void StartAnimatingGroup(HyWorld* world, const char* group) {
   if (world && world->animObjs) world->animObjs->StartAnimatingGroup(group);
 }
 
-// The stand-in modes keep no AI: nothing is handed back, and the AI race
-// built stays in the game heap unused until a mode runs it.
+// The race loader hands the race modes their animation database, AI maps
+// and AI race; a game that is not a race gets none.
 int LoadRace(HyBaseGame* race, HyWorldLoader* loader, const char* levelName, const char* difficulty) {
-  HyRaceLoader raceLoader(race, RaceAiSlots{}, loader, levelName, difficulty);
+  auto* r = dynamic_cast<HyRace*>(race);
+  const RaceAiSlots slots = r ? RaceAiSlots{&r->animDb, &r->aiMap, &r->aiZoneMap, &r->aiRace} : RaceAiSlots{};
+  HyRaceLoader raceLoader(race, slots, loader, levelName, difficulty);
   return raceLoader.Load();
+}
+
+// A race mode acts on the front end's choices, copied in as it is built.
+template <class Race>
+HyBaseGame* NewRace(KyrCore::ZAllocator& heap, HyWorld* world, Sound* sound) {
+  Race* race = Construct<Race>(heap, world, sound);
+  if (race) {
+    const FeDB& fe = g_HyAppFeDB;
+    race->choices.mode = fe.mode;
+    race->choices.numPlayers = fe.numPlayers >= 2 ? 2 : 1;
+    race->choices.track = fe.track;
+    race->choices.trick = fe.trick;
+    race->choices.difficulty = fe.difficulty;
+  }
+  return race;
 }
 
 HyBaseGame* NewGame(KyrCore::ZAllocator& heap, ModeID mode, RaceTypeID raceType, HyWorld* world, Sound* sound) {
@@ -54,9 +71,9 @@ HyBaseGame* NewGame(KyrCore::ZAllocator& heap, ModeID mode, RaceTypeID raceType,
     case cModeSingle:
     case cModeSeason:
       switch (raceType) {
-        case cRaceTypeTrick: return Construct<HyTrick>(heap, world, sound);
-        case cRaceTypeTime: return Construct<HyTime>(heap, world, sound);
-        default: return Construct<HyRace>(heap, world, sound);
+        case cRaceTypeTrick: return NewRace<HyTrick>(heap, world, sound);
+        case cRaceTypeTime: return NewRace<HyTime>(heap, world, sound);
+        default: return NewRace<HyRace>(heap, world, sound);
       }
     case cModeRescue: return Construct<HyRescue>(heap, world, sound);
     default: return nullptr;

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "app/core/HyApp.h"
-#include "app/standins/HyBaseGame.h"
+#include "game/race/HyBaseGame.h"
 #include "app/standins/sound/Sound.h"
 #include "frontend/screens/LoadingScreen.h"
 #include "common/fw/UxAssetMgr.h"

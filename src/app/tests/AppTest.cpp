@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "app/core/HyApp.h"
 #include "common/fw/UxFrontEndMgr.h"
 #include "common/fw/UxScreenPresentation.h"
+#include "common/KyrCore/ZAllocator.h"
 #include "common/KyrCore/ZLog.h"
 #include "common/KyrEngine/Microcode/KyrMicrocode.h"
 #include "common/KyrEngine/RenderContext.h"
@@ -35,8 +37,9 @@
 #include "support/DemoRun.h"
 #include "support/TestPaths.h"
 #include "AppFixture.h"
-#include "app/standins/HyBaseGame.h"
+#include "app/core/GameLinks.h"
 #include "doubles/Doubles.h"
+#include "game/modes/Modes.h"
 
 namespace {
 
@@ -236,15 +239,32 @@ std::string CrossesFrom(int from) {
   return script;
 }
 
+// The program's race, ended five seconds after it starts as if every racer
+// had finished (an idle human never reaches the finish line).
+class FiveSecondRace : public HyRace {
+ public:
+  using HyRace::HyRace;
+  void Process() override {
+    HyRace::Process();
+    if (++frames >= 150 && gApp) gApp->gameOver = 1;
+  }
+  int frames = 0;
+};
+
 TEST_F(MainLoop, ARaceWithPauseByStartRunsThroughItsStates) {
   // Start on the title screen, Start during the race and Start again to
-  // resume; then Cross through the results. The stand-in race is cut to
-  // five seconds.
+  // resume; then Cross through the results.
   Input("260 0 Start\n264 0 -\n720 0 Start\n724 0 -\n760 0 Start\n764 0 -\n" + CrossesFrom(1060));
-  const uint32_t raceFrames = HyStandinGame::raceFrames;
-  HyStandinGame::raceFrames = 150;
-  Run(1);
-  HyStandinGame::raceFrames = raceFrames;
+  gFeCalls.clear();
+  gFrontEndRunsLeft = 1;
+  for (auto& n : gFrontEndFrames) n = 0;
+  Start();
+  gGameLinks.newGame = [](KyrCore::ZAllocator& heap, ModeID, RaceTypeID, HyWorld* world, Sound* sound) -> HyBaseGame* {
+    void* mem = heap.zmallocAligned(sizeof(FiveSecondRace), 4);
+    return mem ? new (mem) FiveSecondRace(world, sound) : nullptr;
+  };
+  app().uxApp.frontEndProc = RecordingFrontEnd;
+  app().Run();
   EXPECT_EQ(States(), (std::vector<int>{cIntroState, cFrontEndState, cPreGameState, cPauseGameState, cPostGameState,
                                         cLoadingFrontEndState, cFrontEndState}));
   const FrontEndCall& pause = gFeCalls[3];

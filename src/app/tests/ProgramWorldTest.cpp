@@ -1,11 +1,14 @@
-// The program loads its race world from the sample disc: the drive script
-// of tests/input starts a race at LakeLevel, the load report says what the
-// world holds, the race is drawn from behind the human craft and the
-// stand-in race logs the gates the craft crosses; without the course's water
-// archive the load fails, naming it, and the front end comes back. The front
-// end's background loads without a fault.
+// The program loads its race world from the sample disc and plays a race
+// on it: the race script of tests/input starts a race at LakeLevel against
+// five computer racers, the load report says what the world holds, the race
+// is drawn from behind the human craft, every racer finishes once with its
+// time, the results list the times and trick scores, and two runs are the
+// same; without the course's water archive the load fails, naming it, and
+// the front end comes back. The front end's background loads without a
+// fault.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -15,17 +18,18 @@
 
 namespace {
 
-// Frames enough for the drive to pass the canal's turbo gate, the start
-// line and the open start gate (GO near frame 760), and for a failed load to
-// be back in the front end (near frame 410). The intro's check of the
-// memory card takes the first 160 fields.
+// Frames enough for the race to end (the human finishes near frame 3600,
+// the race 6 s later) and the results to show, and for a failed load to be
+// back in the front end (near frame 410). The intro's check of the memory
+// card takes the first 160 fields.
 constexpr int kIntroCardCheckFields = 160;
-constexpr int kRaceFrames = 1100 + kIntroCardCheckFields;
+constexpr int kRaceFrames = 3700 + kIntroCardCheckFields;
 constexpr int kFailedLoadFrames = 300 + kIntroCardCheckFields;
-// The drive's pictures: just after GO (the column of racers ahead), in the
-// canal (spray), before the open start gate.
-constexpr int kAtGo = 640 + kIntroCardCheckFields, kInCanal = 780 + kIntroCardCheckFields,
-              kAtGate = 1000 + kIntroCardCheckFields;
+// The race's pictures: just after "GO!" (the racers on the grid beside the
+// human craft, before the lifting start gate), in the jump off the east
+// bank's ramp, the results.
+constexpr int kAtStart = 620 + kIntroCardCheckFields, kInJump = 1390 + kIntroCardCheckFields,
+              kResults = 3600 + kIntroCardCheckFields;
 
 std::string Script(const char* name) { return (TestPaths::SourceDir() / "tests" / "input" / name).string(); }
 
@@ -43,22 +47,31 @@ size_t Count(const std::string& text, const std::string& what) {
   return n;
 }
 
-// Pixels of the picture's rows y0..y1 that pass the test.
+// Pixels of the picture's rows y0..y1 (columns x0..x1) that pass the test.
 template <class Test>
-int CountPixels(const std::vector<uint8_t>& rgba, int width, int y0, int y1, Test test) {
+int CountPixels(const std::vector<uint8_t>& rgba, int width, int y0, int y1, Test test, int x0 = 0, int x1 = -1) {
+  if (x1 < 0) x1 = width - 1;
   int n = 0;
   for (int y = y0; y <= y1; ++y)
-    for (int x = 0; x < width; ++x) {
+    for (int x = x0; x <= x1; ++x) {
       const uint8_t* p = &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4];
       n += test(int(p[0]), int(p[1]), int(p[2])) ? 1 : 0;
     }
   return n;
 }
 
-TEST(ProgramWorld, ADriveOnTheLakeIsDrawnAndLogsEachCrossingOnceTheSameEachRun) {
-  const std::string shots = " --screenshot " + std::to_string(kAtGo) + "," + std::to_string(kInCanal) + "," +
-                            std::to_string(kAtGate);
-  const TestPaths::DemoRun a = RunRace(kRaceFrames, "", "riptyd-lake-a", "lake-drive.txt", shots);
+// The lines of the log that begin with prefix, in order.
+std::vector<std::string> Lines(const std::string& log, const std::string& prefix) {
+  std::vector<std::string> lines;
+  for (size_t at = log.find(prefix); at != std::string::npos; at = log.find(prefix, at + 1))
+    if (at == 0 || log[at - 1] == '\n') lines.push_back(log.substr(at, log.find('\n', at) - at));
+  return lines;
+}
+
+TEST(ProgramWorld, ALakeRaceAgainstFiveComputerRacersIsPlayedToItsResultsTheSameEachRun) {
+  const std::string shots = " --screenshot " + std::to_string(kAtStart) + "," + std::to_string(kInJump) + "," +
+                            std::to_string(kResults);
+  const TestPaths::DemoRun a = RunRace(kRaceFrames, "", "riptyd-lake-a", "lake_race.txt", shots);
   ASSERT_EQ(a.status, 0) << a.err;
   const char* const report =
       "world LakeLevel loaded\n"
@@ -72,37 +85,52 @@ TEST(ProgramWorld, ADriveOnTheLakeIsDrawnAndLogsEachCrossingOnceTheSameEachRun) 
   EXPECT_NE(a.err.find("..file: LAKE.mpz\n  ..sizeAIHeaps = "), std::string::npos) << a.err;
   EXPECT_EQ(a.err.find("no aiMap"), std::string::npos) << a.err;
   EXPECT_EQ(a.err.find("riptyd: the world LakeLevel"), std::string::npos) << "no required file missing";
-  // One call a gate pass, whatever the frames the gate's test hits; the
-  // start and finish lines on every frame that theirs hits.
-  EXPECT_EQ(Count(a.err, "ProcessTurboGate player 0\n"), 1u) << a.err;
-  EXPECT_EQ(Count(a.err, "ProcessMultiplier player 0\n"), 1u) << a.err;
-  EXPECT_GE(Count(a.err, "ProcessFinishLine player 0\n"), 1u) << a.err;
-  EXPECT_GE(Count(a.err, "ProcessStartLine player 0\n"), 1u) << a.err;
-  EXPECT_EQ(Count(a.err, "player 1\n"), 0u) << "the computer racers wait and cross nothing";
 
-  // Each picture: the sky over the top rows (blue or white cloud, bright:
-  // not the dull grey of an untextured dome), water below; at the gate the
-  // raised red and white barrier.
-  for (const int frame : {kAtGo, kInCanal, kAtGate}) {
+  // Every racer finishes once, the human (player 0) among them, each with
+  // its time; then the results of all six and the race's end.
+  const std::vector<std::string> finishes = Lines(a.err, "finish: player ");
+  ASSERT_EQ(finishes.size(), 6u) << a.err;
+  for (int id = 0; id < 6; ++id)
+    EXPECT_EQ(Count(a.err, "finish: player " + std::to_string(id) + " ("), 1u) << "player " << id;
+  for (const std::string& line : finishes) EXPECT_NE(line.find(" 0:4"), std::string::npos) << line;
+  EXPECT_EQ(Count(a.err, "finish: player 0 (USA) 0:4"), 1u) << "the human finishes in the forties";
+  const std::vector<std::string> results = Lines(a.err, "result: player ");
+  ASSERT_EQ(results.size(), 6u) << a.err;
+  EXPECT_EQ(results[0].find("result: player 0 (USA) 0:4"), 0u) << results[0];
+  for (size_t i = 1; i < results.size(); ++i)
+    EXPECT_EQ(results[i].find(" score 0"), std::string::npos) << "a computer racer's trick score: " << results[i];
+  const size_t over = a.err.find("\nrace over\n");
+  ASSERT_NE(over, std::string::npos);
+  EXPECT_GT(over, a.err.rfind("result: player "));
+  EXPECT_NE(a.err.find("feAppState = cPostGameState", over), std::string::npos);
+
+  std::vector<uint8_t> rgba;
+  int width = 0, height = 0;
+  auto water = [](int r, int g, int b) { return b > r + 25 && b > g + 15 && b > 40; };
+  // Blue sky or white cloud, bright: not the dull grey of an untextured dome.
+  auto sky = [](int r, int g, int b) { return r > 50 && b >= r && b >= g && b > 140; };
+  // The start and the jump: sky over the top, water below, the human craft
+  // (dark grey) in the middle of the bottom rows.
+  for (const int frame : {kAtStart, kInJump}) {
     SCOPED_TRACE(frame);
-    std::vector<uint8_t> rgba;
-    int width = 0, height = 0;
     ASSERT_TRUE(a.Frame(frame, &rgba, &width, &height));
     ASSERT_EQ(width, 640);
     ASSERT_EQ(height, 448);
-    const int sky = CountPixels(rgba, width, 0, 40, [](int r, int g, int b) { return r > 50 && b >= r && b >= g && b > 140; });
-    EXPECT_GT(sky, 640 * 41 * 9 / 10) << "sky over the top";
-    const int water =
-        CountPixels(rgba, width, 260, 447, [](int r, int g, int b) { return b > r + 25 && b > g + 15 && b > 40; });
-    EXPECT_GT(water, 640 * 188 / 4) << "water below";
+    EXPECT_GT(CountPixels(rgba, width, 0, 40, sky), 640 * 41 * 9 / 10) << "sky over the top";
+    EXPECT_GT(CountPixels(rgba, width, 300, 447, water, 0, 200), 201 * 148 / 3) << "water left of the craft";
+    EXPECT_GT(CountPixels(rgba, width, 330, 447, [](int r, int g, int b) { return r < 110 && std::abs(r - b) < 20 && std::abs(r - g) < 20; },
+                          260, 380), 121 * 118 / 2)
+        << "the craft from behind";
   }
-  std::vector<uint8_t> gate;
-  int width = 0, height = 0;
-  ASSERT_TRUE(a.Frame(kAtGate, &gate, &width, &height));
-  EXPECT_GT(CountPixels(gate, width, 100, 224, [](int r, int g, int b) { return r > 60 && r > 2 * g && r > 2 * b; }), 2000)
-      << "the open start gate above the water";
+  // The results: the panel with six rows of times and scores, the human's
+  // row (3rd) highlighted.
+  ASSERT_TRUE(a.Frame(kResults, &rgba, &width, &height));
+  EXPECT_GT(CountPixels(rgba, width, 183, 200, [](int r, int g, int b) { return r > 180 && g > 120 && b < 80; }), 300)
+      << "the human's highlighted row";
+  EXPECT_GT(CountPixels(rgba, width, 140, 245, [](int r, int g, int b) { return r > 200 && g > 200 && b > 200; }), 700)
+      << "the other rows' white text";
 
-  const TestPaths::DemoRun b = RunRace(kRaceFrames, "", "riptyd-lake-b", "lake-drive.txt", shots);
+  const TestPaths::DemoRun b = RunRace(kRaceFrames, "", "riptyd-lake-b", "lake_race.txt", shots);
   EXPECT_EQ(b.status, 0);
   EXPECT_EQ(a.out, b.out) << "the same frames";
   EXPECT_EQ(a.err, b.err) << "the same log";

@@ -6,7 +6,7 @@
 
 #include "app/core/GameLinks.h"
 #include "app/core/HyApp.h"
-#include "app/standins/HyBaseGame.h"
+#include "game/race/HyBaseGame.h"
 #include "app/standins/sound/Sound.h"
 #include "common/fw/GameScrnNodes.h"
 #include "common/fw/PadMgr.h"

@@ -27,6 +27,15 @@ using KyrMath::Vector3;
 
 namespace {
 
+// One line of the diagnostic log for a racer's finish or result:
+// "finish: player 2 (France) 1:05.50 score 0".
+void LogRacer(const char* what, const BasePlayer* p) {
+  char time[12];
+  Modes::FormatTime(time, sizeof time, p->raceTime);
+  KyrCore::zprintf("%s: player %d (%s) %s score %u\n", what, p->id_player, p->playerInfo.name, time,
+                   static_cast<unsigned>(p->trickScore));
+}
+
 constexpr float kRadiansToDegrees = 57.29577951308232f;
 constexpr float kNoTimeCap = 3600.0f;
 constexpr float kTimeCapped = 3599.99f;
@@ -321,6 +330,7 @@ void HyRace::ProcessFinishLine(BasePlayer* player) {
   if (t >= kNoTimeCap) t = kTimeCapped;
   player->raceTime = t;
   player->flags |= BasePlayer::cCrossedFinishLine;
+  LogRacer("finish", player);
   const int id = player->id_player;
   if (!player->IsCpuPlayer()) {
     // Without an AI race nothing is told.
@@ -361,6 +371,7 @@ void HyRace::DetectFinish() {
     if (r != nullptr && r->finished) {
       p->flags |= BasePlayer::cCrossedFinishLine;
       p->raceTime = ClockTime();
+      LogRacer("finish", p);
     }
   }
   raceFinished = true;
@@ -435,7 +446,10 @@ void HyRace::EndRace() {
     }
     for (int h = 0; h < world->numberHumanPlayers && h < cMaxNumberHumanPlayers; ++h)
       if (world->humanPlayers[h] != nullptr) world->humanPlayers[h]->trickScore = osdScore[h].score;
+    for (int i = 0; i < world->numberAllPlayers && i < cMaxNumberPlayers; ++i)
+      if (world->allPlayers[i] != nullptr) LogRacer("result", world->allPlayers[i]);
   }
+  KyrCore::zprintf("race over\n");
   if (sound != nullptr) sound->ExitRace();
 }
 

@@ -72,13 +72,18 @@ bool CpuBoatController::resetCraft(float x, float y) {
   float z = 0.0f;
   Vector2 uv(0.0f, 0.0f);
   OndelEngine::WaterSurfacePatch* patch = nullptr;
+  // A racer the AI resets after its finish (on its run-out) stays finished:
+  // the mode records its time once.
+  const int32_t finished = cpuPlayer->flags & BasePlayer::cCrossedFinishLine;
   if (!craft->wd || !craft->wd->FindSurfaceIntersection(Vector3(x, y, 0.0f), z, uv, patch)) {
     // No water here (over land, or no water world): back where the craft was
     // last reset rather than at a made-up height.
     cpuPlayer->ResetCraft();
+    cpuPlayer->flags |= finished;
     return false;
   }
   cpuPlayer->ResetCraft(Vector3(x, y, z), std::atan2(dir.y, dir.x) * 57.2958f);
+  cpuPlayer->flags |= finished;
   return true;
 }
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/standins/HyBaseGame.h"
+#include "game/race/HyBaseGame.h"
 #include "app/standins/sound/Sound.h"
 #include "game/world/World.h"
 

@@ -269,6 +269,11 @@ TEST(CpuBoat, ResetOverNoWaterReturnsToTheLastResetPlace) {
   EXPECT_FALSE(boat.resetCraft(500.0f, 500.0f));
   EXPECT_EQ(craft.position, Vector3(10.0f, 20.0f, 0.5f));
   EXPECT_EQ(player.resetOrientation, 90.0f);
+  // A racer reset after its finish stays finished (the mode records its
+  // time once); other bits go as with any reset.
+  player.flags = BasePlayer::cCrossedFinishLine | BasePlayer::cCrossedStartLine;
+  boat.resetCraft(500.0f, 500.0f);
+  EXPECT_EQ(player.flags, BasePlayer::cCrossedFinishLine);
 }
 
 // The human craft's acceleration is measured between two getVel calls, the
