@@ -417,7 +417,7 @@ void HyApp::FeBackgroundInitCamera() {
   if (world) {
     PresentationLayer& layer = game && game->world ? game->world->presentation : world->presentation;
     layer.cam = feCam->eCam;
-    if (layer.presCamMan) layer.presCamMan->cam = feCam->eCam;
+    if (layer.presCamMan) layer.presCamMan->InitCamToModify(feCam->eCam);
   }
 }
 

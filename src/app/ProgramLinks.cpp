@@ -91,7 +91,7 @@ class PresentationCameraAdapter final : public UxPresentationCamera {
   }
   int ActiveState() const override { return man->activeState; }
   void SetActiveShotFOV(float fov) override {
-    PresCamDef* shot = man->camDefs ? man->camDefs[man->activeCamera] : nullptr;
+    PresCamDef* shot = man->camDefs ? man->camDefs[man->activeCamera[0]] : nullptr;
     if (shot && shot->camAnim) shot->camAnim->fov = fov;
   }
 };

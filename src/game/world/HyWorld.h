@@ -32,7 +32,7 @@
 
 #include <cstdint>
 
-#include "app/standins/presentation/Presentation.h"
+#include "game/presentation/Presentation.h"
 #include "common/KyrEngine/ZParticle.h"
 #include "common/Math/La.h"
 #include "common/Ondel/CraftSpray.h"

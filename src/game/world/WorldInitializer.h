@@ -49,13 +49,6 @@ struct SwizList {
   int32_t uploadAddress;
 };
 
-// The camera paths of one shot group: each the image of a camera path, its
-// first 32-bit word the path record's own size.
-struct CamShotGroup {
-  void** camShots;
-  int32_t numShots;
-};
-
 class WorldInitializer {
  public:
   // An empty world allocator; nothing cached.

@@ -437,7 +437,7 @@ void WorldInitializer::InitPresCamMan(WorldDataDefinition& wd, KyrCore::ZAllocat
   if (!defs) return empty();
   for (int k = 0; k < numShots; ++k) {
     WDC::DataItem& it = cams->item[group[k]];
-    defs[k] = KyrCore::NewAligned<PresCamDef>(&alloc, camShots[k], playOptions[k], static_cast<const CamShotGroup*>(it.data));
+    defs[k] = KyrCore::NewAligned<PresCamDef>(&alloc, alloc, camShots[k], playOptions[k], static_cast<const CamShotGroup*>(it.data));
     if (!defs[k]) return empty();
     it.dataState = WDC::cDataAddedToWorld;
   }

@@ -10,25 +10,15 @@
 // configuration archive or a category overflows. Each is reported.
 #pragma once
 
-#include "app/standins/presentation/Presentation.h"
+#include "game/presentation/Presentation.h"
 #include "game/world/WorldData.h"
 
 namespace Gobs {
 class Gob;
 }
 
-// Presentation shot ids and play options of the camera groups.
-enum ePresCamStates : int {
-  cMasterDockShot = 0,
-  cGenericShot = 1,
-  cUsaRiderCloseUpShot = 2,
-  cJapanRiderCloseUpShot = 9,
-  cLevelFlyThruShot = 10,
-  cLevelStartTauntPlayer1 = 11,
-  cLevelStartTauntPlayer2 = 12,
-  cLevelFinishTauntPlayer1 = 13,
-  cLevelFinishTauntPlayer2 = 14,
-};
+// The presentation shot ids (ePresCamStates) and play options of the
+// camera groups are the presentation cameras' (game/presentation).
 
 // The node name of a shot's camera group, null for an id not in the table.
 const char* CamNameFromState(int state);

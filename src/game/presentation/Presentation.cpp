@@ -1,20 +1,8 @@
-#include "app/standins/presentation/Presentation.h"
+#include "game/presentation/Presentation.h"
 
 #include <cstring>
 
 #include "common/KyrCore/ZAllocator.h"
-
-PresentationCameraMan::PresentationCameraMan(KyrCore::ZAllocator&, bool) : activeState(PresCamDef::cTerminateList) {}
-
-PresentationCameraMan::PresentationCameraMan(KyrCore::ZAllocator& alloc, PresCamDef** defs, int count) {
-  if (count > 0 && defs) camDefs = static_cast<PresCamDef**>(alloc.zmallocAligned(unsigned(count) * sizeof(PresCamDef*), 4));
-  if (!camDefs) {
-    activeState = PresCamDef::cTerminateList;
-    return;
-  }
-  std::memcpy(camDefs, defs, unsigned(count) * sizeof(PresCamDef*));
-  numCamDefs = count;
-}
 
 void PresentationRider::Init(KyrEngine::ZModel* m, WrapDB*, KyrCore::ZAllocator*, int id) {
   model = m;

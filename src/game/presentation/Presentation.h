@@ -1,24 +1,24 @@
 // Stand-in of the presentation layer: the scenes around a race in which
 // riders pose without racing. The world holds the layer as its first member
 // and registers its presentation riders with it; the screens and the
-// application cut the presentation cameras through its camera manager.
+// application cut the presentation cameras through its camera manager
+// (PresentationCameraMan.h, the real one).
 //
 // What it holds: the least the world, the loaders and the program use now:
-// the camera manager's shot list (built by the world loader from the
-// level's camera groups, in the load's allocator), the presentation riders
-// (the world's, not owned), a variety manager that keeps nothing, the
-// camera and the application's sound (neither owned). No rider is animated,
-// no clip or camera path is played yet.
+// the camera manager (built by the world loader from the level's camera
+// groups, in the load's allocator), the presentation riders (the world's,
+// not owned), a variety manager that keeps nothing, the camera and the
+// application's sound (neither owned). No rider is animated yet, and
+// nothing runs the camera manager's frame step yet.
 //
 // How it fails: AddPresRider refuses a ninth rider (the answer is false);
-// PrepareInGamePres gives null (no in-game presentation yet); CutToCam
-// finds no shot; a camera manager whose shot array cannot be had is the
-// empty one.
+// PrepareInGamePres gives null (no in-game presentation yet).
 #pragma once
 
 #include <cstdint>
 
 #include "common/Math/Matrix.h"
+#include "game/presentation/PresentationCameraMan.h"
 
 namespace KyrCore {
 class ZAllocator;
@@ -39,58 +39,7 @@ class WaterCraft;
 }
 class PresentationRider;
 class Sound;
-struct CamShotGroup;
 struct WrapDB;
-
-// A shot's camera path: the field of view the screens may set.
-struct CamPath_LinearAnimation {
-  float fov = 0.0f;
-};
-
-// One shot of the presentation camera manager: its id, how it plays and
-// its group of camera paths (the loader's CamShotGroup, not read here: the
-// paths are not played yet).
-struct PresCamDef {
-  enum PlayOptions : int {
-    cPlayOnceAndStop = 0,
-    cPlayOnceAndPause = 1,
-    cPlayLooping = 2,
-    cRandomAccess = 3,
-    cTerminateList = 4,
-  };
-  PresCamDef() = default;
-  PresCamDef(int stateEnum, PlayOptions options, const CamShotGroup* group)
-      : shotGroup(group), state(stateEnum), playOptions(options) {}
-
-  CamPath_LinearAnimation* camAnim = nullptr;  // none yet
-  const CamShotGroup* shotGroup = nullptr;
-  int32_t state = 0;  // the shot id
-  PlayOptions playOptions = cPlayOnceAndStop;
-};
-
-// The presentation camera manager: its first field is the camera it uses.
-// The shot operations do nothing yet; CutToCam finds no shot.
-class PresentationCameraMan {
- public:
-  PresentationCameraMan() = default;
-  // The empty manager: no shots, the state cTerminateList for ever.
-  PresentationCameraMan(KyrCore::ZAllocator& alloc, bool nullCamMan);
-  // The manager over count shots (the pointers are copied into a new array
-  // from alloc; without room it is the empty manager).
-  PresentationCameraMan(KyrCore::ZAllocator& alloc, PresCamDef** defs, int count);
-
-  bool CutToCam(int, bool) { return false; }
-  void PlayToFrameAndPause(int, bool) {}
-  void CutToFrameAndPause(int, bool) {}
-  void CutToFramePlayToFrameAndPause(int, int, bool) {}
-  int NumCamDefs() const { return numCamDefs; }
-
-  KyrEngine::EssentialCamera* cam = nullptr;
-  PresCamDef** camDefs = nullptr;  // the shots, by index
-  int32_t numCamDefs = 0;
-  int32_t activeCamera = 0;        // the active shot's index
-  int32_t activeState = 0;         // PresCamDef::cTerminateList once the list has ended
-};
 
 // The variety manager of the presentation riders and craft: the loader
 // hands it its heap and the base variations; it keeps nothing yet (no
