@@ -166,6 +166,7 @@ void HyApp::Init() {
                                          [](int human) { return int(human == 0 ? g_HyAppFeDB.vibra1P : g_HyAppFeDB.vibra2P); },
                                          [] { return g_HyApp ? int(g_HyApp->preRaceState) : 0; }};
   WorldApp::Use(&worldServices);
+  WorldApp::UseDisplayListSlots(doubleVDC);  // made anew with each phase's engine set-up
   WorldApp::UseViewOptions(
       [] { return WorldApp::ViewOptions{g_HyAppFeDB.widescreen != 0, int(g_HyAppFeDB.splitScreenType)}; });
 

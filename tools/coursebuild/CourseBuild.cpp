@@ -31,7 +31,7 @@ constexpr float kPi = 3.14159265358979f;
 constexpr float kGateDepth = 4.0f, kGateHeight = 6.0f;  // a gate's trigger box along and above the water
 constexpr float kWallThickness = 1.0f;
 constexpr float kTile = 64.0f;  // scene terrain tile
-constexpr float kSkyRadius = 2000.0f;
+constexpr float kSkyRadius = 550.0f;  // inside the split-screen far plane (600)
 constexpr int kMaxPlanPixels = 4096;
 
 bool ValidName(const std::string& s) {
@@ -209,6 +209,35 @@ bool Parse(const std::string& text, const std::string& file, CourseDesc* desc, s
         if (g.mode == mode) return fail("a second startgate");
       desc->startGates.push_back({f[0], f[1], f[2], f[3], f[4], f[5], f[6], mode});
       placed.push_back({lineNo, f[0], f[1]});
+    } else if (op == "canal") {
+      if (!numbers(1, 5)) return fail("canal takes X0 Y0 X1 Y1 WIDTH");
+      if (f[4] <= 0.0f || f[4] > 500.0f || (f[0] == f[2] && f[1] == f[3])) return fail("canal needs a length and a width");
+      desc->canals.push_back({f[0], f[1], f[2], f[3], f[4], shore});
+      placed.push_back({lineNo, f[0], f[1]});
+      placed.push_back({lineNo, f[2], f[3]});
+    } else if (op == "door") {
+      if (!numbers(1, 11)) return fail("door takes X Y HEADING WIDTH HEIGHT RISE SECONDS TX TY TSIZE RETRIGGER");
+      if (f[3] <= 0.0f || f[3] > 500.0f || f[4] <= 0.0f || f[4] > 50.0f || f[5] <= 0.0f || f[5] > 50.0f ||
+          f[6] <= 0.0f || f[6] > 30.0f || f[9] <= 0.0f || f[9] > 500.0f || (f[10] != 0.0f && f[10] != 1.0f))
+        return fail("door size, time or trigger is out of range");
+      if (mode != kAllModes) return fail("a door belongs to every race type: put it before any mode");
+      desc->doors.push_back({f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9], f[10] != 0.0f});
+      placed.push_back({lineNo, f[0], f[1]});
+      placed.push_back({lineNo, f[7], f[8]});
+    } else if (op == "multiplier") {
+      if (!numbers(1, 5)) return fail("multiplier takes X Y Z SIZE SECONDS");
+      if (f[3] <= 0.0f || f[3] > 50.0f || f[4] <= 0.0f || f[4] > 30.0f)
+        return fail("multiplier size or time is out of range");
+      if (mode != kAllModes) return fail("a multiplier belongs to every race type: put it before any mode");
+      desc->multipliers.push_back({f[0], f[1], f[2], f[3], f[4]});
+      placed.push_back({lineNo, f[0], f[1]});
+    } else if (op == "zone") {
+      if (w.size() < 2 || w[1] != "timed" || !numbers(2, 5)) return fail("zone takes timed X0 Y0 X1 Y1 SECONDS");
+      if (!(f[0] < f[2] && f[1] < f[3]) || f[4] <= 0.0f || f[4] > 60.0f) return fail("zone extent or time is out of range");
+      if (mode != kAllModes) return fail("a zone belongs to every race type: put it before any mode");
+      desc->zones.push_back({f[0], f[1], f[2], f[3], f[4]});
+      placed.push_back({lineNo, f[0], f[1]});
+      placed.push_back({lineNo, f[2], f[3]});
     } else if (op == "sprite") {
       Sprite sp{};
       const bool counted = w.size() >= 12 && w.size() <= 11 + size_t(kMaxSpriteFrames);
@@ -318,9 +347,15 @@ HeightField MakeHeightField(const CourseDesc& d) {
       const float x = h.x0 + float(i) * kSample, y = h.y0 + float(j) * kSample;
       // The nearest point of the closed centreline, and its width and shore.
       float best = std::numeric_limits<float>::max(), width = 0, shore = 0;
-      for (size_t k = 0; k < n; ++k) {
-        const CentrePoint& a = d.centre[k];
-        const CentrePoint& b = d.centre[(k + 1) % n];
+      // The loop's segments, then the canals' (as segments of constant width).
+      for (size_t k = 0; k < n + d.canals.size(); ++k) {
+        CentrePoint a, b;
+        if (k < n) {
+          a = d.centre[k], b = d.centre[(k + 1) % n];
+        } else {
+          const Canal& c = d.canals[k - n];
+          a = {c.x0, c.y0, c.width, c.shore}, b = {c.x1, c.y1, c.width, c.shore};
+        }
         const float ex = b.x - a.x, ey = b.y - a.y, len2 = ex * ex + ey * ey;
         const float t = len2 > 0 ? std::clamp(((x - a.x) * ex + (y - a.y) * ey) / len2, 0.0f, 1.0f) : 0.0f;
         const float dx = x - (a.x + t * ex), dy = y - (a.y + t * ey);
@@ -509,6 +544,13 @@ CrgWriter::CrgDesc ItemRegions(const CourseDesc& d, const HeightField& h, int mo
       add(kCollisionCube, g.kind >> 8,
           TurnedBox(g.x, g.y, d.waterZ - kGateHeight / 2, g.heading, kGateDepth, g.width, kGateHeight), 0.0f, 0.0f,
           cMaterialDefault);
+  if (mode == kAllModes)
+    for (const Zone& z : d.zones) {
+      add(kCollisionCube, kTimedOutOfBounds >> 8,
+          CrgWriter::BoxFrame(KyrMath::Box3(z.x0, z.y0, floorZ, z.x1, z.y1, d.waterZ + 10.0f)), 0.0f, 0.0f,
+          cMaterialDefault);
+      rd.regions.back().params.misc = z.seconds;
+    }
   return rd;
 }
 
@@ -660,6 +702,93 @@ bool AppendStartGate(const CourseDesc& d, const StartGate& g, std::vector<uint8_
   return true;
 }
 
+// A heading's turn about z as a matrix (rows: the model's x and y axes in
+// the world).
+KyrMath::Matrix33 Turn(float headingDeg) {
+  const float a = headingDeg * kPi / 180.0f;
+  return KyrMath::Matrix33(std::cos(a), std::sin(a), 0.0f, -std::sin(a), std::cos(a), 0.0f, 0.0f, 0.0f, 1.0f);
+}
+
+// A door: a barrier like the start gate that lifts by `rise` in `seconds`
+// when a craft crosses its trigger, a square on the water round (tx, ty)
+// given in the model's frame (the world keeps a door's trigger where the door
+// starts); its misc says whether it waits for the next crossing afterwards.
+bool AppendDoor(const CourseDesc& d, const Door& g, int number, std::vector<uint8_t>* out, std::string* error) {
+  constexpr float kThickness = 0.6f, kBelow = 2.0f;
+  const std::string name = "Door" + std::to_string(number);
+  const KyrMath::Box3 box(-kThickness / 2, -g.width / 2, -kBelow, kThickness / 2, g.width / 2, g.height);
+  Kmic::Mesh m = Kmic::Box(name, box.mn, box.mx, {200, 150, 40, 255}, "");
+  std::vector<uint8_t> kmi, srt, crg;
+  if (!CompileModel(m, LitOptions(), &kmi, error)) return false;
+  // Whole frame steps, as the start gate's.
+  AnimTool::LinearTrack track;
+  track.channels = 3;
+  track.frameHZ = 60.0f;
+  track.looped = false;
+  const int frames = int(std::lround(g.seconds * track.frameHZ)) + 1;
+  for (int i = 0; i < frames; ++i) {
+    const float s = frames > 1 ? float(i) / float(frames - 1) : 1.0f;
+    AnimTool::SrtKey key;
+    key.R = KyrMath::Quaternion(Turn(g.heading));
+    key.T = Vector3(g.x, g.y, d.waterZ + g.rise * s * s * (3.0f - 2.0f * s));
+    track.keys.push_back(key);
+  }
+  if (!AnimTool::WriteLinearAnimation(track, &srt, error)) return (*error = name + ": " + *error), false;
+  CrgWriter::CrgDesc rd;
+  CrgWriter::RegionDesc r;
+  r.params = CrgWriter::Params(kCollisionCube, 0, CrgWriter::BoxFrame(box), 0.2f, 0.5f, cMaterialMetal, 0.5f);
+  rd.regions.push_back(r);
+  // The trigger square in the door's frame: turned back by the heading.
+  const float a = -g.heading * kPi / 180.0f, ca = std::cos(a), sa = std::sin(a);
+  const float px = g.tx - g.x, py = g.ty - g.y;
+  const float qx = px * ca - py * sa, qy = px * sa + py * ca;
+  const float h = g.tsize / 2;
+  // Corner (-h, -h) of the square turned, and its turned edges.
+  const float ox = qx + (-h * ca + h * sa), oy = qy + (-h * sa - h * ca);
+  CrgWriter::RegionDesc t;
+  t.params = CrgWriter::Params(kCollisionCube, kAnimatedObjectTrigger >> 8,
+                               KyrMath::Matrix43(g.tsize * ca, g.tsize * sa, 0.0f, -g.tsize * sa, g.tsize * ca, 0.0f,
+                                                 0.0f, 0.0f, kGateHeight, ox, oy, -kGateHeight / 2),
+                               0.0f, 0.0f, cMaterialDefault);
+  t.params.misc = g.retrigger ? 1.5f : 0.0f;
+  rd.regions.push_back(t);
+  if (!WriteRegions(rd, name + " regions", &crg, error)) return false;
+  AppendAnimatedObject(name, name, kmi, srt, crg, out);
+  return true;
+}
+
+// A multiplier: a cube turning about z once every `seconds`, looped, with a
+// trigger round it that stays where the cube starts.
+bool AppendMultiplier(const Multiplier& g, int number, std::vector<uint8_t>* out, std::string* error) {
+  const std::string name = "Multiplier" + std::to_string(number);
+  const float h = g.size / 2;
+  Kmic::Mesh m = Kmic::Box(name, Vector3(-h, -h, -h), Vector3(h, h, h), {250, 210, 30, 255}, "");
+  std::vector<uint8_t> kmi, srt, crg;
+  if (!CompileModel(m, LitOptions(), &kmi, error)) return false;
+  AnimTool::LinearTrack track;
+  track.channels = 3;
+  track.frameHZ = 30.0f;
+  track.looped = true;
+  const int frames = std::max(4, int(std::lround(g.seconds * track.frameHZ)));
+  for (int i = 0; i <= frames; ++i) {
+    AnimTool::SrtKey key;
+    key.R = KyrMath::Quaternion(Turn(360.0f * float(i) / float(frames)));
+    key.T = Vector3(g.x, g.y, g.z);
+    track.keys.push_back(key);
+  }
+  if (!AnimTool::WriteLinearAnimation(track, &srt, error)) return (*error = name + ": " + *error), false;
+  CrgWriter::CrgDesc rd;
+  CrgWriter::RegionDesc t;
+  const float r = h + 1.0f;
+  t.params = CrgWriter::Params(kCollisionCube, kMultiplierTrigger >> 8,
+                               CrgWriter::BoxFrame(KyrMath::Box3(-r, -r, -r - 2.0f, r, r, r)), 0.0f, 0.0f,
+                               cMaterialDefault);
+  rd.regions.push_back(t);
+  if (!WriteRegions(rd, name + " regions", &crg, error)) return false;
+  AppendAnimatedObject(name, "Multipliers", kmi, srt, crg, out);
+  return true;
+}
+
 // The animated objects of one race type: a count, 12 bytes, the objects.
 bool AnimatedObjectList(const CourseDesc& d, int mode, std::vector<uint8_t>* out, std::string* error) {
   out->assign(16, 0);
@@ -668,6 +797,12 @@ bool AnimatedObjectList(const CourseDesc& d, int mode, std::vector<uint8_t>* out
     if (g.mode != mode) continue;
     if (!AppendStartGate(d, g, out, error)) return false;
     ++n;
+  }
+  if (mode == kAllModes) {
+    for (size_t i = 0; i < d.doors.size(); ++i, ++n)
+      if (!AppendDoor(d, d.doors[i], int(i) + 1, out, error)) return false;
+    for (size_t i = 0; i < d.multipliers.size(); ++i, ++n)
+      if (!AppendMultiplier(d.multipliers[i], int(i) + 1, out, error)) return false;
   }
   Put32(out, 0, n);
   return true;
@@ -768,27 +903,30 @@ bool Build(const CourseDesc& d, std::vector<Output>* outputs, std::string* error
   if (!WriteRegions(ItemRegions(d, h, kAllModes), regions.name, &regions.bytes, error)) return false;
   outputs->push_back(std::move(regions));
 
-  // The sky: a dome about the course's middle, fog colour at the horizon
-  // shading to the sky colour overhead, seen from inside.
+  // The sky: a dome about the model's origin, which the world keeps at the
+  // camera (a sky model without parallax follows it), inside the far plane of
+  // every view; fog colour from a ring below the horizon (the gap past the
+  // terrain's edge) to the horizon, shading to the sky colour overhead, seen
+  // from inside.
   Kmic::Mesh sky;
   sky.name = "sky";
   sky.materials.push_back({});
-  const float cx = (d.x0 + d.x1) / 2, cy = (d.y0 + d.y1) / 2, radius = kSkyRadius;
+  const float radius = kSkyRadius;
   constexpr int kRings = 6, kSegments = 16;
-  for (int r = 0; r <= kRings; ++r)
+  for (int r = -1; r <= kRings; ++r)
     for (int k = 0; k <= kSegments; ++k) {
-      const float up = 0.5f * kPi * float(r) / kRings, round = 2.0f * kPi * float(k) / kSegments;
+      const float up = r < 0 ? -0.25f : 0.5f * kPi * float(r) / kRings, round = 2.0f * kPi * float(k) / kSegments;
       const Vector3 dir(std::cos(up) * std::cos(round), std::cos(up) * std::sin(round), std::sin(up));
       Kmic::Vertex v;
-      v.pos = Vector3(cx, cy, d.waterZ) + dir * radius;
+      v.pos = dir * radius;
       v.normal = dir * -1.0f;
-      v.uv = KyrMath::Vector2(float(k) / kSegments, float(r) / kRings);
-      const float t = float(r) / kRings;
+      v.uv = KyrMath::Vector2(float(k) / kSegments, float(std::max(r, 0)) / kRings);
+      const float t = float(std::max(r, 0)) / kRings;
       v.color = {uint8_t(d.fog.r + t * (d.sky.r - d.fog.r)), uint8_t(d.fog.g + t * (d.sky.g - d.fog.g)),
                  uint8_t(d.fog.b + t * (d.sky.b - d.fog.b)), 255};
       sky.vertices.push_back(v);
     }
-  for (uint32_t r = 0; r < kRings; ++r)
+  for (uint32_t r = 0; r < kRings + 1; ++r)
     for (uint32_t k = 0; k < kSegments; ++k) {
       const uint32_t a = r * (kSegments + 1) + k, b = a + kSegments + 1;
       sky.triangles.push_back({{a, b + 1, a + 1}, 0});

@@ -40,6 +40,25 @@
 //                                  water, that rises RISE metres in SECONDS
 //                                  once the count-down starts; solid while
 //                                  closed (its region rises with it)
+//   canal X0 Y0 X1 Y1 WIDTH        open water off the loop: a straight
+//                                  channel of half width WIDTH between the
+//                                  two points, dug like the loop's
+//   door X Y HEADING WIDTH HEIGHT RISE SECONDS TX TY TSIZE RETRIGGER
+//                                  an animated object "DoorK" (group
+//                                  "DoorK", K from 1): a barrier like the
+//                                  start gate, solid, that lifts when a
+//                                  craft crosses its trigger (object type
+//                                  0x700), a TSIZE square on the water round
+//                                  (TX, TY); RETRIGGER 1 makes it return and
+//                                  wait for the next crossing, 0 lifts it
+//                                  once
+//   multiplier X Y Z SIZE SECONDS  an animated object "MultiplierK" of the
+//                                  group "Multipliers": a cube of SIZE turning
+//                                  once every SECONDS, with a trigger of
+//                                  object type 0x800 round it
+//   zone timed X0 Y0 X1 Y1 SECONDS a timed out-of-bounds region (object type
+//                                  0xA00, misc SECONDS) from the floor to
+//                                  10 m above the water
 //   mode all|combo|trick|time      the walls, buoys, ramps, gates, props and
 //                                  start gates that follow belong to every
 //                                  race type (all, the start) or to that race
@@ -89,7 +108,7 @@
 //   - the water patches ("<NAME>.H2O");
 //   - the collision regions ("<NAME>.CRG"): walls, buoys, ramps (meshes),
 //     props, and the gates as triggers of object type 0x200 (start), 0x300
-//     (finish) and 0x100 (turbo);
+//     (finish) and 0x100 (turbo), then the timed zones (0xA00);
 //   - the sky, a dome shading from the fog colour to the sky colour
 //     ("<NAME>SKY.KMI");
 //   - a model of all the walls, one of the buoys, of the ramps and of the
@@ -160,6 +179,8 @@ constexpr float kMaxExtent = 4096.0f;  // largest side of the bounds
 constexpr float kPlanScale = 2.0f;   // metres a plan pixel
 
 enum GateKind { kGateTurbo = 0x100, kGateStart = 0x200, kGateFinish = 0x300 };
+// The other trigger object types the builder writes.
+enum TriggerKind { kAnimatedObjectTrigger = 0x700, kMultiplierTrigger = 0x800, kTimedOutOfBounds = 0xA00 };
 
 struct CentrePoint { float x, y, width, shore; };
 // Race types of the items: every one, or one race type's archive only.
@@ -177,6 +198,10 @@ struct Buoy { float x, y, radius; int mode = 0; };
 struct Ramp { float x, y, heading, length, width, height; int mode = 0; };
 struct Gate { int kind; float x, y, heading, width; int mode = 0; };
 struct StartGate { float x, y, heading, width, height, rise, seconds; int mode = 0; };
+struct Canal { float x0, y0, x1, y1, width, shore; };
+struct Door { float x, y, heading, width, height, rise, seconds, tx, ty, tsize; bool retrigger; };
+struct Multiplier { float x, y, z, size, seconds; };
+struct Zone { float x0, y0, x1, y1, seconds; };
 struct Sprite {
   float x, y, z, width, height, heading;
   int fps;
@@ -212,6 +237,10 @@ struct CourseDesc {
   std::vector<Gate> gates;
   std::vector<Prop> props;
   std::vector<StartGate> startGates;
+  std::vector<Canal> canals;            // every race type
+  std::vector<Door> doors;              // every race type's list
+  std::vector<Multiplier> multipliers;  // every race type's list
+  std::vector<Zone> zones;              // every race type
   std::vector<Camera> cameras;
   std::vector<Sprite> sprites;
   std::vector<CommonBuild::ParticleArrayDesc> particles;

@@ -24,6 +24,8 @@ void LogTrigger(const char* handler, const BasePlayer* player) {
 
 }  // namespace
 
+uint32_t HyStandinGame::raceFrames = kStandinRaceFrames;
+
 void HyStandinGame::ProcessTurboGate(BasePlayer* p, CollisionRegion*) { LogTrigger("ProcessTurboGate", p); }
 void HyStandinGame::ProcessStartLine(BasePlayer* p) { LogTrigger("ProcessStartLine", p); }
 void HyStandinGame::ProcessFinishLine(BasePlayer* p) { LogTrigger("ProcessFinishLine", p); }
@@ -33,9 +35,35 @@ void HyStandinGame::ProcessTimedOutOfBounds(BasePlayer* p, CollisionRegion*) {
 }
 void HyStandinGame::ProcessMultiplier(BasePlayer* p, CollisionRegion*) { LogTrigger("ProcessMultiplier", p); }
 
+void HyStandinGame::EnterStartingLine() {
+  if (!world) return;
+  world->SetupCamerasForGameView();
+  world->WarpHumanPlayerCameras();
+}
+
+void HyStandinGame::Reset() {
+  frames = 0;
+  if (!world) return;
+  world->ResetAnimatedObjects();
+  EnterStartingLine();
+}
+
+void HyStandinGame::StartRace() {
+  if (world) world->DeactivatePres();
+}
+
 void HyStandinGame::Process() {
-  if (++frames == kStandinRaceFrames) FinishRace();
-  if (frames >= kStandinRaceFrames && gApp) gApp->gameOver = 1;
+  if (world) {
+    if (frames == 0) world->DeactivatePres();
+    world->ProcessControllers();
+    world->Process();
+  }
+  if (++frames == raceFrames) FinishRace();
+  if (frames >= raceFrames && gApp) gApp->gameOver = 1;
+}
+
+void HyStandinGame::Display() {
+  if (world) world->DisplayWorld();
 }
 
 void HyStandinGame::FinishRace() {

@@ -35,6 +35,7 @@
 #include "support/DemoRun.h"
 #include "support/TestPaths.h"
 #include "AppFixture.h"
+#include "app/standins/HyBaseGame.h"
 #include "doubles/Doubles.h"
 
 namespace {
@@ -237,9 +238,13 @@ std::string CrossesFrom(int from) {
 
 TEST_F(MainLoop, ARaceWithPauseByStartRunsThroughItsStates) {
   // Start on the title screen, Start during the race and Start again to
-  // resume; then Cross through the results.
+  // resume; then Cross through the results. The stand-in race is cut to
+  // five seconds.
   Input("100 0 Start\n104 0 -\n560 0 Start\n564 0 -\n600 0 Start\n604 0 -\n" + CrossesFrom(900));
+  const uint32_t raceFrames = HyStandinGame::raceFrames;
+  HyStandinGame::raceFrames = 150;
   Run(1);
+  HyStandinGame::raceFrames = raceFrames;
   EXPECT_EQ(States(), (std::vector<int>{cIntroState, cFrontEndState, cPreGameState, cPauseGameState, cPostGameState,
                                         cLoadingFrontEndState, cFrontEndState}));
   const FrontEndCall& pause = gFeCalls[3];

@@ -5,6 +5,8 @@
 // their looks are known.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -99,10 +101,15 @@ TEST(ScreenFlow, IntroTitleAttractRacePauseQuitAndBack) {
     }
   }
   // The title screen comes back exactly as it was, and both loading
-  // screens after the intro and after a race look alike.
+  // screens after the intro and after a race look alike (the one after the
+  // race is drawn over the race's world, which its translucent bar lets
+  // through by a level at most).
   EXPECT_EQ(pics[2].rgba, pics[4].rgba);
   EXPECT_EQ(pics[2].rgba, pics.back().rgba);
-  EXPECT_EQ(pics[1].rgba, pics[12].rgba);
+  ASSERT_EQ(pics[1].rgba.size(), pics[12].rgba.size());
+  int most = 0;
+  for (size_t k = 0; k < pics[1].rgba.size(); ++k) most = std::max(most, std::abs(pics[1].rgba[k] - pics[12].rgba[k]));
+  EXPECT_LE(most, 1) << "the loading screens";
 
   // Known points of the looks: the intro's title rule on black, the title
   // screen's sky, rule and sea, the pause panel's frame and body.

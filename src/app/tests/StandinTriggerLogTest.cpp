@@ -1,11 +1,14 @@
 // The stand-in game modes write one log line for each trigger call the
-// world's dispatch hands them.
+// world's dispatch hands them, and end the game two minutes of race steps
+// after the start.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "app/standins/HyBaseGame.h"
 #include "common/KyrCore/ZLog.h"
+#include "common/fw/UxApp.h"
+#include "common/fw/UxGameMgr.h"
 #include "game/world/World.h"
 
 namespace {
@@ -29,6 +32,22 @@ TEST(StandinGame, EveryTriggerHandlerWritesItsLine) {
   EXPECT_EQ(log,
             "ProcessTurboGate player 3\nProcessStartLine player 3\nProcessFinishLine player 3\n"
             "ProcessOutOfBounds player 3\nProcessTimedOutOfBounds player 3\nProcessMultiplier player 3\n");
+}
+
+TEST(StandinGame, TheRaceEndsTheGameAfterTwoMinutesOfSteps) {
+  EXPECT_EQ(kStandinRaceFrames, 120u * 30u);
+  UxApp app{};
+  UxApp* const was = gApp;
+  gApp = &app;
+  HyRace race(nullptr, nullptr);
+  race.Init();
+  for (uint32_t i = 0; i + 1 < kStandinRaceFrames; ++i) race.Process();
+  EXPECT_EQ(app.gameOver, 0);
+  race.Process();
+  EXPECT_NE(app.gameOver, 0);
+  race.Reset();
+  EXPECT_EQ(race.frames, 0u);
+  gApp = was;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@ namespace WorldApp {
 namespace {
 Services g_services{};
 ViewOptions (*g_viewOptions)() = nullptr;
+KyrEngine::VifDmaConstructor* const* g_displayListSlots = nullptr;
 
 const Config& Defaults() {
   static const Config defaults = [] {
@@ -18,13 +19,19 @@ const Config& Defaults() {
 }
 }  // namespace
 
-void Use(const Services* services) { g_services = services ? *services : Services{}; }
+void Use(const Services* services) {
+  g_services = services ? *services : Services{};
+  g_displayListSlots = nullptr;
+}
 
 const Config& Configuration() { return g_services.config ? *g_services.config : Defaults(); }
 
 KyrEngine::VifDmaConstructor* DisplayList(int i) {
-  return i == 0 || i == 1 ? g_services.displayLists[i] : nullptr;
+  if (i != 0 && i != 1) return nullptr;
+  return g_displayListSlots ? g_displayListSlots[i] : g_services.displayLists[i];
 }
+
+void UseDisplayListSlots(KyrEngine::VifDmaConstructor* const* slots) { g_displayListSlots = slots; }
 
 void SetApplicationWorld(HyWorld* w) {
   if (g_services.applicationWorld) *g_services.applicationWorld = w;

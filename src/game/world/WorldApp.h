@@ -31,6 +31,10 @@ void Use(const Services* services);
 const Config& Configuration();
 // Display-list writer i (0 or 1), null when none was handed.
 KyrEngine::VifDmaConstructor* DisplayList(int i);
+// The program makes its two writers anew for each phase (they live in the
+// game heap): it hands where it keeps them instead, read at every
+// DisplayList call; null (and every Use) goes back to the services' own.
+void UseDisplayListSlots(KyrEngine::VifDmaConstructor* const* slots);
 // The application's world becomes w (nothing without an application).
 void SetApplicationWorld(HyWorld* w);
 // The front end's chosen track id, 0 when none was handed.

@@ -188,6 +188,17 @@ TEST(CourseParse, RefusesBadDescriptionsNamingFileAndLine) {
       {"camera FlyThru\nkey 0 1 1 1 2 2 2\nkey 121 1 1 1 2 2 2", "small.course:5: a camera lasts 120 s"},
       {"camera FlyThru\nkey 0 10 10 10 10 10 0", "small.course:4: a camera cannot look straight"},
       {"camera FlyThru\nkey 0 10 10 10 20 20 0", "small.course:3: a camera needs two keys"},
+      {"canal 1 1 1 1 5", "small.course:3: canal needs a length"},
+      {"canal 1 1 9 9", "small.course:3: canal takes"},
+      {"door 9 9 0 5 2 3 1 9 20 5 2", "small.course:3: door size, time or trigger"},
+      {"door 9 9 0 5 2 3 1 9 20 5", "small.course:3: door takes"},
+      {"door 9 9 0 5 2 3 1 9 300 5 1", "small.course:3: outside the bounds"},
+      {"mode time\ndoor 9 9 0 5 2 3 1 9 20 5 1", "small.course:4: a door belongs to every race type"},
+      {"multiplier 9 9 1 0 2", "small.course:3: multiplier size or time"},
+      {"mode trick\nmultiplier 9 9 1 1 2", "small.course:4: a multiplier belongs to every race type"},
+      {"zone wet 1 1 9 9 3", "small.course:3: zone takes timed"},
+      {"zone timed 9 9 1 1 3", "small.course:3: zone extent or time"},
+      {"zone timed 1 1 9 9 0", "small.course:3: zone extent or time"},
       {"texture water ../x", "small.course:3: texture takes"},
       {"width 0", "small.course:3: width is out of range"},
       {"name OTHER", "small.course:3: a second name"},
@@ -737,14 +748,17 @@ TEST(CourseBuildCommand, LakeTwiceGivesTheSameFilesAndAPlanOfWaterAndShore) {
   int w = 0, h = 0;
   std::string error;
   ASSERT_TRUE(Host::Png::Read((dir / "a.png").string(), &rgba, &w, &h, &error)) << error;
-  ASSERT_EQ(w, 256);
-  ASSERT_EQ(h, 256);
+  ASSERT_EQ(w, 288);  // the bounds, -64 to 512 m, two metres a pixel
+  ASSERT_EQ(h, 288);
   auto pixel = [&](float x, float y) {
-    const uint8_t* p = &rgba[(size_t(h - 1 - int(y / 2)) * size_t(w) + size_t(x / 2)) * 4];
+    const uint8_t* p = &rgba[(size_t(h - 1 - int((y + 64) / 2)) * size_t(w) + size_t((x + 64) / 2)) * 4];
     return std::array<int, 3>{p[0], p[1], p[2]};
   };
   const auto channel = pixel(260, 80), island = pixel(256, 200), start = pixel(199, 84);
+  const auto basin = pixel(0, 30), canal = pixel(100, 60);
   EXPECT_GT(channel[2], channel[0] + 50) << "the channel is water";
+  EXPECT_GT(basin[2], basin[0] + 50) << "the waiting basin is water";
+  EXPECT_GT(canal[2], canal[0] + 50) << "the canal is water";
   EXPECT_GT(island[1], island[2]) << "the island is grass";
   EXPECT_EQ(start, (std::array<int, 3>{0, 200, 0})) << "the start gate";
 }
@@ -913,6 +927,102 @@ TEST(CourseLake, ShotsFrameTheStartAndFinish) {
       }
     }
   }
+}
+
+// The lake's racers wait at (0, 10 i) for i < 8 before the race places
+// them: every place is over the floor, inside the water's extent, with room
+// round it. The level carries the world's kinds of animated objects and
+// trigger regions: the start gate, a door started by a trigger that lets
+// it run again, a multiplier of the "Multipliers" group with its trigger,
+// turbo gates, a timed out-of-bounds zone; one static and one depth-sorted
+// sprite.
+TEST(CourseLake, RacersWaitOnOpenWaterAndTheLevelHoldsEveryKindOfObject) {
+  CourseDesc d;
+  ASSERT_NO_FATAL_FAILURE(ParseAsset("lake.course", &d));
+  EXPECT_EQ(d.waterZ, 0.0f);
+  const CourseBuild::HeightField ground = CourseBuild::MakeHeightField(d);
+  for (int i = 0; i < 8; ++i)
+    for (float dx : {-4.0f, 0.0f, 4.0f})
+      for (float dy : {-4.0f, 0.0f, 4.0f}) {
+        const float x = dx, y = 10.0f * float(i) + dy;
+        EXPECT_LT(ground.Height(x, y), d.waterZ - 2.0f) << "racer " << i << " at " << x << "," << y;
+        EXPECT_TRUE(x > d.wx0 && x < d.wx1 && y > d.wy0 && y < d.wy1) << "racer " << i;
+      }
+  int sorted = 0;
+  for (const CourseBuild::Sprite& s : d.sprites) sorted += (s.flags & 64) != 0;
+  EXPECT_EQ(sorted, 1);
+  EXPECT_GE(int(d.sprites.size()) - sorted, 1);
+  EXPECT_FALSE(d.particles.empty());
+
+  std::ifstream in(TestPaths::SourceDir() / "assets/courses/lake.course");
+  OpenedArchives o(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+  const Gobs::Node node = o.Root("LAKE.GOB")["AnimatedObjects"].AsNode();
+  ASSERT_EQ(node.NumberElements(), 1u);
+  HyGobs::GobAnimatedObjects list{};
+  ASSERT_TRUE(list.Inflate(node[0].data, node[0].size));
+  struct Want {
+    const char* object;
+    const char* group;
+    bool looped;
+    int solids, trigger;  // the trigger's object type, 0 for none
+    float misc;
+  };
+  const Want want[] = {{"StartGate", "StartGate", false, 1, 0, 0.0f},
+                       {"Door1", "Door1", false, 1, 0x7, 1.5f},
+                       {"Multiplier1", "Multipliers", true, 0, 0x8, 0.0f}};
+  ASSERT_EQ(list.count, 3u);
+  KyrCore::StackHeap stack;
+  stack.SetHeap(Host::Mem::MainMemory() + 0x600000, 1 << 16);
+  KyrCore::ZStackAllocator heap(&stack);
+  char diag[256] = {};
+  for (unsigned i = 0; i < 3; ++i) {
+    const HyGobs::HyGobAnimatedObject* ao = list.Object(i);
+    SCOPED_TRACE(want[i].object);
+    EXPECT_STREQ(ao->objectName, want[i].object);
+    EXPECT_STREQ(ao->groupName, want[i].group);
+    EXPECT_EQ(bool(ao->srt.get()->looped), want[i].looped);
+    CollisionRegionList regions;
+    ASSERT_TRUE(CollisionRegionFile::Load(ao->crg.get(), ao->crgSize, "o", &heap, regions, diag, sizeof diag)) << diag;
+    EXPECT_EQ(regions.nSolids, want[i].solids);
+    ASSERT_EQ(regions.nTriggers, want[i].trigger ? 1 : 0);
+    if (want[i].trigger) {
+      EXPECT_EQ(regions.triggers[0]->GetObjectType(), want[i].trigger);
+      EXPECT_EQ(regions.triggers[0]->Misc(), want[i].misc);
+    }
+  }
+  // The door's trigger, placed by the door's pose at time 0, covers the
+  // canal where the description puts it (105, 62).
+  {
+    KyrMath::Matrix43 m;
+    list.Object(1)->srt.get()->GetWorldMatrixAtTime(0.0f, m);
+    CollisionRegionList regions;
+    ASSERT_TRUE(CollisionRegionFile::Load(list.Object(1)->crg.get(), list.Object(1)->crgSize, "door", &heap, regions,
+                                          diag, sizeof diag));
+    const KyrMath::Matrix43& t = regions.triggers[0]->params->tm;
+    // The unit cube's centre through the region frame, then the door's pose.
+    const float cx = t.m[3][0] + (t.m[0][0] + t.m[1][0]) / 2, cy = t.m[3][1] + (t.m[0][1] + t.m[1][1]) / 2;
+    const float wx = cx * m.m[0][0] + cy * m.m[1][0] + m.m[3][0], wy = cx * m.m[0][1] + cy * m.m[1][1] + m.m[3][1];
+    EXPECT_NEAR(wx, 105.0f, 0.01f);
+    EXPECT_NEAR(wy, 62.0f, 0.01f);
+  }
+  // The level's regions: the timed zone with its seconds, among the gates.
+  const std::vector<uint8_t>& crg = o.File("LAKE.CRG");
+  ASSERT_LT(crg.size(), size_t{0x200000});
+  uint8_t* rmem = Host::Mem::MainMemory() + 0x400000;
+  std::memcpy(rmem, crg.data(), crg.size());
+  CollisionRegionList regions;
+  ASSERT_TRUE(CollisionRegionFile::Load(rmem, crg.size(), "LAKE.CRG", &heap, regions, diag, sizeof diag))
+      << diag;
+  int turbo = 0, timed = 0;
+  for (int i = 0; i < regions.nTriggers; ++i) {
+    turbo += regions.triggers[i]->GetObjectType() == 0x1;
+    if (regions.triggers[i]->GetObjectType() == 0xA) {
+      ++timed;
+      EXPECT_EQ(regions.triggers[i]->Misc(), 3.0f);
+    }
+  }
+  EXPECT_EQ(turbo, 3);
+  EXPECT_EQ(timed, 1);
 }
 
 TEST(CourseBuildCommand, BadInputAndUsage) {
