@@ -79,6 +79,7 @@ void TrnsMgrPresToPres::Process(float dt) {
 PresentationRider::PresentationRider() { animStateJitMngr.Reset(cIdleLoopState, 0); }
 
 void PresentationRider::Init(KyrEngine::ZModel* model, WrapDB* db, KyrCore::ZAllocator* alloc, int id) {
+  riderId = id;  // who the rider is, even without a model to show
   if (!model) return;
   characterModelKmi = model;
   hasSkeleton = baseGuy.Initialize(alloc, model) != 0;

@@ -101,8 +101,8 @@ class PresentationRider {
   PresentationRider();
   virtual ~PresentationRider() = default;
 
-  // The model and its skeleton, then the clips (InitClips); nothing when the
-  // model is null.
+  // The model and its skeleton, then the clips (InitClips); only the rider
+  // id when the model is null.
   void Init(KyrEngine::ZModel* model, WrapDB* db, KyrCore::ZAllocator* alloc, int riderId);
   // The clip tables of rider `riderId` from db, allocated from alloc, and
   // the idle loop started. False (with a message) when the rider has no
