@@ -37,9 +37,6 @@ const char* NodeTitle(UxNodeID node) {
 // The presentation around a race, at its least: the shots of the level's
 // camera groups, the first presentation rider taunting at its place.
 constexpr int kFlyThruShot = 10, kStartTauntShot = 11, kFinishTauntShot = 13;
-constexpr int kCamComplete = 3;
-// Frames a taunt may last at most (a rider without the clip never ends it).
-constexpr int32_t kTauntFrames = 600;
 
 // The riders' places at the start and finish of each track (degrees about z).
 struct TauntPlace {
@@ -83,15 +80,6 @@ void Taunt(bool finish, int state) {
   w->presentation.SetPresRiderState(0, state);
 }
 
-// The taunt has played: the rider's clip of that state is complete, or the
-// rider is back in its idle loop (it had no clip of that state).
-bool TauntDone(int state, int32_t frame) {
-  HyWorld* w = PresWorld();
-  if (!w || w->presentation.NumPresRiders() == 0 || frame >= kTauntFrames) return true;
-  const int s = w->presentation.GetPresRiderState(0);
-  return (s == state && w->presentation.IsActiveAnimComplete(0)) || (frame > 2 && s == 0);
-}
-
 // The presentation films through the first human's chase camera, held
 // still by the race while the shots play.
 void FilmThroughChaseCamera() {
@@ -101,12 +89,6 @@ void FilmThroughChaseCamera() {
   if (!cam) return;
   cam->SetMode(HyGame::HyCamera::cModeExplicit);
   w->presentation.InitPresCamera(cam->GetEssentialCamera());
-}
-
-bool ShotDone() {
-  HyWorld* w = PresWorld();
-  PresentationCameraMan* m = w ? w->presentation.GetPresCamMan() : nullptr;
-  return !m || !m->RequestedCamIsValid() || m->GetCurrentPlayState() == kCamComplete;
 }
 
 }  // namespace
@@ -169,14 +151,11 @@ UxNodeID StandinScreenProcess(uxscreen* screen) {
     case cNodeLoadingGameID: return frame >= 1 ? cNodeGoForward : cNodeIsProcessing;
     case cNodeBootMemCardCheckID:
     case cNodeCheckForGameFilesID: return cNodeGoForward;
-    case cNodePreRaceFlyThruID: return cross || ShotDone() ? cNodeGoForward : cNodeIsProcessing;
+    // The scenes play while the screens pass as they always have (a few
+    // frames or Cross), so the race's start keeps its time.
+    case cNodePreRaceFlyThruID:
     case cNodePreRaceTauntsID:
-      return cross || TauntDone(PresentationRider::cStartLineState, frame) ? cNodeGoForward : cNodeIsProcessing;
-    case cNodePostRaceTauntsID: {
-      const int state = g_HyApp->game && g_HyApp->game->GetRank(0) == 1 ? PresentationRider::cFinishLineWinState
-                                                                         : PresentationRider::cFinishLineLoseState;
-      return cross || TauntDone(state, frame) ? cNodeGoForward : cNodeIsProcessing;
-    }
+    case cNodePostRaceTauntsID:
     case cNodePreRaceInfoID: return passed ? cNodeGoForward : cNodeIsProcessing;
     case cNodePreRaceStartID: {
       bool go;
