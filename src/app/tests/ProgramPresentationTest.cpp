@@ -14,9 +14,12 @@
 namespace {
 
 // The script's pictures: the title screen, two points of the fly-through,
-// the start taunt's shot.
-constexpr int kTitle = 150, kFlyThruA = 240, kFlyThruB = 260, kTaunt = 270;
-constexpr int kFrames = 300;
+// the start taunt's shot. The intro's check of the memory card takes the
+// first 160 fields.
+constexpr int kIntroCardCheckFields = 160;
+constexpr int kTitle = 150 + kIntroCardCheckFields, kFlyThruA = 240 + kIntroCardCheckFields,
+              kFlyThruB = 260 + kIntroCardCheckFields, kTaunt = 270 + kIntroCardCheckFields;
+constexpr int kFrames = 300 + kIntroCardCheckFields;
 
 TestPaths::DemoRun RunPresentation(const std::string& scratch) {
   const std::string script = (TestPaths::SourceDir() / "tests" / "input" / "lake_presentation.txt").string();
