@@ -9,6 +9,8 @@
 // under way. Figures: docs/RACE.md.
 #include <benchmark/benchmark.h>
 
+#include "LakeRace.h"
+
 #include <cstdio>
 
 #include "app/AppProcs.h"
@@ -31,34 +33,9 @@ namespace {
 constexpr int kFramesPerRace = 1800;
 
 HyRace* LakeRace() {
-  static HyRace* race = []() -> HyRace* {
-    Host::Mem::Init();
-    Host::Clock::SetMode(Host::Clock::Mode::Virtual);
-    Host::Clock::Set(0);
-    Host::Console::ConnectDevices();
-    Host::Sif::Reset();
-    if (!Host::Disc::Mount(KYR_SAMPLE_DISC)) {
-      std::fprintf(stderr, "modes_bench: no sample disc at %s\n", KYR_SAMPLE_DISC);
-      return nullptr;
-    }
-    Host::FileIo::SetDataRoot(KYR_SAMPLE_DISC);
-    g_HyApp = new HyApp();
-    g_HyAppFeDB.SetDefault();
-    g_HyApp->Init();
-    if (!g_HyApp->rc) return nullptr;
-    DoInit(0);
-    g_HyAppFeDB.SetDefault();
-    g_HyAppFeDB.numPlayers = 1;
-    auto& ai = g_HyApp->memStore.config.aiConfig;
-    ai.aiEnabled = 1;
-    ai.numCpuPlayers = 5;
-    g_HyApp->LoadGame();
-    auto* r = dynamic_cast<HyRace*>(g_HyApp->game);
-    if (!r || !r->world || !r->aiRace) return nullptr;
-    r->EnterStartingLine();
-    g_HyApp->BeginCountDown();
-    r->StartRace();
-    return r;
+  static HyRace* race = [] {
+    auto* r = dynamic_cast<HyRace*>(StartLakeRace("modes_bench"));
+    return r && r->aiRace ? r : nullptr;
   }();
   return race;
 }

@@ -8,6 +8,8 @@
 // Figures and the command: docs/WORLD.md.
 #include <benchmark/benchmark.h>
 
+#include "LakeRace.h"
+
 #include <cstdio>
 #include <filesystem>
 
@@ -28,34 +30,9 @@
 namespace {
 
 HyWorld* LakeWorld() {
-  static HyWorld* world = [] () -> HyWorld* {
-    Host::Mem::Init();
-    Host::Clock::SetMode(Host::Clock::Mode::Virtual);
-    Host::Clock::Set(0);
-    Host::Console::ConnectDevices();
-    Host::Sif::Reset();
-    if (!Host::Disc::Mount(KYR_SAMPLE_DISC)) {
-      std::fprintf(stderr, "world_bench: no sample disc at %s\n", KYR_SAMPLE_DISC);
-      return nullptr;
-    }
-    Host::FileIo::SetDataRoot(KYR_SAMPLE_DISC);
-    g_HyApp = new HyApp();
-    g_HyAppFeDB.SetDefault();
-    g_HyApp->Init();
-    if (!g_HyApp->rc) return nullptr;
-    DoInit(0);
-    g_HyAppFeDB.SetDefault();
-    g_HyAppFeDB.numPlayers = 1;
-    auto& ai = g_HyApp->memStore.config.aiConfig;
-    ai.aiEnabled = 1;
-    ai.numCpuPlayers = 5;
-    g_HyApp->LoadGame();
-    HyBaseGame* game = g_HyApp->game;
-    if (!game || !game->world) return nullptr;
-    game->EnterStartingLine();
-    g_HyApp->BeginCountDown();
-    game->StartRace();
-    return game->world;
+  static HyWorld* world = [] {
+    HyBaseGame* game = StartLakeRace("world_bench");
+    return game ? game->world : nullptr;
   }();
   return world;
 }
