@@ -11,7 +11,7 @@
 #include "support/DemoRun.h"
 #include "support/TestPaths.h"
 
-namespace {
+namespace program_presentation {
 
 // The script's pictures: the title screen, two points of the fly-through,
 // the start taunt's shot. The intro's check of the memory card takes the
@@ -84,4 +84,4 @@ TEST(ProgramPresentation, TheDockTheFlyThroughAndTheStartTauntAreFilmedTheSameEa
   EXPECT_EQ(a.out, b.out) << "the same frames";
 }
 
-}  // namespace
+}  // namespace program_presentation

@@ -490,7 +490,7 @@ TEST(LevelHooks, InitWorldMakesTheHookOfTheChosenTrack) {
     SCOPED_TRACE(c.track);
     static int track;
     track = c.track;
-    const WorldApp::Services services{nullptr, {nullptr, nullptr}, nullptr, [] { return track; }};
+    const WorldApp::Services services{nullptr, {nullptr, nullptr}, nullptr, [] { return track; }, nullptr, nullptr};
     WorldApp::Use(&services);
     auto world = std::make_unique<HyWorld>();
     world->InitWorld(nullptr, nullptr, &alloc, nullptr, nullptr);

@@ -123,7 +123,7 @@ struct DisplayRig : ::testing::Test {
     rc->iFrame = 0;
     rc->GetConstructionVDC()->SetDMA(alloc.zmallocAligned(0x40000, 6), 0x40000);
     for (auto& f : frame) f.SetDMA(alloc.zmallocAligned(0x40000, 6), 0x40000);
-    const WorldApp::Services services{&config, {&frame[0], &frame[1]}, nullptr, nullptr};
+    const WorldApp::Services services{&config, {&frame[0], &frame[1]}, nullptr, nullptr, nullptr, nullptr};
     WorldApp::Use(&services);
     current = this;
     WorldApp::UseViewOptions([] { return current->options; });

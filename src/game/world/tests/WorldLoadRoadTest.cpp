@@ -105,7 +105,7 @@ class LoadRoad : public testing::Test {
     world->InitWorld(nullptr, nullptr, &store->gameHeapAllocator, nullptr, nullptr);
     HyWorldLoaderV2 loader(world.get(), store.get(), options);
     loader.AddPlayerDefs(defs, racers);
-    const WorldApp::Services services{nullptr, {nullptr, nullptr}, &applicationWorld, nullptr};
+    const WorldApp::Services services{nullptr, {nullptr, nullptr}, &applicationWorld, nullptr, nullptr, nullptr};
     WorldApp::Use(&services);
     WorldTest::Report report;
     const int result = loader.Load(&request);
