@@ -57,22 +57,6 @@ bool CardPresent(const CardScreen* s) { return (s->cardState & 1) != 0; }
 bool NoCard(const CardScreen* s) { return (s->cardState & cCardState_NoCard) != 0; }
 bool FormattedCardPresent(const CardScreen* s) { return CardPresent(s) && UxCardMgr_IsCardFormatted(kPort); }
 
-void SetTextColorID(uxview* v, int32_t colorID) {
-  if (!v) return;
-  switch (UxView_Attr(v)->type) {
-    case cViewStaticText: reinterpret_cast<UxStaticTextViewAttr*>(UxView_Attr(v))->textColorID = colorID; break;
-    case cViewDynamicText:
-    case cViewText: reinterpret_cast<UxDynamicTextViewAttr*>(UxView_Attr(v))->textColorID = colorID; break;
-    default: break;
-  }
-}
-
-void SetText(uxview* v, const char* text) {
-  if (!v) return;
-  const uint16_t type = UxView_Attr(v)->type;
-  if (type == cViewDynamicText || type == cViewText) UxDynamicTextView_SetText(v, text);
-}
-
 // The list views (first..first+9): the names, the selected one highlighted.
 void ShowList(CardScreen* s, uint16_t first, bool show) {
   const int n = show ? CardScreen_ListPlayerFiles(s) : 0;
@@ -81,8 +65,8 @@ void ShowList(CardScreen* s, uint16_t first, bool show) {
   Screen_ShowID(&s->head, first == kSeasonListFirstID ? kSeasonListHeadingID : kDeleteListHeadingID, show);
   for (int i = 0; i < kCardListEntries; ++i) {
     uxview* v = Find(&s->head, static_cast<uint16_t>(first + i));
-    SetText(v, i < n ? s->list[i] : "");
-    SetTextColorID(v, i == s->curItem ? kListColorSelected : kListColorNormal);
+    Screen_SetText(v, i < n ? s->list[i] : "");
+    Screen_SetTextColor(v, i == s->curItem ? kListColorSelected : kListColorNormal);
     Screen_Show(v, show && i < n);
   }
 }
@@ -342,7 +326,7 @@ void MemCardOptInit(uxscreen* screen) {
 UxNodeID MemCardOptProcess(uxscreen* screen) {
   MemCardOptScreen* s = Opt(screen);
   for (int i = 0; i < s->menu.numItems; ++i)
-    SetTextColorID(s->menuItems[i].view, i == s->menu.curItem ? kListColorSelected : kListColorNormal);
+    Screen_SetTextColor(s->menuItems[i].view, i == s->menu.curItem ? kListColorSelected : kListColorNormal);
   const UxNodeID forward = s->menu.numItems ? s->menu.items[s->menu.curItem].id : cNodeGoBack;
   return Screen_MenuFrame(&s->menu, &s->flags, s->fadeQuad, s->panel, forward);
 }
@@ -1041,7 +1025,7 @@ UxNodeID BootMemCardCheckProcess(uxscreen* screen) {
       break;
     case 5: {
       for (int i = 0; i < 2; ++i)
-        SetTextColorID(s->menuItems[i].view, i == s->menu.curItem ? kListColorSelected : kListColorNormal);
+        Screen_SetTextColor(s->menuItems[i].view, i == s->menu.curItem ? kListColorSelected : kListColorNormal);
       const uint32_t taps = Screen_ReadTaps();
       if (!BootCardOk(s->_cardInfo[0]) && (taps & kPadUpOrDown)) {
         Screen_PlayMove();

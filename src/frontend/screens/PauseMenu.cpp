@@ -18,6 +18,7 @@
 #include "frontend/FeDB.h"
 #include "frontend/FeGameData.h"
 #include "frontend/save/SaveRules.h"
+#include "frontend/screens/ScreenConventions.h"
 #include "frontend/screens/IntroScreens.h"
 #include "game/race/RaceGameplay.h"
 #include "game/world/World.h"
@@ -76,25 +77,6 @@ void ShowRange(uxscreen* s, uint16_t first, uint16_t last, bool show) {
   for (uint32_t id = first; id <= last; ++id) Show(s, static_cast<uint16_t>(id), show);
 }
 
-// The colour-table id a text view draws its text in (static, dynamic and
-// plain text views; other views have none).
-void SetTextColor(uxview* v, int32_t colorID) {
-  if (!v) return;
-  switch (UxView_Attr(v)->type) {
-    case cViewStaticText: reinterpret_cast<UxStaticTextViewAttr*>(UxView_Attr(v))->textColorID = colorID; break;
-    case cViewDynamicText:
-    case cViewText: reinterpret_cast<UxDynamicTextViewAttr*>(UxView_Attr(v))->textColorID = colorID; break;
-    default: break;
-  }
-}
-
-// Text of a dynamic or plain text view.
-void SetText(uxview* v, const char* text) {
-  if (!v) return;
-  const uint16_t type = UxView_Attr(v)->type;
-  if (type == cViewDynamicText || type == cViewText) UxDynamicTextView_SetText(v, text);
-}
-
 void SetTargetX(uxview* v, int16_t x) {
   if (v) UxView_Attr(v)->targetX = x;
 }
@@ -108,7 +90,7 @@ void MarkItems(PauseMenuScreen* m) {
     if (!v) continue;
     const bool current = i == m->menu.curItem;
     UxView_Attr(v)->selected = current ? 1 : 0;
-    SetTextColor(v, current ? cColorHighlight : cColorNormal);
+    Screen_SetTextColor(v, current ? cColorHighlight : cColorNormal);
   }
 }
 
@@ -153,17 +135,17 @@ void FillTable(PauseMenuScreen* m, int t, BasePlayer* const* racers, int rows, C
     // Every row shows its racer's rider under RIDER; under NAME a computer
     // racer goes by its rider's name and a human player by the player's name.
     const char* riderName = fe.ConvertCountryToName(p->playerInfo.name);
-    SetText(name, riderName);
-    SetText(rider, riderName);
+    Screen_SetText(name, riderName);
+    Screen_SetText(rider, riderName);
     if (column == Column::Time) FormatTime(text, p->raceTime);
     else UxTextMgr_FormatNumber(text, p->trickScore);
-    SetText(value, text);
-    if (season) SetText(points, kPlacePoints[r]);
+    Screen_SetText(value, text);
+    if (season) Screen_SetText(points, kPlacePoints[r]);
     if (p->IsCpuPlayer()) continue;
     *rank = r + 1;
-    SetText(name, p->playerInfo.id == 0 ? fe.playerName : fe.playerName2);
+    Screen_SetText(name, p->playerInfo.id == 0 ? fe.playerName : fe.playerName2);
     for (uxview* v : {Find(&m->head, static_cast<uint16_t>(cPlaceLabelID[t] + r)), name, rider, value, points})
-      SetTextColor(v, cColorHighlight);
+      Screen_SetTextColor(v, cColorHighlight);
   }
 }
 
@@ -317,7 +299,7 @@ void PostGameMenuInit(uxscreen* screen) {
   const int rows = racers >= 6 ? cRows : racers < 0 ? 0 : racers;
   fe.timeRank = 6;
   fe.scoreRank = 6;
-  SetText(m->menuItems[0].view, CourseName());
+  Screen_SetText(m->menuItems[0].view, CourseName());
   const bool season = fe.mode == cModeSeason;
 
   switch (fe.raceType) {
@@ -332,7 +314,7 @@ void PostGameMenuInit(uxscreen* screen) {
           MoveValueColumn(m, t);
         }
       }
-      SetText(Find(screen, cValueHeaderID[0]), "TIME");
+      Screen_SetText(Find(screen, cValueHeaderID[0]), "TIME");
       ShowCells(m, 1, 2 * cCellsPerTable);
       const Column orders[2] = {Column::Time, Column::Score};
       int32_t* ranks[2] = {&fe.timeRank, &fe.scoreRank};
@@ -345,7 +327,7 @@ void PostGameMenuInit(uxscreen* screen) {
     }
     case cRaceTypeTrick: {
       Show(screen, cTrickTitleID, true);
-      SetText(Find(screen, cValueHeaderID[0]), "SCORE");
+      Screen_SetText(Find(screen, cValueHeaderID[0]), "SCORE");
       if (uxview* header = Find(screen, cHeaderGroupID[1])) {
         Show(header, true);
         UxView_Attr(header)->startY = static_cast<int16_t>(UxView_Attr(header)->startY - cSecondTableOffsetY);
@@ -360,7 +342,7 @@ void PostGameMenuInit(uxscreen* screen) {
     }
     case cRaceTypeTime: {
       Show(screen, cTimeTitleID, true);
-      SetText(Find(screen, cValueHeaderID[0]), "TIME");
+      Screen_SetText(Find(screen, cValueHeaderID[0]), "TIME");
       Show(screen, cHeaderGroupID[0], true);
       MoveValueColumn(m, 0);
       HideUnusedLabels(screen, rows);
@@ -407,8 +389,8 @@ void PreGameMenuInit(uxscreen* screen) {
   if (uxview* v = m->menuItems[1].view) v->drawProc = Event_DrawProc;
   const int rider = fe.rider;
   if (rider >= 0 && rider < FeDB::cNumRiders) {
-    SetTextColor(m->menuItems[2 + 2 * rider].view, cColorHighlight);
-    SetTextColor(m->menuItems[3 + 2 * rider].view, cColorHighlight);
+    Screen_SetTextColor(m->menuItems[2 + 2 * rider].view, cColorHighlight);
+    Screen_SetTextColor(m->menuItems[3 + 2 * rider].view, cColorHighlight);
     fe.playerRider = fe.characterNames[rider];
     if (uxview* marker = m->menuItems[cPreGameMarker].view) UxViewMgr_Locate(marker, marker->x, kRiderMarkerY[rider]);
   }

@@ -176,4 +176,20 @@ void Screen_Show(uxview* view, bool show) {
   if (view) UxView_Attr(view)->visible = show ? 1 : 0;
 }
 
+void Screen_SetTextColor(uxview* v, int32_t colorID) {
+  if (!v) return;
+  switch (UxView_Attr(v)->type) {
+    case cViewStaticText: reinterpret_cast<UxStaticTextViewAttr*>(UxView_Attr(v))->textColorID = colorID; break;
+    case cViewDynamicText:
+    case cViewText: reinterpret_cast<UxDynamicTextViewAttr*>(UxView_Attr(v))->textColorID = colorID; break;
+    default: break;
+  }
+}
+
+void Screen_SetText(uxview* v, const char* text) {
+  if (!v) return;
+  const uint16_t type = UxView_Attr(v)->type;
+  if (type == cViewDynamicText || type == cViewText) UxDynamicTextView_SetText(v, text);
+}
+
 void Screen_ShowID(uxscreen* screen, uint16_t id, bool show) { Screen_Show(UxScreenMgr_FindView(screen, id), show); }

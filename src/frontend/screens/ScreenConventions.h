@@ -120,6 +120,12 @@ void Screen_CutCamera(int shot);
 UxNodeID Screen_MenuFrame(uxviewmenu* menu, ScreenMenuFlags* flags, uxview* fadeQuad, uxview* panel,
                           UxNodeID forwardNode);
 
+// The colour-table id a text view draws its text in (static, dynamic and
+// plain text views; other views and null are skipped).
+void Screen_SetTextColor(uxview* view, int32_t colorID);
+// Text of a dynamic or plain text view (other views and null are skipped).
+void Screen_SetText(uxview* view, const char* text);
+
 // Shows or hides a view (null skipped).
 void Screen_Show(uxview* view, bool show);
 void Screen_ShowID(uxscreen* screen, uint16_t id, bool show);
