@@ -62,6 +62,8 @@ HyBaseGame* NewRace(KyrCore::ZAllocator& heap, HyWorld* world, Sound* sound) {
     race->choices.track = fe.track;
     race->choices.trick = fe.trick;
     race->choices.difficulty = fe.difficulty;
+    race->choices.units = fe.units != 0;
+    race->choices.splitScreen = fe.splitScreenType != 0;
   }
   return race;
 }

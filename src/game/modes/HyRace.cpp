@@ -77,13 +77,6 @@ Vector2 CraftPlanPosition(const BasePlayer* p) {
   return Vector2(p->resetPosition.x, p->resetPosition.y);
 }
 
-// The rank widget's question: the racers ahead of human `view`.
-int RacersAhead(void* context, int view) {
-  auto* race = static_cast<HyRace*>(context);
-  HumanPlayer* h = race->Human(view);
-  return h != nullptr ? race->GetPlacment(h) : 0;
-}
-
 }  // namespace
 
 namespace Modes {
@@ -462,7 +455,7 @@ int HyRace::GetRank(int h) {
 
 int HyRace::GetPrevRank(int h) {
   if (h < 0 || h >= NumberHumans()) return 0;
-  return osdRank[h].prevRank;
+  return osdRank[h].prevRank.rank;
 }
 
 uint32_t HyRace::GetScore(int h) {
@@ -702,14 +695,24 @@ bool HyRace::GetResetPos(BasePlayer* player, Vector2* pos, Vector2* dir) {
 
 // ---- the HUD ----
 
+void HyRace::UseHud() {
+  hud.world = world;
+  hud.race = this;
+  hud.humans = NumberHumans();
+  hud.options.numPlayers = choices.numPlayers;
+  hud.options.splitTopBottom = choices.splitScreen;
+  hud.options.mph = choices.units;
+  hud.options.difficulty = choices.difficulty;
+  hud.Use();
+}
+
 void HyRace::SetUpOSD(bool init) {
+  UseHud();
   for (int h = 0; h < 2; ++h) {
     PlayerFEBounds b;
     PlayerFEObject::FindScreenBounds(&b, h);
     osdSplitTime[h].Init(h, &b);
     osdRank[h].Init(h, &b);
-    osdRank[h].racersAhead = &RacersAhead;
-    osdRank[h].context = this;
     osdMap[h].Init(h, &b);
     osdTurboMeter[h].Init(h, &b);
     osdSpeed[h].Init(h, &b);
@@ -719,7 +722,7 @@ void HyRace::SetUpOSD(bool init) {
     osdFinishMessage[h].Init(&b);
     osdFinishMessage[h + 2].Init(&b);
   }
-  (void)init;  // the stand-in widgets' Reset is their Init
+  (void)init;  // every widget's Init is its Reset and more
   osdStartMessage.Init(nullptr);
   postRaceDelay = 0.0f;
 }
@@ -739,11 +742,11 @@ void HyRace::ShowOutOfBoundsCount(int h) {
 }
 
 void HyRace::ProcessOSD() {
+  UseHud();
   for (int h = 0; h < NumberHumans(); ++h) {
     HumanPlayer* p = Human(h);
     if (p == nullptr) continue;
     if ((p->flags & BasePlayer::cCrossedFinishLine) == 0) {
-      osdSplitTime[h].frameTime = FrameTime();
       osdSplitTime[h].Process();
       osdRank[h].Process();
     }
@@ -754,6 +757,7 @@ void HyRace::ProcessOSD() {
 }
 
 void HyRace::DrawOSD() {
+  UseHud();
   for (int h = 0; h < NumberHumans(); ++h) {
     osdSplitTime[h].DrawProc();
     osdRank[h].DrawProc();

@@ -7,7 +7,7 @@
 // the race frames and the drawing, and the world's trigger dispatch calls the
 // trigger handlers. The mode refers to the world, its players, the audio and
 // the AI race without owning them, and owns the HUD widgets of both human
-// views (the stand-ins of app/standins/hud).
+// views (frontend/hud), which read the race through the mode's `hud`.
 //
 // Without an AI race every AI query answers 0 or false, the starting line
 // keeps every racer where it is, a human finish tells the AI nothing, and
@@ -20,10 +20,11 @@
 #include <cstdint>
 
 #include "app/core/GameChoices.h"
-#include "app/standins/hud/Hud.h"
+#include "frontend/hud/Hud.h"
 #include "common/Math/La.h"
 #include "game/ai/AIHeaps.h"
 #include "game/ai/Event.h"
+#include "game/modes/ModeHud.h"
 #include "game/race/HyBaseGame.h"
 
 namespace AI {
@@ -54,6 +55,8 @@ struct RaceChoices {
   TrackID track = cTrackLake;
   TrackID trick = cTrackLake;  // the trick race's course
   DiffID difficulty = cDiffAmateur;
+  bool units = false;        // speeds in miles per hour
+  bool splitScreen = false;  // two players: top and bottom halves
 };
 
 // A race time as text, minutes ":" seconds with two hundredths digits
@@ -167,11 +170,14 @@ class HyRace : public HyBaseGame {
   PlayerFEMessage osdMessage[2];
   PlayerFEMessage osdStartMessage;
   PlayerFEMessage osdFinishMessage[4];  // h: the place; h + 2: the time or score
+  ModeHud hud;  // what the widgets read of this race
   bool gameOver = false;  // EndRace has run (the application record's flag is set too)
 
  protected:
   // The HUD of both views, built (init) or reset.
   virtual void SetUpOSD(bool init);
+  // Points `hud` at this race and installs it for the widgets.
+  void UseHud();
   // The out-of-bounds count-down digit of human h.
   void ShowOutOfBoundsCount(int h);
   // Fades out every widget of human h.

@@ -32,12 +32,12 @@ void HyTrick::Process() { HyRace::Process(); }
 
 void HyTrick::SetUpOSD(bool /*init*/) {
   const float start = GetStartTime();
+  UseHud();
   for (int h = 0; h < 2; ++h) {
     PlayerFEBounds b;
     PlayerFEObject::FindScreenBounds(&b, h);
+    osdTrickTime[h].startTime = start;
     osdTrickTime[h].Init(h, &b);
-    osdTrickTime[h].SetTime(start);
-    osdTrickTime[h].stopTimeFlag = false;
     // The score display is tied to the count-down.
     osdScore[h].Init(h, &b, &osdTrickTime[h]);
     osdMap[h].Init(h, &b);
@@ -56,10 +56,10 @@ void HyTrick::InitOSD() { SetUpOSD(true); }
 void HyTrick::ResetOSD() { SetUpOSD(false); }
 
 void HyTrick::ProcessOSD() {
+  UseHud();
   for (int h = 0; h < NumberHumans(); ++h) {
     HumanPlayer* p = Human(h);
     if (p == nullptr) continue;
-    osdTrickTime[h].frameTime = FrameTime();
     osdTrickTime[h].Process();
     osdTrickPanel[h].Process();
     if (osdTrickTime[h].time <= 0.0f) {
@@ -189,6 +189,7 @@ void HyTrick::ProcessMultiplier(BasePlayer* player, CollisionRegion* region) {
 }
 
 void HyTrick::DrawOSD() {
+  UseHud();
   for (int h = 0; h < NumberHumans(); ++h) {
     osdTrickTime[h].DrawProc();
     osdScore[h].DrawProc();

@@ -383,11 +383,21 @@ void HyRescue::ProcessRescueDock(BasePlayer* player, int /*trigger*/) {
   if (sound) sound->event.SetStateHappy(player->GetId());
 }
 
+void HyRescue::UseHud() {
+  hud.world = world;
+  hud.race = nullptr;
+  hud.humans = NumberHumans();
+  hud.options.numPlayers = NumberHumans();
+  hud.Use();
+}
+
 void HyRescue::SetUpOSD(bool init) {
   const float start = NumberHumans() < 2 ? cTimeOnePlayer : cTimeTwoPlayers;
+  UseHud();
   for (int h = 0; h < 2; ++h) {
     PlayerFEBounds bounds;
     PlayerFEObject::FindScreenBounds(&bounds, h);
+    osdTrickTime[h].startTime = start;
     if (init) {
       osdTrickTime[h].Init(h, &bounds);
       osdScore[h].Init(h, &bounds, nullptr);
@@ -400,11 +410,11 @@ void HyRescue::SetUpOSD(bool init) {
       osdFinishMessage[h + 2].Init(&bounds);
     } else {
       osdTrickTime[h].Reset(h, &bounds);
-      osdScore[h].Reset(h, &bounds, nullptr);
+      osdScore[h].Reset(h, &bounds);
       osdRescueScore[h].Reset(h, &bounds);
-      osdTurboMeter[h].Reset(h, &bounds);
+      osdTurboMeter[h].Reset(&bounds);
       osdSpeed[h].Reset(h, &bounds);
-      osdTrickPanel[h].Reset(&osdScore[h], h, &bounds);
+      osdTrickPanel[h].Reset(h, &bounds);
       osdMessage[h].Reset(&bounds);
       osdFinishMessage[h].Reset(&bounds);
       osdFinishMessage[h + 2].Reset(&bounds);
@@ -424,10 +434,10 @@ void HyRescue::InitOSD() { SetUpOSD(true); }
 void HyRescue::ResetOSD() { SetUpOSD(false); }
 
 void HyRescue::ProcessOSD() {
+  UseHud();
   for (int h = 0; h < NumberHumans(); ++h) {
     HumanPlayer* p = world->GetHumanPlayer(h);
     PlayerFETrickTime& countDown = osdTrickTime[h];
-    countDown.frameTime = FrameTime();
     countDown.Process();
     if (countDown.time <= 0.0f) {
       doneFlag[h] = true;
@@ -447,6 +457,7 @@ void HyRescue::ProcessOSD() {
 }
 
 void HyRescue::DrawOSD() {
+  UseHud();
   for (int h = 0; h < NumberHumans(); ++h) {
     const HumanPlayer* p = world->GetHumanPlayer(h);
     const bool done = p && p->GetCrossedFinishLine() && osdTrickPanel[h].state < 1 && !osdScore[h].active;

@@ -32,7 +32,8 @@
 
 #include <cstdint>
 
-#include "app/standins/hud/Hud.h"
+#include "frontend/hud/Hud.h"
+#include "game/modes/ModeHud.h"
 #include "common/Math/La.h"
 #include "game/race/HyBaseGame.h"
 #include "game/world/HyWorld.h"
@@ -205,7 +206,9 @@ class HyRescue : public HyBaseGame {
   PlayerFEMessage osdStartMessage;
   PlayerFEMessage osdFinishMessage[4];  // h: the score; h + 2: won or lost
   int32_t numVictimsRescued = 0;
+  ModeHud hud;  // what the widgets read of this mode (no AI race)
 
  private:
   void SetUpOSD(bool init);
+  void UseHud();
 };

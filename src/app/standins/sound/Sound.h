@@ -40,6 +40,12 @@ class EventSound {
   void SetStateOutOfBounds() {}
   void SetStateHappy(int /*player*/) {}
   void SetStateMultiplier(float /*multiplier*/) {}
+  // The trick panel's events: a landed combo (announcer condition), a fall,
+  // a trick repeated in a row, a rider's own trick.
+  void SetStateTrickLand(int /*player*/, int /*trickType*/) {}
+  void SetStateTrickFall(int /*player*/) {}
+  void SetStateRepetetive(int /*player*/) {}
+  void SetStateTrickCustom(int /*player*/) {}
   void SetStateTrickAlmostTime(int /*player*/) { ++trickAlmostTimeEvents; }
   void PlayTrickOutOfTime(int /*player*/) { ++trickOutOfTimeEvents; }
   void PlayLevelExtro(int /*player*/, bool /*won*/) {}
@@ -56,8 +62,32 @@ struct CraftSound {
   float rev_time = 0.0f;
 };
 
-// The HUD's 13 UI sounds of one human player; nothing plays them yet.
-struct UISound {};
+// The HUD's 13 UI sounds of one human player (eUISounds); nothing plays
+// them yet.
+enum eUISounds {
+  cFlash = 0,
+  cTally1 = 1,
+  cTally2 = 2,
+  cShift = 3,
+  cIncrease = 4,
+  cScoreUp = 5,
+  cTurboUp = 6,
+  cTurboMega = 7,
+  cTurboMegaLoop = 8,
+  cPlaceChange = 9,
+  cPlaceChange1st = 10,
+  cTrickSuccess = 11,
+  cTrickFail = 12,
+  cNumUISounds = 13,
+};
+struct UISound {
+  void Init() {}
+  void Play(int /*index*/, float /*volume*/, float /*pan*/, float /*pitchMod*/, float /*pitchBend*/) {}
+  void Stop(int /*index*/) {}
+  void StopAll() {}
+  void SetVolume(int /*index*/, float /*volume*/) {}
+  void SetPitchBend(int /*index*/, float /*bend*/) {}
+};
 
 // The riders' voices on two speakers (0 and 1): sentences built from voice,
 // phrase type and phrase. Nothing is spoken yet.

@@ -128,7 +128,7 @@ TEST(TimedOutOfBounds, EnteringStartsTheCountAndLeavingClearsIt) {
   EXPECT_TRUE(w.human[0].outOfBounds);
   EXPECT_EQ(w.human[0].outOfBoundsTimer, 3.0f);
   mode->ProcessOSD();
-  EXPECT_STREQ(mode->osdMessage[0].text, "4");
+  EXPECT_STREQ(mode->osdMessage[0].message, "4");
   mode->ProcessTimedOutOfBounds(&w.human[0], zone.get());
   EXPECT_FALSE(w.human[0].outOfBounds);
   EXPECT_EQ(w.human[0].outOfBoundsTimer, 0.0f);
@@ -139,23 +139,23 @@ TEST(PostRace, MessageWaitsForTheTrickPanelAndTheScore) {
   auto mode = w.Mode<HyRace>();
   w.SetClock(65.5f);
   mode->ProcessFinishLine(&w.human[0]);
-  mode->osdRank[0].rank = 1;
+  mode->osdRank[0].playerRank.rank = 1;
   mode->osdTrickPanel[0].state = 1;
   mode->DetectFinish();
   EXPECT_TRUE(mode->raceFinished);
-  EXPECT_FALSE(mode->osdFinishMessage[0].shown);
+  EXPECT_STREQ(mode->osdFinishMessage[0].message, "");
   mode->osdTrickPanel[0].state = 0;
   mode->osdScore[0].active = true;
   mode->DetectFinish();
-  EXPECT_FALSE(mode->osdFinishMessage[0].shown);
+  EXPECT_STREQ(mode->osdFinishMessage[0].message, "");
   mode->osdScore[0].active = false;
   mode->DetectFinish();
-  EXPECT_STREQ(mode->osdFinishMessage[0].text, "1ST PLACE");
+  EXPECT_STREQ(mode->osdFinishMessage[0].message, "1ST PLACE");
   EXPECT_EQ(mode->osdFinishMessage[0].color.b, 0);  // yellow
-  EXPECT_STREQ(mode->osdFinishMessage[2].text, "1:05.50");
+  EXPECT_STREQ(mode->osdFinishMessage[2].message, "1:05.50");
   EXPECT_FALSE(mode->justFinished[0]);
-  EXPECT_TRUE(mode->osdSplitTime[0].fading);
-  EXPECT_TRUE(mode->osdTurboMeter[0].fading);
+  EXPECT_TRUE(mode->osdSplitTime[0].fadeOut);
+  EXPECT_TRUE(mode->osdTurboMeter[0].fadeOut);
 }
 
 TEST(PostRace, PlaceTextsForEveryRankOfSevenRacers) {
@@ -167,14 +167,14 @@ TEST(PostRace, PlaceTextsForEveryRankOfSevenRacers) {
     World w(1, 0);
     auto mode = w.Mode<HyRace>();
     w.human[0].raceTime = 9.25f;
-    mode->osdRank[0].rank = c.rank;
+    mode->osdRank[0].playerRank.rank = c.rank;
     mode->PostRaceMessage(0);
-    EXPECT_STREQ(mode->osdFinishMessage[0].text, c.text) << c.rank;
-    EXPECT_EQ(mode->osdFinishMessage[0].shown, c.text[0] != '\0');
+    EXPECT_STREQ(mode->osdFinishMessage[0].message, c.text) << c.rank;
+    EXPECT_EQ(mode->osdFinishMessage[0].message[0] != 0, c.text[0] != '\0');
     if (c.rank > 1 && c.rank <= 7) {
       EXPECT_EQ(mode->osdFinishMessage[0].color.b, 255);
     }
-    EXPECT_STREQ(mode->osdFinishMessage[2].text, "0:09.25");
+    EXPECT_STREQ(mode->osdFinishMessage[2].message, "0:09.25");
   }
 }
 
@@ -192,9 +192,9 @@ TEST(PostRace, NewPersonalRecordOnlyInSeasonAndStrictlyBelow) {
     auto mode = w.Mode<HyRace>();
     mode->choices.mode = c.mode;
     w.human[0].raceTime = c.time;
-    mode->osdRank[0].rank = 1;
+    mode->osdRank[0].playerRank.rank = 1;
     mode->PostRaceMessage(0);
-    EXPECT_EQ(std::string(mode->osdMessage[0].text) == "NEW PERSONAL TIME RECORD", c.record) << c.time;
+    EXPECT_EQ(std::string(mode->osdMessage[0].message) == "NEW PERSONAL TIME RECORD", c.record) << c.time;
   }
   file->bestTimes[0] = kept;
 }
@@ -314,7 +314,7 @@ TEST(NoAiRace, QueriesAnswerNothingAndTheStartLeavesTheState) {
   mode->StartRace();
   EXPECT_EQ(mode->state, HyRace::cUnset);
   EXPECT_TRUE(mode->raceStarted);
-  EXPECT_STREQ(mode->osdStartMessage.text, "GO!");
+  EXPECT_STREQ(mode->osdStartMessage.message, "GO!");
 }
 
 }  // namespace

@@ -158,7 +158,7 @@ TEST_F(RescueRig, EveryoneStartsAboveTheOriginAndWaitsOnTheDiagonal) {
 
   mode->StartRace();
   EXPECT_TRUE(mode->Started());
-  EXPECT_STREQ(mode->osdStartMessage.text, "GO!");
+  EXPECT_STREQ(mode->osdStartMessage.message, "GO!");
   EXPECT_EQ(sound.played, std::vector<int>{8});
 }
 
@@ -188,10 +188,10 @@ TEST_F(RescueRig, WhenTheTimeRunsOutTheRaceEndsSixSecondsLater) {
   EXPECT_TRUE(mode->doneFlag[0]);
   EXPECT_EQ(mode->GetSplitTime(0), 0.0f);
   EXPECT_EQ(sound.exits, 1);
-  EXPECT_STREQ(mode->osdFinishMessage[0].text, "YOU GOT 0");
+  EXPECT_STREQ(mode->osdFinishMessage[0].message, "YOU GOT 0");
   EXPECT_EQ(mode->osdFinishMessage[0].displayTime, 0.0f);  // stays
   // One player: no won or lost.
-  EXPECT_FALSE(mode->osdFinishMessage[2].shown);
+  EXPECT_STREQ(mode->osdFinishMessage[2].message, "");
 }
 
 TEST_F(RescueRig, PlacesByRescueScoreWithTies) {
@@ -215,9 +215,9 @@ TEST_F(RescueRig, PlacesByRescueScoreWithTies) {
     EXPECT_EQ(mode->GetRank(0), c.rank0);
     EXPECT_EQ(mode->GetRank(1), c.rank1);
     mode->PostMessage();
-    EXPECT_EQ(mode->osdFinishMessage[0].text, "YOU GOT " + std::to_string(c.score0));
-    EXPECT_STREQ(mode->osdFinishMessage[2].text, c.text0);
-    EXPECT_STREQ(mode->osdFinishMessage[3].text, c.text1);
+    EXPECT_EQ(mode->osdFinishMessage[0].message, "YOU GOT " + std::to_string(c.score0));
+    EXPECT_STREQ(mode->osdFinishMessage[2].message, c.text0);
+    EXPECT_STREQ(mode->osdFinishMessage[3].message, c.text1);
     EXPECT_EQ(mode->osdFinishMessage[2].color.g, 255);
     EXPECT_EQ(mode->osdFinishMessage[2].color.b, c.rank0 == 1 ? 0 : 255);  // yellow for the winner
   }
@@ -242,19 +242,19 @@ TEST_F(RescueRig, HandlersSharedWithTheRace) {
   EXPECT_TRUE(h->isOutOfBounds());
   EXPECT_EQ(h->GetOutOfBoundsTimer(), 2.5f);
   mode->ProcessOSD();
-  EXPECT_STREQ(mode->osdMessage[0].text, "3");
+  EXPECT_STREQ(mode->osdMessage[0].message, "3");
 
   // Out of bounds: back to the last reset place, the count cleared, the
   // trick dropped; the finished bit is not kept.
   h->resetPosition = Vector3(7.0f, 8.0f, 0.5f);
   h->flags = BasePlayer::cCrossedFinishLine;
   Craft(0).SetPosition(Vector3(100.0f, 0.0f, 0.0f));
-  const int resets = mode->osdTrickPanel[0].resets;
+  mode->osdTrickPanel[0].state = PlayerFETrickPanel::cDoingTrick;
   mode->ProcessOutOfBounds(h);
   EXPECT_EQ(Craft(0).position, Vector3(7.0f, 8.0f, 0.5f));
   EXPECT_FALSE(h->isOutOfBounds());
   EXPECT_EQ(h->GetOutOfBoundsTimer(), 0.0f);
-  EXPECT_EQ(mode->osdTrickPanel[0].resets, resets + 1);
+  EXPECT_EQ(mode->osdTrickPanel[0].state, PlayerFETrickPanel::cNone);
   EXPECT_FALSE(h->GetCrossedFinishLine());
 }
 
@@ -313,7 +313,7 @@ TEST_F(RescueRig, PickUpAndDockOnceACourseNamesTheirRegions) {
   EXPECT_EQ(mode->numVictimsRescued, 1);
   EXPECT_EQ(mode->osdRescueScore[0].score, 250);
   EXPECT_EQ(mode->GetSplitTime(0), 65.0f);  // a lone player's extra 5 s
-  EXPECT_STREQ(mode->osdMessage[0].text, "+5 sec");
+  EXPECT_STREQ(mode->osdMessage[0].message, "+5 sec");
 
   // Once the race is over a dock counts nothing.
   record.status = HyRescueWorld::cHoldVictim;

@@ -47,7 +47,7 @@ TEST(TrickMode, TimeRunsOutAfterTheLastTrickIsCounted) {
   World w(1, 0);
   auto mode = w.Mode<HyTrick>();
   mode->osdTrickTime[0].SetTime(0.05f);
-  mode->osdTrickPanel[0].state = 1;  // a trick still being scored
+  mode->osdTrickPanel[0].state = PlayerFETrickPanel::cPointHold;  // a trick still being counted in
   for (int i = 0; i < 5; ++i) Frame(*mode);
   EXPECT_EQ(mode->osdTrickTime[0].time, 0.0f);
   EXPECT_FALSE(mode->doneFlag[0]);
@@ -59,11 +59,11 @@ TEST(TrickMode, TimeRunsOutAfterTheLastTrickIsCounted) {
   EXPECT_TRUE(mode->doneFlag[0]);
   EXPECT_TRUE(w.human[0].GetCrossedFinishLine());
   EXPECT_TRUE(mode->raceFinished);
-  EXPECT_STREQ(mode->osdFinishMessage[0].text, "TIMES UP!");
-  EXPECT_STREQ(mode->osdFinishMessage[2].text, "FINAL SCORE: 4500");
+  EXPECT_STREQ(mode->osdFinishMessage[0].message, "TIMES UP!");
+  EXPECT_STREQ(mode->osdFinishMessage[2].message, "FINAL SCORE: 4500");
   EXPECT_EQ(w.human[0].raceTime, 3600.0f);
   EXPECT_EQ(w.sound.event.trickOutOfTimeEvents, 1u);
-  EXPECT_TRUE(mode->osdTrickTime[0].fading);
+  EXPECT_TRUE(mode->osdTrickTime[0].fadeOut);
   EXPECT_EQ(mode->GetRank(0), 2);  // the finish line was not reached
   Frame(*mode);
   EXPECT_EQ(w.sound.event.trickOutOfTimeEvents, 1u);  // shown once
@@ -79,8 +79,8 @@ TEST(TrickMode, FinishLineWithTimeLeftScoresWithoutTimesUp) {
   mode->ProcessFinishLine(&w.cpu[0]);
   Frame(*mode);
   EXPECT_TRUE(mode->raceFinished);
-  EXPECT_STREQ(mode->osdFinishMessage[2].text, "FINAL SCORE: 1200");
-  EXPECT_FALSE(mode->osdFinishMessage[0].shown);
+  EXPECT_STREQ(mode->osdFinishMessage[2].message, "FINAL SCORE: 1200");
+  EXPECT_STREQ(mode->osdFinishMessage[0].message, "");
   EXPECT_EQ(w.human[0].raceTime, 3600.0f);
   EXPECT_EQ(mode->GetRank(0), 1);
   EXPECT_EQ(mode->GetPrevRank(0), 1);
@@ -128,8 +128,8 @@ TEST(TrickMode, MultiplierGates) {
     auto mode = w.Mode<HyTrick>();
     Region gate(c.misc);
     mode->ProcessMultiplier(&w.human[0], gate.get());
-    EXPECT_STREQ(mode->osdMessage[0].text, c.text);
-    EXPECT_EQ(mode->osdTrickPanel[0].multiplier, c.misc);
+    EXPECT_STREQ(mode->osdMessage[0].message, c.text);
+    EXPECT_EQ(mode->osdTrickPanel[0].multiplierBoost, c.misc);
     EXPECT_EQ(w.sound.played, c.sound < 0 ? std::vector<int>{} : std::vector<int>{c.sound}) << c.misc;
   }
 }
