@@ -390,26 +390,31 @@ KtiTool::Image FoamImage(const CommonDesc& d, int k) {
   return im;
 }
 
-// The turbo meter's 12 models, flat in the x-y plane facing +z, screen
-// units: the segments side by side from x = 0, growing taller to the right.
+// The turbo meter's 12 models, each standing on the x-y plane round the z
+// axis (the gauge turns them upright and spins them about z): ten
+// six-sided segments rising from cool to hot, a mega segment, and the frame,
+// a cage of six posts between two rings. The gauge fits each into its own
+// rectangle, so only their shapes matter, not their sizes.
 std::vector<Kmic::Mesh> MeterMeshes(const CommonDesc& d) {
   std::vector<Kmic::Mesh> out;
-  const float w = d.meterWidth, h = d.meterHeight, gap = d.meterGap;
+  const float h = float(d.meterHeight) / float(d.meterWidth), gap = float(d.meterGap) / float(d.meterWidth);
   auto mix = [](Rgb a, Rgb b, float t) {
     return Rgb{Byte(float(a.r) + (float(b.r) - float(a.r)) * t), Byte(float(a.g) + (float(b.g) - float(a.g)) * t),
                Byte(float(a.b) + (float(b.b) - float(a.b)) * t)};
   };
-  for (int k = 0; k < 10; ++k) {
-    const float x0 = float(k) * (w + gap), top = h * (0.4f + 0.6f * float(k + 1) / 10.0f);
-    out.push_back(Part(("segment" + std::to_string(k)).c_str(), Vector3(x0, 0.0f, 0.0f), Vector3(x0 + w, top, 0.5f),
-                       mix(d.meterLow, d.meterHigh, float(k) / 9.0f)));
+  for (int k = 0; k < 10; ++k)
+    out.push_back(Kmic::Cylinder("segment" + std::to_string(k), 1.0f, 0.6f, 6, C(mix(d.meterLow, d.meterHigh, float(k) / 9.0f)), ""));
+  out.push_back(Kmic::Cylinder("mega", 1.0f, 0.6f, 6, C(d.meterMega), ""));
+  const float r = 1.0f + gap, post = 0.12f + 0.5f * gap;
+  Kmic::Mesh frame = Kmic::Cylinder("frame", r + post, 0.2f, 6, C(d.meterFrame), "");
+  Kmic::Mesh top = Kmic::Cylinder("frame", r + post, 0.2f, 6, C(d.meterFrame), "");
+  for (Kmic::Vertex& v : top.vertices) v.pos.z += h;
+  frame.Append(top);
+  for (int k = 0; k < 6; ++k) {
+    const float a = 2.0f * kPi * float(k) / 6.0f;
+    const Vector3 c(r * std::cos(a), r * std::sin(a), 0.0f);
+    frame.Append(Part("frame", c - Vector3(post, post, 0.0f), c + Vector3(post, post, h + 0.2f), d.meterFrame));
   }
-  const float full = 10.0f * w + 9.0f * gap;
-  out.push_back(Part("mega", Vector3(0.0f, h * 0.1f, 0.5f), Vector3(full, h * 0.3f, 1.0f), d.meterMega));
-  Kmic::Mesh frame = Part("frame", Vector3(-gap, -gap, -0.5f), Vector3(full + gap, 0.0f, 0.0f), d.meterFrame);
-  frame.Append(Part("frame", Vector3(-gap, h, -0.5f), Vector3(full + gap, h + gap, 0.0f), d.meterFrame));
-  frame.Append(Part("frame", Vector3(-gap, 0.0f, -0.5f), Vector3(0.0f, h, 0.0f), d.meterFrame));
-  frame.Append(Part("frame", Vector3(full, 0.0f, -0.5f), Vector3(full + gap, h, 0.0f), d.meterFrame));
   frame.name = "frame";
   out.push_back(frame);
   return out;
@@ -466,7 +471,7 @@ bool Build(const CommonDesc& d, std::vector<Output>* outputs, std::string* error
     GobWriter::Node& meter = b.Root().Child("Kmis").Child("TurboMeter");
     for (const Kmic::Mesh& mesh : MeterMeshes(d)) {
       std::vector<uint8_t> kmi;
-      if (!Kmic::Compile(mesh, Kmic::Options{}, &kmi, error)) return (*error = "turbo meter: " + *error), false;
+      if (!Kmic::Compile(mesh, lit, &kmi, error)) return (*error = "turbo meter: " + *error), false;
       Put(meter, mesh.name, kmi, kModelAlign);
     }
     Put(b.Root().Child("HyCraftTweaks"), "Tweaks", TweaksTable(), kDataAlign);

@@ -16,7 +16,8 @@
 //                                foam FRAMES SIZE R G B   the water's foam
 //                                    animation, FRAMES frames of SIZE texels
 //                                meter WIDTH HEIGHT GAP   the turbo meter's
-//                                    segments (screen units)
+//                                    proportions: segment width, cage
+//                                    height and clearance
 //                                meter-colour low|high|mega|frame R G B
 //   assets/craft/roster.txt      craft KEY FOLDER PREFIX LENGTH BEAM DEPTH
 //                                      HR HG HB TR TG TB
@@ -26,9 +27,10 @@
 // Build makes:
 //   "COMMON.GOB"   node "Water" with node "WaterFoam" (the foam frames, one
 //                  swizzled set each, every frame's texture "foam<k>");
-//                  node "Kmis" with node "TurboMeter" (12 models: 0-9 the
-//                  segments from empty to full, 10 the mega-boost bar laid
-//                  over them, 11 the frame); node "HyCraftTweaks" with
+//                  node "Kmis" with node "TurboMeter" (12 lit models
+//                  standing on the x-y plane round the z axis: 0-9 the
+//                  segments from empty to full, 10 a mega segment, 11 the
+//                  frame cage); node "HyCraftTweaks" with
 //                  element "Tweaks" (the craft tweaks table, TweaksTable)
 //   "COMMONP.GOB"  node "CraftSprayConfig" (the 31 floats); node
 //                  "JetSprayParticles" (elements "jet", "side", "turbo":

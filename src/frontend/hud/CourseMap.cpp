@@ -61,14 +61,15 @@ int PlayerFEMap::Build(Prim* out, int portAlpha) const {
 
   // The fades of the top and bottom quarter for a mark at height m.
   const float q = float(quarterHeight > 0 ? quarterHeight : 1);
+  // Full below the top quarter (above the bottom one), fading to 0 at the end.
   auto topFade = [&](float m) {
-    const int k = m <= fy0 + float(quarterHeight) ? 255 : static_cast<int>(std::floor(255.0f * (m - fy0) / q));
-    return Alpha(k, portAlpha);
+    const int k = m >= fy0 + float(quarterHeight) ? 255 : static_cast<int>(std::floor(255.0f * (m - fy0) / q));
+    return Alpha(k < 0 ? 0 : k, portAlpha);
   };
   auto bottomFade = [&](float m) {
     const float end = fy0 + float(mapHeight);
-    const int k = m >= end - float(quarterHeight) ? 255 : static_cast<int>(std::floor(255.0f * (end - m) / q));
-    return Alpha(k, portAlpha);
+    const int k = m <= end - float(quarterHeight) ? 255 : static_cast<int>(std::floor(255.0f * (end - m) / q));
+    return Alpha(k < 0 ? 0 : k, portAlpha);
   };
 
   HudGame* g = Hud::Game();
