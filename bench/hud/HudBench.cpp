@@ -147,3 +147,4 @@ void BM_HudFrame(benchmark::State& state) {
 BENCHMARK(BM_HudFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+BENCHMARK_MAIN();
