@@ -23,7 +23,11 @@
 namespace {
 
 HyRace* LakeRace() {
-  static HyRace* race = [] { return dynamic_cast<HyRace*>(StartLakeRace("hud_bench")); }();
+  static HyRace* race = [] {
+    auto* r = dynamic_cast<HyRace*>(StartLakeRace("hud_bench"));
+    if (r) r->InitOSD();  // the mode's HUD links to the race
+    return r;
+  }();
   return race;
 }
 
