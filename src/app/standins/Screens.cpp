@@ -10,6 +10,7 @@
 #include "common/fw/UxViewDefMgr.h"
 #include "common/fw/UxViewTypes.h"
 #include "common/fw/UxScreenPresentation.h"
+#include "game/presentation/LevelPresCamInfo.h"
 #include "game/race/HyBaseGame.h"
 #include "game/race/HyCamera.h"
 #include "game/race/Players.h"
@@ -38,25 +39,6 @@ const char* NodeTitle(UxNodeID node) {
 // camera groups, the first presentation rider taunting at its place.
 constexpr int kFlyThruShot = 10, kStartTauntShot = 11, kFinishTauntShot = 13;
 
-// The riders' places at the start and finish of each track (degrees about z).
-struct TauntPlace {
-  KyrMath::Vector3 pre;
-  float preAngle;
-  KyrMath::Vector3 post;
-  float postAngle;
-};
-const TauntPlace kTauntPlaces[9] = {
-    {{0.0f, 0.0f, 0.0f}, 0.0f, {0.0f, 0.0f, 0.0f}, 0.0f},
-    {{-0.251f, -64.766f, 3.093f}, -8.0f, {5900.139f, 2210.403f, -856.287f}, 107.0f},
-    {{-54.817f, 9.393f, 3.043f}, -90.0f, {5641.4f, -1513.489f, -607.734f}, 82.5f},
-    {{-64.626f, -4.508f, 3.05f}, -98.0f, {7328.248f, -864.49f, -1044.508f}, 86.5f},
-    {{24.273f, -1.897f, -27.65f}, 82.0f, {-3182.114f, 1912.306f, -959.643f}, 59.5f},
-    {{-89.162f, -9.785f, -29.916f}, -72.5f, {4775.534f, 3340.071f, -754.432f}, 146.5f},
-    {{-24.584f, -8.426f, -0.64f}, -90.0f, {-2505.295f, 873.301f, -940.801f}, -73.5f},
-    {{21.542f, -0.776f, 3.146f}, 82.0f, {-2590.536f, 4032.91f, -684.586f}, -140.0f},
-    {{39.88f, 1.478f, 3.178f}, 86.0f, {-1163.852f, 4611.289f, -741.869f}, 122.5f},
-};
-
 HyWorld* PresWorld() {
   HyApp& a = *g_HyApp;
   return a.game && a.game->world ? a.game->world : a.world;
@@ -68,13 +50,9 @@ void Taunt(bool finish, int state) {
   if (!w || w->presentation.NumPresRiders() == 0) return;
   const int track = gStandinScreensTrack >= 1 && gStandinScreensTrack <= 8 ? gStandinScreensTrack : 0;
   if (track) {
-    const TauntPlace& p = kTauntPlaces[track];
-    const KyrMath::Vector3& at = finish ? p.post : p.pre;
-    KyrMath::Matrix44 m(KyrMath::Matrix33::RZ((finish ? p.postAngle : p.preAngle) * 3.14159265f / 180.0f));
-    m.m[3][0] = at.x;
-    m.m[3][1] = at.y;
-    m.m[3][2] = at.z;
-    w->presentation.PresRider(0)->SetMtx(m);
+    const LevelPresCamInfo& p = GetLevelPresCamInfo(track);
+    w->presentation.PresRider(0)->SetMtx(
+        finish ? PlaceMatrix(p.postRiderPos[0], p.postRiderOrient[0]) : PlaceMatrix(p.preRiderPos[0], p.preRiderOrient[0]));
   }
   w->ActivatePres();
   w->presentation.SetPresRiderState(0, state);

@@ -28,9 +28,9 @@ constexpr int kRaceFrames = 3800 + kIntroCardCheckFields;
 constexpr int kFailedLoadFrames = 300 + kIntroCardCheckFields;
 // The race's pictures: just after "GO!" (the human craft waiting on the
 // grid, the computer racers setting off), on the east bank behind the
-// computer racers, the results.
+// computer racers, the finish taunt after the race, the results.
 constexpr int kAtStart = 620 + kIntroCardCheckFields, kOnEastBank = 1540 + kIntroCardCheckFields,
-              kResults = 3760 + kIntroCardCheckFields;
+              kFinishTaunt = 3714 + kIntroCardCheckFields, kResults = 3760 + kIntroCardCheckFields;
 
 std::string Script(const char* name) { return (TestPaths::SourceDir() / "tests" / "input" / name).string(); }
 
@@ -71,6 +71,7 @@ std::vector<std::string> Lines(const std::string& log, const std::string& prefix
 
 TEST(ProgramWorld, ALakeRaceAgainstFiveComputerRacersIsPlayedToItsResultsTheSameEachRun) {
   const std::string shots = " --screenshot " + std::to_string(kAtStart) + "," + std::to_string(kOnEastBank) + "," +
+                            std::to_string(kFinishTaunt) + "," +
                             std::to_string(kResults);
   const TestPaths::DemoRun a = RunRace(kRaceFrames, "", "riptyd-lake-a", "lake_race.txt", shots);
   ASSERT_EQ(a.status, 0) << a.err;
@@ -123,6 +124,15 @@ TEST(ProgramWorld, ALakeRaceAgainstFiveComputerRacersIsPlayedToItsResultsTheSame
                           260, 380), 121 * 118 / 2)
         << "the craft from behind";
   }
+  // The finish taunt: the human's rider on the bank's grass by the finish
+  // line, its head above the screen's panel.
+  ASSERT_TRUE(a.Frame(kFinishTaunt, &rgba, &width, &height));
+  EXPECT_GT(CountPixels(rgba, width, 310, 447, [](int r, int g, int b) { return g > r + 20 && g > b + 20; }),
+            640 * 138 * 9 / 10)
+      << "the bank";
+  EXPECT_GT(CountPixels(rgba, width, 158, 176, [](int r, int g, int b) { return r < 70 && g < 70 && b < 90; }, 300, 340),
+            100)
+      << "the rider's head";
   // The results: the panel with the finish order's times and the trick
   // scores, the human's row (5th) highlighted.
   ASSERT_TRUE(a.Frame(kResults, &rgba, &width, &height));
