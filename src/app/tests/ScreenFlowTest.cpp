@@ -106,23 +106,32 @@ TEST(ScreenFlow, IntroTitleAttractRacePauseQuitAndBack) {
   // screens after the intro and after a race look alike (the one after the
   // race is drawn over the race's world, which its translucent bar lets
   // through by a level at most).
-  EXPECT_EQ(pics[2].rgba, pics[4].rgba);
-  EXPECT_EQ(pics[2].rgba, pics.back().rgba);
+  // (The dock behind the title is alive, its riders idling between the
+  // title's bands.)
+  auto sameTitle = [&](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    if (a.size() != b.size()) return false;
+    size_t differ = 0;
+    for (size_t k = 0; k + 3 < a.size(); k += 4)
+      differ += std::abs(a[k] - b[k]) + std::abs(a[k + 1] - b[k + 1]) + std::abs(a[k + 2] - b[k + 2]) > 24;
+    return differ < a.size() / 4 / 50;
+  };
+  EXPECT_TRUE(sameTitle(pics[2].rgba, pics[4].rgba));
+  EXPECT_TRUE(sameTitle(pics[2].rgba, pics.back().rgba));
   ASSERT_EQ(pics[1].rgba.size(), pics[12].rgba.size());
   int most = 0;
   for (size_t k = 0; k < pics[1].rgba.size(); ++k) most = std::max(most, std::abs(pics[1].rgba[k] - pics[12].rgba[k]));
   EXPECT_LE(most, 1) << "the loading screens";
 
   // Known points of the looks: the intro's title rule on black, the title
-  // screen's sky, rule and sea, the pause panel's frame and body (the body
+  // screen's band over the sky, its rule and the dock's quay below, the pause panel's frame and body (the body
   // lets the course's far shore through, textured and so full-bright).
   struct Point {
     size_t shot;
     int x, y;
     Rgb color;
   } points[] = {
-      {0, 320, 227, {253, 206, 31}}, {0, 10, 10, {0, 0, 0}},       {2, 320, 10, {6, 24, 64}},
-      {2, 320, 197, {253, 206, 32}}, {2, 320, 440, {0, 93, 125}},  {8, 320, 108, {253, 174, 32}},
+      {0, 320, 227, {253, 206, 31}}, {0, 10, 10, {0, 0, 0}},       {2, 320, 10, {33, 52, 92}},
+      {2, 320, 107, {253, 206, 32}}, {2, 320, 440, {139, 129, 96}},  {8, 320, 108, {253, 174, 32}},
       {8, 200, 200, {17, 31, 44}},
   };
   for (const Point& p : points)

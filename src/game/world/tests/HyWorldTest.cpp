@@ -159,7 +159,7 @@ TEST_F(WorldRig, PresentationModelsStopAtEightAndTakeATextureSlotOnlyWithATextur
   PresentationRider* first = world->GetPresRider(0);
   EXPECT_EQ(first->swzIndex, -1);
   EXPECT_EQ(first->riderId, 7);
-  EXPECT_EQ(first->model, model->kmi.get());
+  EXPECT_EQ(first->characterModelKmi, model->kmi.get());
   EXPECT_EQ(std::memcmp(&first->riderMTX, &mtx, sizeof mtx), 0);
   EXPECT_EQ(world->presentation.presRiders[0], first);
   PresentationRider* second = world->GetPresRider(1);

@@ -370,7 +370,7 @@ TEST_F(Links, InGamePresentationRidersComeOnlyWhenTheDataHoldsThemAll) {
   pres.numPresRiders = 2;
   wi.HandOfGodPresLoader(alloc, &request);
   ASSERT_EQ(world->numPresRiders, 2);
-  EXPECT_EQ(world->presRider[1]->model, models[1]);
+  EXPECT_EQ(world->presRider[1]->characterModelKmi, models[1]);
   EXPECT_EQ(world->presRider[1]->riderId, PresentationLayer::PlayerEnumFromName("Japan"));
   const KyrMath::Matrix44& m = world->presRider[1]->riderMTX;
   EXPECT_NEAR(m.m[0][1], 1.0f, 1e-6f);  // x turned onto y

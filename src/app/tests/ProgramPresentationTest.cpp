@@ -1,0 +1,101 @@
+// The presentation around a LAKE race, from the sample disc: the title
+// over the dock's held master shot with the eight riders idling on the quay,
+// two points of the level's fly-through, and the cut to the start taunt's
+// shot with the player's rider at its place on the bank; the same frames
+// each run.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "support/DemoRun.h"
+#include "support/TestPaths.h"
+
+namespace program_presentation {
+
+// The script's pictures: the title screen twice, two points of the
+// fly-through, the start taunt's shot. The intro's check of the memory card takes the
+// first 160 fields.
+constexpr int kIntroCardCheckFields = 160;
+constexpr int kTitle = 150 + kIntroCardCheckFields, kTitleLater = 170 + kIntroCardCheckFields,
+              kFlyThruA = 240 + kIntroCardCheckFields,
+              kFlyThruB = 260 + kIntroCardCheckFields, kTaunt = 270 + kIntroCardCheckFields;
+constexpr int kFrames = 300 + kIntroCardCheckFields;
+
+TestPaths::DemoRun RunPresentation(const std::string& scratch) {
+  const std::string script = (TestPaths::SourceDir() / "tests" / "input" / "lake_presentation.txt").string();
+  std::string shots;
+  for (const int f : {kTitle, kTitleLater, kFlyThruA, kFlyThruB, kTaunt}) shots += (shots.empty() ? "" : ",") + std::to_string(f);
+  return TestPaths::RunProgram(
+      KYR_RIPTYD, "--no-movies --log --frames " + std::to_string(kFrames) + " --input " + script + " --screenshot " + shots,
+      scratch);
+}
+
+// Pixels of the picture that pass the test.
+// Pixels of the picture's box (x0..x1, y0..y1) that pass the test.
+template <class Test>
+int CountPixels(const std::vector<uint8_t>& rgba, int x0, int y0, int x1, int y1, Test test) {
+  int n = 0;
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x) {
+      const uint8_t* p = &rgba[(size_t(y) * 640 + size_t(x)) * 4];
+      n += test(int(p[0]), int(p[1]), int(p[2])) ? 1 : 0;
+    }
+  return n;
+}
+
+int Differing(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  int n = 0;
+  for (size_t i = 0; i + 3 < a.size() && i + 3 < b.size(); i += 4)
+    n += std::abs(int(a[i]) - int(b[i])) + std::abs(int(a[i + 1]) - int(b[i + 1])) + std::abs(int(a[i + 2]) - int(b[i + 2])) > 30;
+  return n;
+}
+
+TEST(ProgramPresentation, TheDockTheFlyThroughAndTheStartTauntAreFilmedTheSameEachRun) {
+  const TestPaths::DemoRun a = RunPresentation("riptyd-pres-a");
+  ASSERT_EQ(a.status, 0) << a.err;
+  EXPECT_NE(a.err.find("world LakeLevel loaded"), std::string::npos) << a.err;
+  for (const char* fault : {"no in-game presentation riders", "is not set up", "error loading camera node"})
+    EXPECT_EQ(a.err.find(fault), std::string::npos) << fault;
+
+  std::vector<std::vector<uint8_t>> pictures;
+  for (const int frame : {kTitle, kTitleLater, kFlyThruA, kFlyThruB, kTaunt}) {
+    SCOPED_TRACE(frame);
+    std::vector<uint8_t> rgba;
+    int width = 0, height = 0;
+    ASSERT_TRUE(a.Frame(frame, &rgba, &width, &height));
+    ASSERT_EQ(width, 640);
+    ASSERT_EQ(height, 448);
+    pictures.push_back(rgba);
+  }
+  const auto& title = pictures[0];
+  const auto& titleLater = pictures[1];
+  const auto& flyA = pictures[2];
+  const auto& flyB = pictures[3];
+  const auto& taunt = pictures[4];
+  auto dark = [](int r, int g, int b) { return r < 70 && g < 70 && b < 90; };
+  auto grass = [](int r, int g, int b) { return g > r + 20 && g > b + 20; };
+  // The title on its band at the top, the dock's quay with its riders
+  // between the bands; the shot holds still while the riders idle.
+  EXPECT_GT(CountPixels(title, 300, 105, 340, 108, [](int r, int g, int b) { return r > 200 && g > 150 && b < 90; }), 40)
+      << "the title's rule";
+  EXPECT_GT(CountPixels(title, 0, 250, 639, 340, grass), 640 * 91 / 2) << "the quay";
+  EXPECT_GT(CountPixels(title, 150, 180, 460, 260, dark), 300) << "the riders on the quay";
+  EXPECT_GT(Differing(title, titleLater), 20) << "the riders idle";
+  EXPECT_LT(Differing(title, titleLater), 640 * 448 / 50) << "the shot holds";
+  // The fly-through moves: its two points are different views of the lake.
+  EXPECT_GT(Differing(flyA, flyB), 640 * 448 / 10);
+  EXPECT_GT(Differing(title, flyA), 640 * 448 / 10);
+  EXPECT_GT(Differing(flyB, taunt), 640 * 448 / 10) << "the cut to the start taunt";
+  // The start taunt: the player's rider standing on the bank's grass, its
+  // head above the screen's panel in the middle of the picture.
+  EXPECT_GT(CountPixels(taunt, 0, 310, 639, 447, grass), 640 * 138 * 9 / 10) << "the bank";
+  EXPECT_GT(CountPixels(taunt, 300, 158, 340, 176, dark), 100) << "the rider's head";
+
+  const TestPaths::DemoRun b = RunPresentation("riptyd-pres-b");
+  EXPECT_EQ(b.status, 0);
+  EXPECT_EQ(a.out, b.out) << "the same frames";
+}
+
+}  // namespace program_presentation
