@@ -210,16 +210,19 @@ void FastSpan8(const GsDraw& d, int y, int x0, int x1, GsSpanAttr a, const GsSpa
   // need no clamp: each pixel's four channels are kept together in one
   // 128-bit half (pixel k of the group and pixel k + 4), all stepped by one
   // vector, and a byte shuffle takes their integer parts.
-  V pix[4] = {zero, zero, zero, zero}, pixStep = zero;
+  V pix0 = zero, pix1 = zero, pix2 = zero, pix3 = zero, pixStep = zero;
   if (gouraudBytes) {
     auto at = [&](int32_t v, int32_t step, int k) {
       return static_cast<int32_t>(static_cast<uint32_t>(v) + static_cast<uint32_t>(qx0 - x0 + k) * static_cast<uint32_t>(step));
     };
-    for (int k = 0; k < 4; ++k) {
-      pix[k] = _mm256_setr_epi32(at(a.r, dx.r, k), at(a.g, dx.g, k), at(a.b, dx.b, k), at(a.a, dx.a, k),
-                                 at(a.r, dx.r, k + 4), at(a.g, dx.g, k + 4), at(a.b, dx.b, k + 4),
-                                 at(a.a, dx.a, k + 4));
-    }
+    auto pixel = [&](int k) {
+      return _mm256_setr_epi32(at(a.r, dx.r, k), at(a.g, dx.g, k), at(a.b, dx.b, k), at(a.a, dx.a, k),
+                               at(a.r, dx.r, k + 4), at(a.g, dx.g, k + 4), at(a.b, dx.b, k + 4), at(a.a, dx.a, k + 4));
+    };
+    pix0 = pixel(0);
+    pix1 = pixel(1);
+    pix2 = pixel(2);
+    pix3 = pixel(3);
     const auto s8 = [](int32_t step) { return static_cast<int32_t>(static_cast<uint32_t>(step) * 8u); };
     pixStep = _mm256_setr_epi32(s8(dx.r), s8(dx.g), s8(dx.b), s8(dx.a), s8(dx.r), s8(dx.g), s8(dx.b), s8(dx.a));
   }
@@ -389,8 +392,8 @@ void FastSpan8(const GsDraw& d, int y, int x0, int x1, GsSpanAttr a, const GsSpa
       const V dst = Join(LoadQuad32(W + fa0), LoadQuad32(W + fa1));
 
       if (gouraudBytes) {
-        colLo = _mm256_or_si256(_mm256_shuffle_epi8(pix[0], firstPixel), _mm256_shuffle_epi8(pix[1], secondPixel));
-        colHi = _mm256_or_si256(_mm256_shuffle_epi8(pix[2], firstPixel), _mm256_shuffle_epi8(pix[3], secondPixel));
+        colLo = _mm256_or_si256(_mm256_shuffle_epi8(pix0, firstPixel), _mm256_shuffle_epi8(pix1, secondPixel));
+        colHi = _mm256_or_si256(_mm256_shuffle_epi8(pix2, firstPixel), _mm256_shuffle_epi8(pix3, secondPixel));
       } else if (!ENGINE && gouraud) {
         packColour(colLo, colHi);
       }
@@ -623,7 +626,10 @@ void FastSpan8(const GsDraw& d, int y, int x0, int x1, GsSpanAttr a, const GsSpa
 
     skip = 0;
     if (gouraudBytes) {
-      for (V& c : pix) c = _mm256_add_epi32(c, pixStep);
+      pix0 = _mm256_add_epi32(pix0, pixStep);
+      pix1 = _mm256_add_epi32(pix1, pixStep);
+      pix2 = _mm256_add_epi32(pix2, pixStep);
+      pix3 = _mm256_add_epi32(pix3, pixStep);
     } else if (!ENGINE) {
       vr = _mm256_add_epi32(vr, sr);
       vg = _mm256_add_epi32(vg, sg);
