@@ -150,7 +150,7 @@ void FastSpan8(const GsDraw& d, int y, int x0, int x1, GsSpanAttr a, const GsSpa
   if (d.scanmsk >= 2 && (y & 1) == static_cast<int>(d.scanmsk - 2)) return;
   const int n = x1 - x0;
   const bool gouraud = (dx.r | dx.g | dx.b | dx.a) != 0;
-  const bool gouraudBytes = gouraud && InByteRange(a.r, dx.r, n) && InByteRange(a.g, dx.g, n) &&
+  const bool gouraudBytes = ENGINE && gouraud && InByteRange(a.r, dx.r, n) && InByteRange(a.g, dx.g, n) &&
                             InByteRange(a.b, dx.b, n) && InByteRange(a.a, dx.a, n);
   const bool zInRange = DepthInRange(d, n, a, dx);
   if constexpr (ENGINE) {
@@ -206,14 +206,16 @@ void FastSpan8(const GsDraw& d, int y, int x0, int x1, GsSpanAttr a, const GsSpa
   };
   V colLo, colHi;
   packColour(colLo, colHi);
-  // Gouraud colours whose integer parts stay within 0-255 over the span
-  // need no clamp: each pixel's four channels are kept together in one
+  // ENGINE: Gouraud colours whose integer parts stay within 0-255 over the
+  // span need no clamp: each pixel's four channels are kept together in one
   // 128-bit half (pixel k of the group and pixel k + 4), all stepped by one
-  // vector, and a byte shuffle takes their integer parts.
+  // vector, and a byte shuffle takes their integer parts. (In the other
+  // instances the registers this holds cost more than the clamp.)
   V pix0 = zero, pix1 = zero, pix2 = zero, pix3 = zero, pixStep = zero;
   if (gouraudBytes) {
     auto at = [&](int32_t v, int32_t step, int k) {
-      return static_cast<int32_t>(static_cast<uint32_t>(v) + static_cast<uint32_t>(qx0 - x0 + k) * static_cast<uint32_t>(step));
+      return static_cast<int32_t>(static_cast<uint32_t>(v) +
+                                  static_cast<uint32_t>(qx0 - x0 + k) * static_cast<uint32_t>(step));
     };
     auto pixel = [&](int k) {
       return _mm256_setr_epi32(at(a.r, dx.r, k), at(a.g, dx.g, k), at(a.b, dx.b, k), at(a.a, dx.a, k),
