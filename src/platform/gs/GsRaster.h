@@ -13,8 +13,12 @@
 namespace Host {
 
 // A texture level decoded to RGBA bytes (r in the low byte), row-major.
+// Texels a level's array keeps readable past its last one (the vector spans
+// load eight at a time near it; their values are never used).
+constexpr uint32_t kGsTexelPad = 8;
+
 struct GsTexLevel {
-  const uint32_t* texels = nullptr;
+  const uint32_t* texels = nullptr;  // w * h texels, then kGsTexelPad more
   int w = 1, h = 1;     // 2^TW, 2^TH
   int wShift = 0;
 };

@@ -125,12 +125,40 @@ inline V BlendInput(uint32_t sel, V cs, V cd) {
   return sel == 0 ? cs : sel == 1 ? cd : _mm256_setzero_si256();
 }
 
+// Whether a 16.16 value stepped along a span of n pixels keeps its integer
+// part in 0-255 (linear, so its ends tell).
+inline bool InByteRange(int32_t v, int32_t step, int n) {
+  const int64_t first = v, last = v + static_cast<int64_t>(n - 1) * step;
+  return first >= 0 && last >= 0 && first < (int64_t{256} << 16) && last < (int64_t{256} << 16);
+}
+
+// Whether a span's depth stays inside the format's range (linear too).
+inline bool DepthInRange(const GsDraw& d, int n, const GsSpanAttr& a, const GsSpanAttr& dx) {
+  const int64_t zFirst = a.z >> 16, zLast = (a.z + static_cast<int64_t>(n - 1) * dx.z) >> 16;
+  const int64_t zmax = d.zmax;
+  return zFirst >= 0 && zLast >= 0 && zFirst <= zmax && zLast <= zmax;
+}
+
 // ENGINE (with COMMON): also the engine's depth and texture function, a
 // 16-bit depth buffer tested GEQUAL and written, and modulated texels with
-// their alpha; the tests and their branches drop out of the group loop.
+// their alpha; the tests and their branches drop out of the group loop. It
+// draws the spans whose depth stays in range and whose Gouraud colours need
+// no clamp (nearly all), so that depth is stepped in 32-bit lanes and the
+// colours in one form; the others go to the COMMON instance.
 template <int TEX, int SAMP, bool ABE, bool COMMON, bool ENGINE>
 void FastSpan8(const GsDraw& d, int y, int x0, int x1, GsSpanAttr a, const GsSpanAttr& dx) {
   if (d.scanmsk >= 2 && (y & 1) == static_cast<int>(d.scanmsk - 2)) return;
+  const int n = x1 - x0;
+  const bool gouraud = (dx.r | dx.g | dx.b | dx.a) != 0;
+  const bool gouraudBytes = ENGINE && gouraud && InByteRange(a.r, dx.r, n) && InByteRange(a.g, dx.g, n) &&
+                            InByteRange(a.b, dx.b, n) && InByteRange(a.a, dx.a, n);
+  const bool zInRange = DepthInRange(d, n, a, dx);
+  if constexpr (ENGINE) {
+    if (!zInRange || gouraud != gouraudBytes) {
+      FastSpan8<TEX, SAMP, ABE, COMMON, false>(d, y, x0, x1, a, dx);
+      return;
+    }
+  }
   const uint32_t ztst = ENGINE ? 2 : d.ztst;
   if (ztst == 0) return;  // NEVER
   d.stats->pixels += static_cast<uint64_t>(x1 - x0);
@@ -159,7 +187,6 @@ void FastSpan8(const GsDraw& d, int y, int x0, int x1, GsSpanAttr a, const GsSpa
 
   V vr = start(a.r, dx.r), vg = start(a.g, dx.g), vb = start(a.b, dx.b), va = start(a.a, dx.a);
   const V sr = Step8(dx.r), sg = Step8(dx.g), sb = Step8(dx.b), sa = Step8(dx.a);
-  const bool gouraud = (dx.r | dx.g | dx.b | dx.a) != 0;
   V vf = start(a.f, dx.f);
   const V sf = Step8(dx.f);
   const V k255x32 = Set1(255);
@@ -179,17 +206,49 @@ void FastSpan8(const GsDraw& d, int y, int x0, int x1, GsSpanAttr a, const GsSpa
   };
   V colLo, colHi;
   packColour(colLo, colHi);
+  // ENGINE: Gouraud colours whose integer parts stay within 0-255 over the
+  // span need no clamp: each pixel's four channels are kept together in one
+  // 128-bit half (pixel k of the group and pixel k + 4), all stepped by one
+  // vector, and a byte shuffle takes their integer parts. (In the other
+  // instances the registers this holds cost more than the clamp.)
+  V pix0 = zero, pix1 = zero, pix2 = zero, pix3 = zero, pixStep = zero;
+  if (gouraudBytes) {
+    auto at = [&](int32_t v, int32_t step, int k) {
+      return static_cast<int32_t>(static_cast<uint32_t>(v) +
+                                  static_cast<uint32_t>(qx0 - x0 + k) * static_cast<uint32_t>(step));
+    };
+    auto pixel = [&](int k) {
+      return _mm256_setr_epi32(at(a.r, dx.r, k), at(a.g, dx.g, k), at(a.b, dx.b, k), at(a.a, dx.a, k),
+                               at(a.r, dx.r, k + 4), at(a.g, dx.g, k + 4), at(a.b, dx.b, k + 4), at(a.a, dx.a, k + 4));
+    };
+    pix0 = pixel(0);
+    pix1 = pixel(1);
+    pix2 = pixel(2);
+    pix3 = pixel(3);
+    const auto s8 = [](int32_t step) { return static_cast<int32_t>(static_cast<uint32_t>(step) * 8u); };
+    pixStep = _mm256_setr_epi32(s8(dx.r), s8(dx.g), s8(dx.b), s8(dx.a), s8(dx.r), s8(dx.g), s8(dx.b), s8(dx.a));
+  }
+  const char z8 = static_cast<char>(0x80);
+  const V firstPixel = _mm256_setr_epi8(2, z8, 6, z8, 10, z8, 14, z8, z8, z8, z8, z8, z8, z8, z8, z8, 2, z8, 6, z8, 10,
+                                        z8, 14, z8, z8, z8, z8, z8, z8, z8, z8, z8);
+  const V secondPixel = _mm256_setr_epi8(z8, z8, z8, z8, z8, z8, z8, z8, 2, z8, 6, z8, 10, z8, 14, z8, z8, z8, z8, z8,
+                                         z8, z8, z8, z8, 2, z8, 6, z8, 10, z8, 14, z8);
 
   // Depth in 64-bit lanes: pixels 0, 1 | 4, 5 and 2, 3 | 6, 7, so that one
   // in-lane shuffle puts the eight in order.
   const int64_t zq = a.z + static_cast<int64_t>(qx0 - x0) * dx.z;
-  const int64_t zFirst = a.z >> 16, zLast = (a.z + static_cast<int64_t>(x1 - 1 - x0) * dx.z) >> 16;
   const int64_t zmax = d.zmax;
-  const bool zInRange = zFirst >= 0 && zLast >= 0 && zFirst <= zmax && zLast <= zmax;
   V zA = _mm256_setr_epi64x(zq, zq + dx.z, zq + 4 * dx.z, zq + 5 * dx.z);
   V zB = _mm256_setr_epi64x(zq + 2 * dx.z, zq + 3 * dx.z, zq + 6 * dx.z, zq + 7 * dx.z);
   const V zstep = _mm256_set1_epi64x(8 * dx.z);
   int64_t zScalar = zq;
+  // ENGINE: a 16-bit depth in range is below 2^32 in 16.16 along the span,
+  // so 32-bit lanes step it exactly (modulo 2^32 outside the span, where
+  // the pixels are masked).
+  auto z32At = [&](int k) { return static_cast<int32_t>(static_cast<uint64_t>(zq + k * dx.z)); };
+  V z32 = ENGINE ? _mm256_setr_epi32(z32At(0), z32At(1), z32At(2), z32At(3), z32At(4), z32At(5), z32At(6), z32At(7))
+                 : zero;
+  const V z32step = Set1u(static_cast<uint32_t>(static_cast<uint64_t>(8 * dx.z)));
 
   const int level = COMMON ? 0 : d.fixedLevel;
   const GsTexLevel& tl = d.levels[level];
@@ -270,8 +329,14 @@ void FastSpan8(const GsDraw& d, int y, int x0, int x1, GsSpanAttr a, const GsSpa
     // second quad of an aligned group lies in the same block, eight words
     // (sixteen halfwords) on; the pixel 64 columns on is at the same place
     // of the next page.
-    const uint32_t fa0 = fr.At(static_cast<uint32_t>(qx)), fa1 = fa0 + 8;
-    const uint32_t za0 = zany ? zr.At(static_cast<uint32_t>(qx)) : 0, za1 = za0 + (z16 ? 16 : 8);
+    // Frames here are 32-bit (pages 64 pixels wide, 2048 words), and so is
+    // the engine's 16-bit depth buffer's page width (4096 halfwords).
+    const uint32_t ux = static_cast<uint32_t>(qx);
+    const uint32_t fa0 = (fr.base + (ux >> 6) * 2048u + fr.tab[ux & 63]) & (GsMemory::kWords - 1), fa1 = fa0 + 8;
+    const uint32_t za0 = !zany   ? 0
+                         : ENGINE ? (zr.base + (ux >> 6) * 4096u + zr.tab[ux & 63]) & (GsMemory::kWords * 2 - 1)
+                                  : zr.At(ux);
+    const uint32_t za1 = za0 + (z16 ? 16 : 8);
     // The frame and depth columns a few groups ahead: the swizzled order
     // hides them from the hardware's prefetch.
     if (qx + kPrefetchAhead < x1) {
@@ -293,7 +358,9 @@ void FastSpan8(const GsDraw& d, int y, int x0, int x1, GsSpanAttr a, const GsSpa
       V zv = zero, zraw = zero;
       bool zhigh = false;  // 16-bit depth in the high halves (both quads alike)
       if (zany) {
-        if (zInRange) {
+        if (ENGINE) {
+          zv = _mm256_srli_epi32(z32, 16);
+        } else if (zInRange) {
           zv = _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(_mm256_srli_epi64(zA, 16)),
                                                      _mm256_castsi256_ps(_mm256_srli_epi64(zB, 16)),
                                                      _MM_SHUFFLE(2, 0, 2, 0)));
@@ -326,7 +393,12 @@ void FastSpan8(const GsDraw& d, int y, int x0, int x1, GsSpanAttr a, const GsSpa
       if (_mm256_testz_si256(live, live)) break;
       const V dst = Join(LoadQuad32(W + fa0), LoadQuad32(W + fa1));
 
-      if (gouraud) packColour(colLo, colHi);
+      if (gouraudBytes) {
+        colLo = _mm256_or_si256(_mm256_shuffle_epi8(pix0, firstPixel), _mm256_shuffle_epi8(pix1, secondPixel));
+        colHi = _mm256_or_si256(_mm256_shuffle_epi8(pix2, firstPixel), _mm256_shuffle_epi8(pix3, secondPixel));
+      } else if (!ENGINE && gouraud) {
+        packColour(colLo, colHi);
+      }
       V cLo = colLo, cHi = colHi;
       if (TEX) {
         V u, v;
@@ -374,7 +446,33 @@ void FastSpan8(const GsDraw& d, int y, int x0, int x1, GsSpanAttr a, const GsSpa
           const V kb = _mm256_srli_epi32(_mm256_mullo_epi16(wu1, fv), 8);
           const V w00 = _mm256_sub_epi32(wu0, ka), w01 = _mm256_sub_epi32(wu1, kb), w10 = ka, w11 = kb;
           const V i00 = _mm256_add_epi32(v0, u0), i10 = _mm256_add_epi32(v1, u0);
-          if (_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(u1, _mm256_add_epi32(u0, one)))) == 255) {
+          const bool adjacent =
+              _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(u1, _mm256_add_epi32(u0, one)))) == 255;
+          // The group's texels of each row within eight consecutive ones
+          // (magnified or about 1:1, no wrap between them), in the same
+          // places in both rows: two 8-texel loads per row, one permute per
+          // texel (the cache keeps readable texels past the last).
+          const uint32_t top0 = static_cast<uint32_t>(_mm256_cvtsi256_si32(i00));
+          const uint32_t bot0 = static_cast<uint32_t>(_mm256_cvtsi256_si32(i10));
+          const V off = _mm256_sub_epi32(i00, Set1u(top0));
+          const V near = _mm256_and_si256(_mm256_cmpeq_epi32(off, _mm256_sub_epi32(i10, Set1u(bot0))),
+                                          _mm256_cmpeq_epi32(_mm256_min_epu32(off, Set1(7)), off));
+          if (adjacent && _mm256_movemask_ps(_mm256_castsi256_ps(near)) == 255) {
+            const V c00 = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const V*>(texels + top0)), off);
+            const V c01 = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const V*>(texels + top0 + 1)), off);
+            const V c10 = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const V*>(texels + bot0)), off);
+            const V c11 = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const V*>(texels + bot0 + 1)), off);
+            tLo = _mm256_mullo_epi16(_mm256_unpacklo_epi8(c00, zero), SpreadLo(w00));
+            tHi = _mm256_mullo_epi16(_mm256_unpackhi_epi8(c00, zero), SpreadHi(w00));
+            tLo = _mm256_add_epi16(tLo, _mm256_mullo_epi16(_mm256_unpacklo_epi8(c01, zero), SpreadLo(w01)));
+            tHi = _mm256_add_epi16(tHi, _mm256_mullo_epi16(_mm256_unpackhi_epi8(c01, zero), SpreadHi(w01)));
+            tLo = _mm256_add_epi16(tLo, _mm256_mullo_epi16(_mm256_unpacklo_epi8(c10, zero), SpreadLo(w10)));
+            tHi = _mm256_add_epi16(tHi, _mm256_mullo_epi16(_mm256_unpackhi_epi8(c10, zero), SpreadHi(w10)));
+            tLo = _mm256_add_epi16(tLo, _mm256_mullo_epi16(_mm256_unpacklo_epi8(c11, zero), SpreadLo(w11)));
+            tHi = _mm256_add_epi16(tHi, _mm256_mullo_epi16(_mm256_unpackhi_epi8(c11, zero), SpreadHi(w11)));
+            tLo = _mm256_srli_epi16(tLo, 8);
+            tHi = _mm256_srli_epi16(tHi, 8);
+          } else if (adjacent) {
             // The right-hand texels follow the left-hand ones: one 64-bit
             // load per row and pixel; pixel i and i + 4 share a register.
             alignas(32) uint32_t it[8], ib[8];
@@ -529,14 +627,25 @@ void FastSpan8(const GsDraw& d, int y, int x0, int x1, GsSpanAttr a, const GsSpa
     } while (false);
 
     skip = 0;
-    vr = _mm256_add_epi32(vr, sr);
-    vg = _mm256_add_epi32(vg, sg);
-    vb = _mm256_add_epi32(vb, sb);
-    va = _mm256_add_epi32(va, sa);
+    if (gouraudBytes) {
+      pix0 = _mm256_add_epi32(pix0, pixStep);
+      pix1 = _mm256_add_epi32(pix1, pixStep);
+      pix2 = _mm256_add_epi32(pix2, pixStep);
+      pix3 = _mm256_add_epi32(pix3, pixStep);
+    } else if (!ENGINE) {
+      vr = _mm256_add_epi32(vr, sr);
+      vg = _mm256_add_epi32(vg, sg);
+      vb = _mm256_add_epi32(vb, sb);
+      va = _mm256_add_epi32(va, sa);
+    }
     vf = _mm256_add_epi32(vf, sf);
-    zA = _mm256_add_epi64(zA, zstep);
-    zB = _mm256_add_epi64(zB, zstep);
-    zScalar += 8 * dx.z;
+    if (ENGINE) {
+      z32 = _mm256_add_epi32(z32, z32step);
+    } else {
+      zA = _mm256_add_epi64(zA, zstep);
+      zB = _mm256_add_epi64(zB, zstep);
+      zScalar += 8 * dx.z;
+    }
     if (TEX == 1) {
       vu = _mm256_add_epi32(vu, su);
       vv = _mm256_add_epi32(vv, sv);

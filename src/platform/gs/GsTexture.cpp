@@ -79,7 +79,7 @@ GsTexLevel GsTextureCache::Get(const GsMemory& mem, const uint16_t* clut, uint32
   const size_t need = (size_t{4} << tw) << th;
   while (bytes_ + need > kCacheBytes && !lru_.empty()) {
     auto victim = map_.find(lru_.back());
-    bytes_ -= victim->second.texels.size() * 4;
+    bytes_ -= (victim->second.texels.size() - kGsTexelPad) * 4;
     map_.erase(victim);
     lru_.pop_back();
   }
@@ -100,7 +100,7 @@ GsTexLevel GsTextureCache::Get(const GsMemory& mem, const uint16_t* clut, uint32
     }
   std::sort(e.pages.begin(), e.pages.end());
   e.pages.erase(std::unique(e.pages.begin(), e.pages.end()), e.pages.end());
-  e.texels.resize(w * h);
+  e.texels.resize(w * h + kGsTexelPad);
   bytes_ += need;
   Decode(mem, clut, e, texa);
   return GsTexLevel{e.texels.data(), static_cast<int>(w), static_cast<int>(h), static_cast<int>(tw)};
