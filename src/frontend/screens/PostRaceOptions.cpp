@@ -244,6 +244,13 @@ void QuitConfirm_DrawProc(uxview*) {
   UxTextMgr_DrawText("SAVING?", -1, 300, 0);
   UxGraphicsMgr_MoveTo(300, 300);
   UxTextMgr_DrawFormattedText(cQuitFormattedTextID, 100, 0);
+  QuitConfirm_Answer();
+}
+
+void QuitConfirm_Answer() {
+  QuitConfirmScreen* q = gQuit;
+  if (!q || q->nextNodeID != cNodeIsProcessing) return;
+  FeDB& fe = g_HyAppFeDB;
   for (auto& item : q->menuItems) Screen_Show(item.view, true);
   if (!(gPadMgr.GetFocusedPadTap() & PAD_CROSS)) return;
   PlayFe(cSndMenuWarp);

@@ -55,3 +55,6 @@ void QuitConfirmInit(uxscreen* screen);
 UxNodeID QuitConfirmProcess(uxscreen* screen);
 // View 5000's draw procedure: the question, and the answer on Cross.
 void QuitConfirm_DrawProc(uxview* view);
+// The procedure's step after the drawing: the items shown, and on Cross the
+// answer (no: back to the options, quitSeason cleared; yes: the front end).
+void QuitConfirm_Answer();

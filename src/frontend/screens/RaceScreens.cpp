@@ -11,6 +11,7 @@
 #include "common/fw/PadMgr.h"
 #include "common/fw/UxGraphicsMgr.h"
 #include "common/fw/UxScreenMgr.h"
+#include "common/fw/UxScreenPresentation.h"
 #include "common/fw/UxStringMgr.h"
 #include "common/fw/UxTextMgr.h"
 #include "common/fw/UxViewTypes.h"
@@ -126,8 +127,13 @@ void PlaceRider(HyWorld* w, int which, bool finish) {
 
 void SetRiderState(HyWorld* w, int which, int state) { w->presentation.SetPresRiderState(gTaunts.riders[which], state); }
 
+// The rider has played its clip of the state to the end. A rider without a
+// clip of that state never enters it: its taunt counts as done at once, so
+// the scene does not wait for it.
 bool RiderDone(HyWorld* w, int which, int state) {
   const int r = gTaunts.riders[which];
+  const PresentationRider* rider = r >= 0 && r < w->presentation.NumPresRiders() ? w->presentation.PresRider(r) : nullptr;
+  if (!rider || !rider->IsSetUp() || rider->NumAnimsOfType(state) == 0) return true;
   return w->presentation.GetPresRiderState(r) == state && w->presentation.IsActiveAnimComplete(r);
 }
 

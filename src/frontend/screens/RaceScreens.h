@@ -24,14 +24,6 @@
 
 struct uxview;
 
-// The presentation camera's shots around a race.
-enum ePresCamStates : int32_t {
-  cLevelFlyThruShot = 10,
-  cLevelStartTauntPlayer1 = 11,
-  cLevelStartTauntPlayer2 = 12,
-  cLevelFinishTauntPlayer1 = 13,
-  cLevelFinishTauntPlayer2 = 14,
-};
 
 struct PreRaceFlyThruScreen {
   uxscreen head;
