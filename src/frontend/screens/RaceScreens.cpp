@@ -410,7 +410,15 @@ void PreRaceInfoInit(uxscreen* screen) {
 
   if (g_HyApp) {
     g_HyApp->EnterStartingLine();
-    if (w) w->WarpHumanPlayerCameras();
+    if (w) {
+      // Behind the craft for the count-down: the warp places the chase
+      // cameras, their views follow at once (no camera step runs before "GO!").
+      w->WarpHumanPlayerCameras();
+      for (int i = 0; i < w->GetNumberHumanPlayers(); ++i) {
+        HumanPlayer* h = w->GetHumanPlayer(i);
+        if (h && h->GetCameraMan()) h->GetCameraMan()->ProcessCamera();
+      }
+    }
     if (g_HyApp->sound) {
       g_HyApp->sound->StartCraftSounds();
       g_HyApp->sound->event.PlayPreRace();
