@@ -125,8 +125,9 @@ TEST(ScreenFlow, IntroTitleAttractRacePauseQuitAndBack) {
   EXPECT_LE(most, 1) << "the loading screens";
 
   // Known points of the looks: the intro's title rule on black, the title
-  // screen's sky, rule and sea, the pause panel's frame and body (the body
-  // lets the course's far shore through, textured and so full-bright).
+  // screen's sky, rule and sea, the pause panel's frame and body (the race
+  // has just started: the body lets the red start gate through, textured
+  // and so full-bright).
   struct Point {
     size_t shot;
     int x, y;
@@ -134,7 +135,7 @@ TEST(ScreenFlow, IntroTitleAttractRacePauseQuitAndBack) {
   } points[] = {
       {0, 320, 227, {253, 206, 31}}, {0, 10, 10, {0, 0, 0}},       {2, 320, 10, {6, 24, 64}},
       {2, 320, 197, {253, 206, 32}}, {2, 320, 440, {0, 93, 125}},  {8, 320, 108, {253, 174, 32}},
-      {8, 200, 200, {17, 31, 44}},
+      {8, 200, 200, {26, 19, 39}},
   };
   for (const Point& p : points)
     EXPECT_TRUE(Near(pics[p.shot].At(p.x, p.y), p.color, 12))
