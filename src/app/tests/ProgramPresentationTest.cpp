@@ -1,7 +1,8 @@
 // The presentation around a LAKE race, from the sample disc: the title
-// (over the dock's held master shot), two points of the
-// level's fly-through, and the cut to the start taunt's shot; the same
-// frames each run.
+// over the dock's held master shot with the eight riders idling on the quay,
+// two points of the level's fly-through, and the cut to the start taunt's
+// shot with the player's rider at its place on the bank; the same frames
+// each run.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,18 +14,19 @@
 
 namespace program_presentation {
 
-// The script's pictures: the title screen, two points of the fly-through,
-// the start taunt's shot. The intro's check of the memory card takes the
+// The script's pictures: the title screen twice, two points of the
+// fly-through, the start taunt's shot. The intro's check of the memory card takes the
 // first 160 fields.
 constexpr int kIntroCardCheckFields = 160;
-constexpr int kTitle = 150 + kIntroCardCheckFields, kFlyThruA = 240 + kIntroCardCheckFields,
+constexpr int kTitle = 150 + kIntroCardCheckFields, kTitleLater = 170 + kIntroCardCheckFields,
+              kFlyThruA = 240 + kIntroCardCheckFields,
               kFlyThruB = 260 + kIntroCardCheckFields, kTaunt = 270 + kIntroCardCheckFields;
 constexpr int kFrames = 300 + kIntroCardCheckFields;
 
 TestPaths::DemoRun RunPresentation(const std::string& scratch) {
   const std::string script = (TestPaths::SourceDir() / "tests" / "input" / "lake_presentation.txt").string();
   std::string shots;
-  for (const int f : {kTitle, kFlyThruA, kFlyThruB, kTaunt}) shots += (shots.empty() ? "" : ",") + std::to_string(f);
+  for (const int f : {kTitle, kTitleLater, kFlyThruA, kFlyThruB, kTaunt}) shots += (shots.empty() ? "" : ",") + std::to_string(f);
   return TestPaths::RunProgram(
       KYR_RIPTYD, "--no-movies --log --frames " + std::to_string(kFrames) + " --input " + script + " --screenshot " + shots,
       scratch);
@@ -58,7 +60,7 @@ TEST(ProgramPresentation, TheDockTheFlyThroughAndTheStartTauntAreFilmedTheSameEa
     EXPECT_EQ(a.err.find(fault), std::string::npos) << fault;
 
   std::vector<std::vector<uint8_t>> pictures;
-  for (const int frame : {kTitle, kFlyThruA, kFlyThruB, kTaunt}) {
+  for (const int frame : {kTitle, kTitleLater, kFlyThruA, kFlyThruB, kTaunt}) {
     SCOPED_TRACE(frame);
     std::vector<uint8_t> rgba;
     int width = 0, height = 0;
@@ -68,16 +70,28 @@ TEST(ProgramPresentation, TheDockTheFlyThroughAndTheStartTauntAreFilmedTheSameEa
     pictures.push_back(rgba);
   }
   const auto& title = pictures[0];
-  const auto& flyA = pictures[1];
-  const auto& flyB = pictures[2];
-  const auto& taunt = pictures[3];
-  // The title screen (its backdrop covers the dock's shot behind it).
-  EXPECT_GT(CountPixels(title, 300, 195, 340, 198, [](int r, int g, int b) { return r > 200 && g > 150 && b < 90; }), 40)
+  const auto& titleLater = pictures[1];
+  const auto& flyA = pictures[2];
+  const auto& flyB = pictures[3];
+  const auto& taunt = pictures[4];
+  auto dark = [](int r, int g, int b) { return r < 70 && g < 70 && b < 90; };
+  auto grass = [](int r, int g, int b) { return g > r + 20 && g > b + 20; };
+  // The title on its band at the top, the dock's quay with its riders
+  // between the bands; the shot holds still while the riders idle.
+  EXPECT_GT(CountPixels(title, 300, 105, 340, 108, [](int r, int g, int b) { return r > 200 && g > 150 && b < 90; }), 40)
       << "the title's rule";
+  EXPECT_GT(CountPixels(title, 0, 250, 639, 340, grass), 640 * 91 / 2) << "the quay";
+  EXPECT_GT(CountPixels(title, 150, 180, 460, 260, dark), 300) << "the riders on the quay";
+  EXPECT_GT(Differing(title, titleLater), 20) << "the riders idle";
+  EXPECT_LT(Differing(title, titleLater), 640 * 448 / 50) << "the shot holds";
   // The fly-through moves: its two points are different views of the lake.
   EXPECT_GT(Differing(flyA, flyB), 640 * 448 / 10);
   EXPECT_GT(Differing(title, flyA), 640 * 448 / 10);
   EXPECT_GT(Differing(flyB, taunt), 640 * 448 / 10) << "the cut to the start taunt";
+  // The start taunt: the player's rider standing on the bank's grass, its
+  // head above the screen's panel in the middle of the picture.
+  EXPECT_GT(CountPixels(taunt, 0, 310, 639, 447, grass), 640 * 138 * 9 / 10) << "the bank";
+  EXPECT_GT(CountPixels(taunt, 300, 158, 340, 176, dark), 100) << "the rider's head";
 
   const TestPaths::DemoRun b = RunPresentation("riptyd-pres-b");
   EXPECT_EQ(b.status, 0);

@@ -18,18 +18,19 @@
 
 namespace {
 
-// Frames enough for the race to end (the human finishes near frame 3600,
-// the race 6 s later) and the results to show, and for a failed load to be
+// Frames enough for the race to end (the human, who sets off three seconds
+// after "GO!", finishes near frame 3690, the last racer just after it, the
+// race 6 s later) and the results to show, and for a failed load to be
 // back in the front end (near frame 410). The intro's check of the memory
 // card takes the first 160 fields.
 constexpr int kIntroCardCheckFields = 160;
-constexpr int kRaceFrames = 3700 + kIntroCardCheckFields;
+constexpr int kRaceFrames = 3989 + kIntroCardCheckFields;
 constexpr int kFailedLoadFrames = 300 + kIntroCardCheckFields;
-// The race's pictures: just after "GO!" (the racers on the grid beside the
-// human craft, before the lifting start gate), in the jump off the east
-// bank's ramp, the results.
-constexpr int kAtStart = 620 + kIntroCardCheckFields, kInJump = 1390 + kIntroCardCheckFields,
-              kResults = 3600 + kIntroCardCheckFields;
+// The race's pictures: just after "GO!" (the human craft waiting on the
+// grid, the computer racers setting off), on the east bank behind the
+// computer racers, the finish taunt after the race, the results.
+constexpr int kAtStart = 809 + kIntroCardCheckFields, kOnEastBank = 1729 + kIntroCardCheckFields,
+              kFinishTaunt = 3903 + kIntroCardCheckFields, kResults = 3949 + kIntroCardCheckFields;
 
 std::string Script(const char* name) { return (TestPaths::SourceDir() / "tests" / "input" / name).string(); }
 
@@ -69,7 +70,8 @@ std::vector<std::string> Lines(const std::string& log, const std::string& prefix
 }
 
 TEST(ProgramWorld, ALakeRaceAgainstFiveComputerRacersIsPlayedToItsResultsTheSameEachRun) {
-  const std::string shots = " --screenshot " + std::to_string(kAtStart) + "," + std::to_string(kInJump) + "," +
+  const std::string shots = " --screenshot " + std::to_string(kAtStart) + "," + std::to_string(kOnEastBank) + "," +
+                            std::to_string(kFinishTaunt) + "," +
                             std::to_string(kResults);
   const TestPaths::DemoRun a = RunRace(kRaceFrames, "", "riptyd-lake-a", "lake_race.txt", shots);
   ASSERT_EQ(a.status, 0) << a.err;
@@ -92,7 +94,7 @@ TEST(ProgramWorld, ALakeRaceAgainstFiveComputerRacersIsPlayedToItsResultsTheSame
   ASSERT_EQ(finishes.size(), 6u) << a.err;
   for (int id = 0; id < 6; ++id)
     EXPECT_EQ(Count(a.err, "finish: player " + std::to_string(id) + " ("), 1u) << "player " << id;
-  for (const std::string& line : finishes) EXPECT_NE(line.find(" 0:4"), std::string::npos) << line;
+  for (const std::string& line : finishes) EXPECT_NE(line.find(" 0:"), std::string::npos) << "within a minute: " << line;
   EXPECT_EQ(Count(a.err, "finish: player 0 (USA) 0:4"), 1u) << "the human finishes in the forties";
   const std::vector<std::string> results = Lines(a.err, "result: player ");
   ASSERT_EQ(results.size(), 6u) << a.err;
@@ -109,9 +111,9 @@ TEST(ProgramWorld, ALakeRaceAgainstFiveComputerRacersIsPlayedToItsResultsTheSame
   auto water = [](int r, int g, int b) { return b > r + 25 && b > g + 15 && b > 40; };
   // Blue sky or white cloud, bright: not the dull grey of an untextured dome.
   auto sky = [](int r, int g, int b) { return r > 50 && b >= r && b >= g && b > 140; };
-  // The start and the jump: sky over the top, water below, the human craft
+  // The start and the east bank: sky over the top, water below, the human craft
   // (dark grey) in the middle of the bottom rows.
-  for (const int frame : {kAtStart, kInJump}) {
+  for (const int frame : {kAtStart, kOnEastBank}) {
     SCOPED_TRACE(frame);
     ASSERT_TRUE(a.Frame(frame, &rgba, &width, &height));
     ASSERT_EQ(width, 640);
@@ -122,10 +124,19 @@ TEST(ProgramWorld, ALakeRaceAgainstFiveComputerRacersIsPlayedToItsResultsTheSame
                           260, 380), 121 * 118 / 2)
         << "the craft from behind";
   }
-  // The results: the panel with six rows of times and scores, the human's
-  // row (3rd) highlighted.
+  // The finish taunt: the human's rider on the bank's grass by the finish
+  // line, its head above the screen's panel.
+  ASSERT_TRUE(a.Frame(kFinishTaunt, &rgba, &width, &height));
+  EXPECT_GT(CountPixels(rgba, width, 310, 447, [](int r, int g, int b) { return g > r + 20 && g > b + 20; }),
+            640 * 138 * 9 / 10)
+      << "the bank";
+  EXPECT_GT(CountPixels(rgba, width, 158, 176, [](int r, int g, int b) { return r < 70 && g < 70 && b < 90; }, 300, 340),
+            100)
+      << "the rider's head";
+  // The results: the panel with the finish order's times and the trick
+  // scores, the human's row (5th) highlighted.
   ASSERT_TRUE(a.Frame(kResults, &rgba, &width, &height));
-  EXPECT_GT(CountPixels(rgba, width, 183, 200, [](int r, int g, int b) { return r > 180 && g > 120 && b < 80; }), 300)
+  EXPECT_GT(CountPixels(rgba, width, 229, 246, [](int r, int g, int b) { return r > 180 && g > 120 && b < 80; }), 300)
       << "the human's highlighted row";
   EXPECT_GT(CountPixels(rgba, width, 140, 245, [](int r, int g, int b) { return r > 200 && g > 200 && b > 200; }), 700)
       << "the other rows' white text";

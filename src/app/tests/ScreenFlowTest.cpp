@@ -108,8 +108,8 @@ TEST(ScreenFlow, IntroTitleAttractRacePauseQuitAndBack) {
   // screens after the intro and after a race look alike (the one after the
   // race is drawn over the race's world, which its translucent bar lets
   // through by a level at most).
-  // (The dock behind the title is alive, its riders idling: the title's
-  // backdrop lets a few of its pixels through.)
+  // (The dock behind the title is alive, its riders idling between the
+  // title's bands.)
   auto sameTitle = [&](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
     if (a.size() != b.size()) return false;
     size_t differ = 0;
@@ -125,16 +125,15 @@ TEST(ScreenFlow, IntroTitleAttractRacePauseQuitAndBack) {
   EXPECT_LE(most, 1) << "the loading screens";
 
   // Known points of the looks: the intro's title rule on black, the title
-  // screen's sky, rule and sea, the pause panel's frame and body (the race
-  // has just started: the body lets the red start gate through, textured
-  // and so full-bright).
+  // screen's band over the sky, its rule and the dock's quay below, the pause panel's frame and body (the race
+  // has just started: the body lets the red start gate through, textured and so full-bright).
   struct Point {
     size_t shot;
     int x, y;
     Rgb color;
   } points[] = {
-      {0, 320, 227, {253, 206, 31}}, {0, 10, 10, {0, 0, 0}},       {2, 320, 10, {6, 24, 64}},
-      {2, 320, 197, {253, 206, 32}}, {2, 320, 440, {0, 93, 125}},  {8, 320, 108, {253, 174, 32}},
+      {0, 320, 227, {253, 206, 31}}, {0, 10, 10, {0, 0, 0}},       {2, 320, 10, {33, 52, 92}},
+      {2, 320, 107, {253, 206, 32}}, {2, 320, 440, {139, 129, 96}},  {8, 320, 108, {253, 174, 32}},
       {8, 200, 200, {26, 19, 39}},
   };
   for (const Point& p : points)

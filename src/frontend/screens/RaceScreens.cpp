@@ -19,6 +19,7 @@
 #include "frontend/save/SaveRules.h"
 #include "frontend/screens/PauseMenu.h"
 #include "frontend/screens/ScreenConventions.h"
+#include "game/presentation/LevelPresCamInfo.h"
 #include "game/presentation/Presentation.h"
 #include "game/presentation/PresentationCameraMan.h"
 #include "game/presentation/PresentationRider.h"
@@ -37,35 +38,6 @@ constexpr int32_t cColorNormal = 10;
 constexpr float kShotWaterRadius = 700.0f;
 constexpr float kNextShotWaterRadius = 50.0f;
 constexpr int kShotEnded = 3;
-
-// Where the two presentation riders stand at the start and the finish of
-// each track (index 0, the front end, is unused); both riders of a track
-// share its angle (degrees about z).
-struct LevelPresCamInfo {
-  KyrMath::Vector3 preRiderPos[2];
-  float preRiderOrient[2];
-  KyrMath::Vector3 postRiderPos[2];
-  float postRiderOrient[2];
-};
-const LevelPresCamInfo camInfo[FeDB::cNumTracks] = {
-    {{{0, 0, 0}, {0, 0, 0}}, {0, 0}, {{0, 0, 0}, {0, 0, 0}}, {0, 0}},
-    {{{-0.251f, -64.766f, 3.093f}, {2.982f, -64.966f, 3.093f}}, {-8.0f, -8.0f},
-     {{5900.139f, 2210.403f, -856.287f}, {5898.84f, 2213.662f, -856.287f}}, {107.0f, 107.0f}},
-    {{{-54.817f, 9.393f, 3.043f}, {-54.773f, 5.884f, 3.043f}}, {-90.0f, -90.0f},
-     {{5641.4f, -1513.489f, -607.734f}, {5641.569f, -1509.985f, -607.734f}}, {82.5f, 82.5f}},
-    {{{-64.626f, -4.508f, 3.05f}, {-64.827f, -8.01f, 3.05f}}, {-98.0f, -98.0f},
-     {{7328.248f, -864.49f, -1044.508f}, {7328.117f, -860.982f, -1044.508f}}, {86.5f, 86.5f}},
-    {{{24.273f, -1.897f, -27.65f}, {24.474f, 1.606f, -27.65f}}, {82.0f, 82.0f},
-     {{-3182.114f, 1912.306f, -959.643f}, {-3180.589f, 1915.468f, -959.643f}}, {59.5f, 59.5f}},
-    {{{-89.162f, -9.785f, -29.916f}, {-87.835f, -13.033f, -29.916f}}, {-72.5f, -72.5f},
-     {{4775.534f, 3340.071f, -754.432f}, {4772.458f, 3341.76f, -754.432f}}, {146.5f, 146.5f}},
-    {{{-24.584f, -8.426f, -0.64f}, {-25.028f, -11.906f, -0.64f}}, {-90.0f, -90.0f},
-     {{-2505.295f, 873.301f, -940.801f}, {-2504.024f, 870.031f, -940.801f}}, {-73.5f, -73.5f}},
-    {{{21.542f, -0.776f, 3.146f}, {21.743f, 2.727f, 3.146f}}, {82.0f, 82.0f},
-     {{-2590.536f, 4032.91f, -684.586f}, {-2593.029f, 4030.442f, -684.586f}}, {-140.0f, -140.0f}},
-    {{{39.88f, 1.478f, 3.178f}, {39.836f, 4.987f, 3.178f}}, {86.0f, 86.0f},
-     {{-1163.852f, 4611.289f, -741.869f}, {-1165.974f, 4614.082f, -741.869f}}, {122.5f, 122.5f}},
-};
 
 const char* const kTrackDisplayNames[8] = {"MIRROR LAKE", "BAYOU RUN",  "RED ROCK CANYON", "JUNGLE FALLS",
                                            "ICE FLOES",   "BIG SURF",   "SUNKEN CITY",     "HARBOUR LIGHTS"};
@@ -115,13 +87,9 @@ void PlaceRider(HyWorld* w, int which, bool finish) {
   if (index < 0 || index >= w->presentation.NumPresRiders()) return;
   PresentationRider* r = w->presentation.PresRider(index);
   if (!r) return;
-  const LevelPresCamInfo& info = camInfo[track];
-  const KyrMath::Vector3& at = finish ? info.postRiderPos[which] : info.preRiderPos[which];
-  const float degrees = finish ? info.postRiderOrient[which] : info.preRiderOrient[which];
-  KyrMath::Matrix44 m(KyrMath::Matrix33::RZ(degrees * 2.0f * 3.14159265f / 360.0f));
-  m.m[3][0] = at.x;
-  m.m[3][1] = at.y;
-  m.m[3][2] = at.z;
+  const LevelPresCamInfo& info = GetLevelPresCamInfo(track);
+  const KyrMath::Matrix44 m = finish ? PlaceMatrix(info.postRiderPos[which], info.postRiderOrient[which])
+                                     : PlaceMatrix(info.preRiderPos[which], info.preRiderOrient[which]);
   r->SetMtx(m);
 }
 

@@ -930,9 +930,10 @@ TEST(CourseFrontEnd, QuayCarriesTheRidersAndTheBasinTheCraft) {
 }
 
 // The lake's shots, flown frame by frame as the presentation plays them:
-// every camera stays above the ground and the water, and the start shots
-// keep the first grid slot, the finish shots the finish line, well inside
-// the 72-degree view.
+// every camera stays above the ground and the water, and each taunt shot
+// keeps its rider's place on the south bank (the track table's: start
+// riders by the start line, finish riders by the finish line; the look
+// point at a rider's chest) well inside the 72-degree view.
 TEST(CourseLake, ShotsFrameTheStartAndFinish) {
   CourseDesc d;
   ASSERT_NO_FATAL_FAILURE(ParseAsset("lake.course", &d));
@@ -941,15 +942,16 @@ TEST(CourseLake, ShotsFrameTheStartAndFinish) {
   ASSERT_TRUE(CourseBuild::Build(d, &files, &error)) << error;
   const CourseBuild::HeightField ground = CourseBuild::MakeHeightField(d);
   ASSERT_FALSE(d.gates.empty());
-  const KyrMath::Vector3 slot(192, 84, 1), finish(180, 86, 0);
+  const KyrMath::Vector3 start1(200, 28, 3.9f), start2(203.2f, 28, 3.9f), finish1(180, 28, 3.9f),
+      finish2(183.2f, 28, 3.9f);
   struct Shot {
     const char* file;
     const KyrMath::Vector3* target;  // null: only above the ground
   };
   const float halfView = 36.0f * 3.14159265f / 180.0f;
-  for (const Shot& shot : {Shot{"LAKE_FlyThru_0.INL", nullptr}, Shot{"LAKE_StartTaunt01_0.INL", &slot},
-                           Shot{"LAKE_StartTaunt02_0.INL", &slot}, Shot{"LAKE_FinishTaunt01_0.INL", &finish},
-                           Shot{"LAKE_FinishTaunt02_0.INL", &finish}}) {
+  for (const Shot& shot : {Shot{"LAKE_FlyThru_0.INL", nullptr}, Shot{"LAKE_StartTaunt01_0.INL", &start1},
+                           Shot{"LAKE_StartTaunt02_0.INL", &start2}, Shot{"LAKE_FinishTaunt01_0.INL", &finish1},
+                           Shot{"LAKE_FinishTaunt02_0.INL", &finish2}}) {
     SCOPED_TRACE(shot.file);
     const std::vector<KyrMath::Matrix43> frames = PathFrames(files, shot.file);
     ASSERT_FALSE(frames.empty());
