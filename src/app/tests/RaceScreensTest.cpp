@@ -265,16 +265,20 @@ TEST_F(RaceScreens, QuitConfirmationNoGoesBackYesLeaves) {
     auto* q = reinterpret_cast<QuitConfirmScreen*>(Open(cPostGameState, cNodeQuitConfirmID));
     ASSERT_NE(q, nullptr);
     EXPECT_EQ(Frame(0), cNodeIsProcessing);
-    if (answer) EXPECT_EQ(Press(PAD_DOWN), cNodeIsProcessing);
+    if (answer) {
+      EXPECT_EQ(Press(PAD_DOWN), cNodeIsProcessing);
+    }
     EXPECT_EQ(q->curItem, answer);
     // The answer is taken in the question's draw procedure.
     ButtonState states[kMaxPads] = {PAD_CROSS};
     JoyStickState joys[kMaxPads] = {};
     gPadMgr.ProcessSet(states, joys);
     QuitConfirm_Answer();
-    EXPECT_EQ(screen_->processProc(screen_), answer ? cNodeLoadingFrontEndID : cNodeGoBack);
+    EXPECT_EQ(screen_->processProc(screen_), answer ? UxNodeID{cNodeLoadingFrontEndID} : UxNodeID{cNodeGoBack});
     EXPECT_EQ(fe.quitSeason, answer ? 1 : 0);
-    if (answer) EXPECT_EQ(fe.qualified, 0);
+    if (answer) {
+      EXPECT_EQ(fe.qualified, 0);
+    }
   }
   // Nothing unsaved and no quit asked: straight to the front end.
   fe.quitSeason = 0;
