@@ -10,7 +10,6 @@
 #include "app/core/GameLinks.h"
 #include "app/core/HyApp.h"
 #include "game/race/HyBaseGame.h"
-#include "app/standins/Screens.h"
 #include "app/standins/sound/Sound.h"
 #include "common/KyrCore/ZLog.h"
 #include "common/KyrEngine/RenderContext.h"
@@ -166,7 +165,6 @@ void HyApp::LoadGame() {
   HyWorldPresentationLoader::PresConfig pres{};
   pres.loadHiResCraft = 0;
   const int presRiders = fe.numPlayers < 3 ? fe.numPlayers : 2;
-  gStandinScreensTrack = static_cast<int>(fe.track);
   for (int i = 0; i < presRiders; ++i) {
     pres.presRiderModelName[i] = RiderKey(i == 0 ? fe.rider : fe.rider2);
     pres.riderPos[i] = KyrMath::Vector3(18.868f, -0.1f + 2.0f * static_cast<float>(i), -28.5f);

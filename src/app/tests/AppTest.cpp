@@ -252,9 +252,10 @@ class FiveSecondRace : public HyRace {
 };
 
 TEST_F(MainLoop, ARaceWithPauseByStartRunsThroughItsStates) {
-  // Start on the title screen, Start during the race and Start again to
-  // resume; then Cross through the results.
-  Input("260 0 Start\n264 0 -\n720 0 Start\n724 0 -\n760 0 Start\n764 0 -\n" + CrossesFrom(1060));
+  // Start on the title screen, Cross to pass the race information, Start
+  // during the race and Start again to resume; then Cross through the
+  // results.
+  Input("260 0 Start\n264 0 -\n300 0 Cross\n304 0 -\n340 0 Cross\n344 0 -\n380 0 Cross\n384 0 -\n720 0 Start\n724 0 -\n760 0 Start\n764 0 -\n" + CrossesFrom(1060));
   gFeCalls.clear();
   gFrontEndRunsLeft = 1;
   for (auto& n : gFrontEndFrames) n = 0;

@@ -20,8 +20,8 @@ namespace program_presentation {
 constexpr int kIntroCardCheckFields = 160;
 constexpr int kTitle = 150 + kIntroCardCheckFields, kTitleLater = 170 + kIntroCardCheckFields,
               kFlyThruA = 240 + kIntroCardCheckFields,
-              kFlyThruB = 260 + kIntroCardCheckFields, kTaunt = 270 + kIntroCardCheckFields;
-constexpr int kFrames = 300 + kIntroCardCheckFields;
+              kFlyThruB = 260 + kIntroCardCheckFields, kTaunt = 290 + kIntroCardCheckFields;
+constexpr int kFrames = 320 + kIntroCardCheckFields;
 
 TestPaths::DemoRun RunPresentation(const std::string& scratch) {
   const std::string script = (TestPaths::SourceDir() / "tests" / "input" / "lake_presentation.txt").string();

@@ -19,18 +19,18 @@
 namespace {
 
 // Frames enough for the race to end (the human, who sets off three seconds
-// after "GO!", finishes near frame 3500, the last racer just after it, the
+// after "GO!", finishes near frame 3690, the last racer just after it, the
 // race 6 s later) and the results to show, and for a failed load to be
 // back in the front end (near frame 410). The intro's check of the memory
 // card takes the first 160 fields.
 constexpr int kIntroCardCheckFields = 160;
-constexpr int kRaceFrames = 3800 + kIntroCardCheckFields;
+constexpr int kRaceFrames = 3989 + kIntroCardCheckFields;
 constexpr int kFailedLoadFrames = 300 + kIntroCardCheckFields;
 // The race's pictures: just after "GO!" (the human craft waiting on the
 // grid, the computer racers setting off), on the east bank behind the
 // computer racers, the finish taunt after the race, the results.
-constexpr int kAtStart = 620 + kIntroCardCheckFields, kOnEastBank = 1540 + kIntroCardCheckFields,
-              kFinishTaunt = 3714 + kIntroCardCheckFields, kResults = 3760 + kIntroCardCheckFields;
+constexpr int kAtStart = 809 + kIntroCardCheckFields, kOnEastBank = 1729 + kIntroCardCheckFields,
+              kFinishTaunt = 3903 + kIntroCardCheckFields, kResults = 3949 + kIntroCardCheckFields;
 
 std::string Script(const char* name) { return (TestPaths::SourceDir() / "tests" / "input" / name).string(); }
 

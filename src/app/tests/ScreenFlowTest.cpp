@@ -47,12 +47,14 @@ TEST(ScreenFlow, IntroTitleAttractRacePauseQuitAndBack) {
   // Fields (60 a second; the game runs at 30 frames a second):
   //   the intro and its loading screen pass, the title screen waits; after
   //   900 idle frames the attract demo starts and ends; Start on the title
-  //   screen; in the race Start pauses; Up wraps to "quit", Cross asks,
+  //   screen; Cross skips the fly-through and the taunts and passes the race
+  //   information; in the race Start pauses; Up wraps to "quit", Cross asks,
   //   Down moves to "yes", Cross quits to the front end.
   //   The intro's check of the memory card (a blank card: no records)
   //   takes the first 160 fields.
   const std::string script =
       "2110 0 Start\n2114 0 -\n"
+      "2200 0 Cross\n2204 0 -\n2240 0 Cross\n2244 0 -\n2280 0 Cross\n2284 0 -\n"
       "2560 0 Start\n2564 0 -\n"
       "2600 0 Up\n2604 0 -\n"
       "2640 0 Cross\n2644 0 -\n"
@@ -132,7 +134,7 @@ TEST(ScreenFlow, IntroTitleAttractRacePauseQuitAndBack) {
   } points[] = {
       {0, 320, 227, {253, 206, 31}}, {0, 10, 10, {0, 0, 0}},       {2, 320, 10, {33, 52, 92}},
       {2, 320, 107, {253, 206, 32}}, {2, 320, 440, {139, 129, 96}},  {8, 320, 108, {253, 174, 32}},
-      {8, 200, 200, {17, 31, 44}},
+      {8, 200, 200, {35, 46, 69}},
   };
   for (const Point& p : points)
     EXPECT_TRUE(Near(pics[p.shot].At(p.x, p.y), p.color, 12))

@@ -5,9 +5,13 @@
 #include "common/fw/UxFrontEndMgr.h"
 #include "common/fw/UxScreenMgr.h"
 #include "frontend/screens/CardScreens.h"
+#include "frontend/screens/InGameOptions.h"
 #include "frontend/screens/IntroScreens.h"
 #include "frontend/screens/NameEntry.h"
 #include "frontend/screens/PauseMenu.h"
+#include "frontend/screens/PostRaceOptions.h"
+#include "frontend/screens/RaceScreens.h"
+#include "frontend/screens/ResultsScreens.h"
 
 namespace {
 
@@ -51,24 +55,24 @@ const UxScreenInfo gScreenObjInfoTable[cScreenMax] = {
 };
 
 const UxScreenInfo gInGameScreenObjInfoTable[cInGameScreenMax] = {
-    Standin(),                                                                     // fly-through
-    Standin(),                                                                     // pre-race taunts
-    Standin(),                                                                     // pre-race information
-    Standin(),                                                                     // start
-    Standin(),                                                                     // post-race taunts
+    Std(sizeof(PreRaceFlyThruScreen), PreRaceFlyThruInit, PreRaceFlyThruProcess),  // fly-through
+    Std(sizeof(PreRaceTauntsScreen), PreRaceTauntsInit, PreRaceTauntsProcess),     // pre-race taunts
+    Std(sizeof(PreRaceInfoScreen), PreRaceInfoInit, PreRaceInfoProcess),           // pre-race information
+    Std(sizeof(PreRaceStartScreen), PreRaceStartInit, PreRaceStartProcess),        // start
+    Std(sizeof(PostRaceTauntsScreen), PostRaceTauntsInit, PostRaceTauntsProcess),  // post-race taunts
     Std(sizeof(PauseMenuScreen), PauseGameMenuInit, PauseGameMenuProcess),         // pause menu
-    Standin(),                                                                     // in-game options
-    Standin(),                                                                     // in-game controller
+    Std(sizeof(InGameOptionMenuScreen), InGameOptionMenuInit, InGameOptionMenuProcess),  // in-game options
+    Std(sizeof(InGameCtrlMenuScreen), InGameCtrlMenuInit, InGameCtrlMenuProcess),        // in-game controller
     Std(sizeof(PauseMenuScreen), PostGameMenuInit, PostGameMenuProcess),           // results
     Std(sizeof(LoadingFEScreen), LoadingFEInit, LoadingFEProcess, LoadingFETransition),  // loading the front end
-    Standin(),                                                                     // overall standings
-    Standin(),                                                                     // new record
-    Standin(),                                                                     // unlocked
+    Std(sizeof(OverallInfoScreen), OverallInfoInit, OverallInfoProcess),           // overall standings
+    Std(sizeof(NewRecordScreen), NewRecordInit, NewRecordProcess),                 // new record
+    Std(sizeof(UnlockedScreen), UnlockedInit, UnlockedProcess),                    // unlocked
     Standin(),                                                                     // craft attributes
     Standin(),                                                                     // failed
-    Standin(),                                                                     // post-race options
+    Std(sizeof(PostRaceOptionsScreen), PostRaceOptionsInit, PostRaceOptionsProcess),  // post-race options
     Std(sizeof(SaveConfirmScreen), SaveConfirmInit, SaveConfirmProcess),           // save confirm
-    Standin(),                                                                     // quit confirm
+    Std(sizeof(QuitConfirmScreen), QuitConfirmInit, QuitConfirmProcess),           // quit confirm
     {sizeof(uxdialog), StdModalDialogInit, StdScreenDestructor, StdTransitionScreen, StdModalDialogProcess,
      StdModalDialogDraw},
 };

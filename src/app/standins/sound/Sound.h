@@ -16,6 +16,9 @@
 namespace KyrCore {
 class ZAllocator;
 }
+namespace KyrMath {
+struct Vector3;
+}
 
 class HyBaseGame;
 class HyWorld;
@@ -49,6 +52,8 @@ class EventSound {
   void SetStateTrickAlmostTime(int /*player*/) { ++trickAlmostTimeEvents; }
   void PlayTrickOutOfTime(int /*player*/) { ++trickOutOfTimeEvents; }
   void PlayLevelExtro(int /*player*/, bool /*won*/) {}
+  // The pre-race information screen's line for the race type (here: nothing).
+  void PlayPreRace() {}
   HyBaseGame* game = nullptr;
   int32_t megaBoostCondition = 0;  // the last condition raised; 0 = none yet
   uint32_t megaBoostEvents = 0;    // how many were raised
@@ -96,6 +101,8 @@ class Dialog {
   static void StartVoice(int /*speaker*/, int /*voiceId*/, int /*phraseType*/, int /*phrase*/, int /*startFrame*/) {}
   static void ContinueVoice(int /*speaker*/) {}
   static void StopVoice(int /*speaker*/) {}
+  // Both speakers fall silent (here: nothing).
+  static void StopAllVoices() {}
 };
 
 // The front end's menu sounds.
@@ -150,6 +157,20 @@ class Sound {
   // nothing).
   virtual void ProcessGame() {}
   virtual void ExitRace() {}
+  // The screens around a race (here: nothing): the listener follows the
+  // presentation camera at pos facing face; the fly-through's intro ends;
+  // the racers' craft sounds stop and start; the post-race scenes begin.
+  virtual void ProcessPres(const KyrMath::Vector3& /*pos*/, const KyrMath::Vector3& /*face*/) {}
+  virtual void ExitFlyThrough() {}
+  virtual void StopCraftSounds() {}
+  virtual void StartCraftSounds() {}
+  virtual void EnterPostRace() {}
+  // The in-game sound options (here: nothing): the preset, mode and song of
+  // the in-game slot; the volumes of slot i; the music paused and continued.
+  virtual void SetIGOptions() {}
+  virtual void SetIGVolumes(int /*slot*/) {}
+  virtual void PauseMusic() {}
+  virtual void ContinueMusic() {}
 
   SndEngine snd_engine;
   EventSound event;
