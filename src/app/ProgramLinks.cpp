@@ -2,8 +2,9 @@
 
 #include <new>
 
+#include "app/AudioGameLinks.h"
 #include "app/core/HyApp.h"
-#include "app/standins/sound/Sound.h"
+#include "game/audio/Audio.h"
 #include "common/KyrCore/ZAllocator.h"
 #include "common/fw/UxScreenPresentation.h"
 #include "frontend/FeDB.h"
@@ -91,6 +92,7 @@ Sound* NewSound(KyrCore::ZAllocator& heap) {
   if (s) {
     s->engineHeap = &heap;
     s->volumeScale = g_SampVolScale;
+    s->game = ProgramAudioGame();
   }
   return s;
 }

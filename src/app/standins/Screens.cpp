@@ -4,6 +4,7 @@
 
 #include "app/core/HyApp.h"
 #include "app/core/UxGameViewTypes.h"
+#include "game/audio/Audio.h"
 #include "common/fw/GameScrnNodes.h"
 #include "common/fw/PadMgr.h"
 #include "common/fw/UxScreenMgr.h"
@@ -47,7 +48,12 @@ void StandinScreenInit(uxscreen* screen) {
   HyApp& a = *g_HyApp;
   switch (screen->nodeID) {
     case cNodePreRaceFlyThruID: a.EnterPreRace(); break;
-    case cNodePreRaceInfoID: a.EnterStartingLine(); break;
+    case cNodePreRaceInfoID:
+      // The fly-through's intro ends; the craft are heard from the start line.
+      if (a.sound) a.sound->ExitFlyThrough();
+      a.EnterStartingLine();
+      if (a.sound) a.sound->StartCraftSounds();
+      break;
     case cNodePreRaceStartID:
       s->countDownV = own ? UxScreenMgr_FindView(screen, 5000) : nullptr;
       a.BeginCountDown();
