@@ -1,11 +1,11 @@
 // The HUD sounds, the menu sounds and the animated objects' sounds on the
 // game audio's engine, against the scripted sound driver.
 
-#include "AudioTestKit.h"
+#include "SoundTestKit.h"
 
 namespace audio_objects_test {
 
-using namespace AudioTest;
+using namespace SoundTest;
 using namespace SndProtocol;
 
 class HudSounds : public Audio {

@@ -2,11 +2,11 @@
 // presets and volume formulas, what each level and craft loads, the music's
 // starts and the phase hooks' commands.
 
-#include "AudioTestKit.h"
+#include "SoundTestKit.h"
 
 namespace sound_test {
 
-using namespace AudioTest;
+using namespace SoundTest;
 using namespace SndProtocol;
 
 // Whether a command with this id whose arguments begin with args is among cmds.

@@ -19,7 +19,7 @@
 #include "platform/cdvd/Cdvd.h"
 #include "support/TestPaths.h"
 
-namespace AudioTest {
+namespace SoundTest {
 
 using KyrMath::Vector3;
 
@@ -146,4 +146,4 @@ class Audio : public ::testing::Test {
   Sound sound;
 };
 
-}  // namespace AudioTest
+}  // namespace SoundTest
