@@ -106,8 +106,19 @@ std::vector<DiscFile> StartupFiles(std::string* error) {
       if (error) *error = ui.error;
     }
   }
-  for (const char* name : {"cv.sdb", "nar.sdb", "pp.sdb"})
-    files.push_back({std::string("RIPTYD/HY/") + name, SdbWriter::WriteEmpty()});
+  // The speech databases and their phrase files, spoken at build time by
+  // the speech tool; without them, empty databases (the game stays silent).
+  for (const auto& [sdb, sdf] : {std::pair<const char*, const char*>{"cv.sdb", "CV.SDF"}, {"nar.sdb", "NAR.SDF"},
+                                 {"pp.sdb", "PP.SDF"}}) {
+    DiscFile db{std::string("RIPTYD/HY/") + sdb, {}}, phrases{std::string("RIPTYD/SOUND/") + sdf, {}};
+    if (ToolIo::ReadFile(std::string(KYR_SPEECH_DIR "/") + sdb, &db.bytes, &why) &&
+        ToolIo::ReadFile(std::string(KYR_SPEECH_DIR "/") + sdf, &phrases.bytes, &why)) {
+      files.push_back(std::move(phrases));
+    } else {
+      db.bytes = SdbWriter::WriteEmpty();
+    }
+    files.push_back(std::move(db));
+  }
   // The debug font's texture, in the folder the engine's start-up reads it from.
   DiscFile font{"RIPTYD/HY/font.kti", {}};
   if (DebugFontTexture(KYR_ASSETS_DIR "/fonts/debugfont.png", &font.bytes, &why)) files.push_back(std::move(font));
