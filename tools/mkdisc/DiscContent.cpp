@@ -52,6 +52,9 @@ bool CourseFiles(const std::string& sourceFolder, std::vector<DiscFile>* files, 
     }
     for (CourseBuild::Output& a : archives)
       files->push_back({"RIPTYD/GOBS/LEVELS/" + desc.name + "/" + a.name, std::move(a.bytes)});
+    // The course's environment sounds, where the game audio looks for them.
+    for (CourseBuild::Output& o : built)
+      if (o.name == desc.name + ".ES") files->push_back({"RIPTYD/SOUND/" + o.name, std::move(o.bytes)});
     levels->push_back({desc.level, CourseBuild::ArchiveKeys(desc)});
   }
   return ok;
