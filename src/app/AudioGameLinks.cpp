@@ -8,11 +8,9 @@
 #include "game/race/HyCamera.h"
 #include "game/race/Players.h"
 #include "game/world/World.h"
+#include "platform/cdvd/Cdvd.h"
 
 namespace {
-
-// Trigger regions whose object type (high byte of the type) is 1.
-constexpr int kTurboGateObjectType = 1;
 
 class ProgramAudio final : public AudioGame {
  public:
@@ -81,26 +79,48 @@ class ProgramAudio final : public AudioGame {
     *lookAt = cam->GetLookAt();
     return true;
   }
-  int TurboGates(AudioTurboGate* out, int max) const override {
+  const OndelEngine::WaterCraft* HumanCraft(int h) const override {
+    const HumanPlayer* p = Human(h);
+    return p ? p->waterCraft : nullptr;
+  }
+  int HumanLastTrigger(int h) const override {
+    const HumanPlayer* p = Human(h);
+    return p ? p->lastTriggerIndex : -1;
+  }
+  int NumTriggerRegions() const override {
     const HyWorld* w = World();
-    if (!w) return 0;
-    int n = 0;
-    for (int i = 0; i < w->GetNumberTriggerRegions() && n < max; ++i) {
-      const CollisionRegion* r = w->GetTriggerRegions(i);
-      if (!r || !r->params || r->GetObjectType() != kTurboGateObjectType) continue;
-      const KyrMath::Matrix43& tm = r->params->tm;
-      // The frame's corner plus half of each edge: the gate's centre.
-      out[n].triggerID = i;
-      out[n].pos = KyrMath::Vector3(tm.m[3][0] + 0.5f * (tm.m[0][0] + tm.m[1][0] + tm.m[2][0]),
-                                    tm.m[3][1] + 0.5f * (tm.m[0][1] + tm.m[1][1] + tm.m[2][1]),
-                                    tm.m[3][2] + 0.5f * (tm.m[0][2] + tm.m[1][2] + tm.m[2][2]));
-      ++n;
-    }
-    return n;
+    return w ? w->GetNumberTriggerRegions() : 0;
+  }
+  bool TriggerRegion(int i, int* type, KyrMath::Vector3 edges[3], KyrMath::Vector3* corner) const override {
+    const HyWorld* w = World();
+    if (!w || i < 0 || i >= w->GetNumberTriggerRegions()) return false;
+    const CollisionRegion* r = w->GetTriggerRegions(i);
+    if (!r || !r->params) return false;
+    const KyrMath::Matrix43& tm = r->params->tm;
+    *type = r->params->type;
+    for (int k = 0; k < 3; ++k) edges[k] = KyrMath::Vector3(tm.m[k][0], tm.m[k][1], tm.m[k][2]);
+    *corner = KyrMath::Vector3(tm.m[3][0], tm.m[3][1], tm.m[3][2]);
+    return true;
+  }
+  bool SpeechDatabase(int which, void** data, size_t* bytes) const override {
+    static const char* const kFiles[3] = {"\\RIPTYD\\HY\\PP.SDB;1", "\\RIPTYD\\HY\\NAR.SDB;1",
+                                          "\\RIPTYD\\HY\\CV.SDB;1"};
+    if (!g_HyApp || which < 0 || which > 2) return false;
+    const MemStore& m = g_HyApp->memStore;
+    void* const blobs[3] = {m.ppSdb, m.narSdb, m.cvSdb};
+    sceCdlFILE file{};
+    if (!blobs[which] || !sceCdSearchFile(&file, kFiles[which])) return false;
+    *data = blobs[which];
+    *bytes = file.size;
+    return true;
   }
 
  private:
   // The game's world during a game, else the application's.
+  static const HumanPlayer* Human(int h) {
+    const HyWorld* w = World();
+    return w && h >= 0 && h < w->GetNumberHumanPlayers() ? w->GetHumanPlayer(h) : nullptr;
+  }
   static const HyWorld* World() {
     if (!g_HyApp) return nullptr;
     return g_HyApp->game && g_HyApp->game->world ? g_HyApp->game->world : g_HyApp->world;

@@ -3,16 +3,20 @@
 // craft, craft sounds, HUD sounds and craft names), the human players' chase
 // cameras and the world's turbo gates. The program implements it over
 // g_HyApp, g_HyAppFeDB and the world (src/app/AudioGameLinks.cpp) and hands
-// it to Sound (Sound::game); the audio's tests use doubles.
+// it to Sound (Sound::game); the audio's tests use doubles. It is also what
+// the environment sounds read of the course (EnvWorld: the humans' craft and
+// last trigger crossed, the trigger regions with the turbo gates).
 //
 // Every operation is a plain read of the game's state; none fails. A racer
 // index outside 0..NumRacers()-1 or a human index outside
 // 0..NumHumans()-1 gives an empty record (null pointers).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "common/Math/La.h"
+#include "game/audio/EnvSound.h"
 
 namespace OndelEngine {
 class WaterCraft;
@@ -38,13 +42,7 @@ struct AudioRacer {
   bool cpu = false;
 };
 
-// A turbo gate of the world: its trigger region's index and its centre.
-struct AudioTurboGate {
-  int triggerID = -1;
-  KyrMath::Vector3 pos;
-};
-
-class AudioGame {
+class AudioGame : public EnvWorld {
  public:
   virtual ~AudioGame() = default;
 
@@ -61,14 +59,14 @@ class AudioGame {
   virtual SoundOptions GetSoundOptions() const = 0;
   virtual void SetSoundOptions(const SoundOptions& options) = 0;
 
-  // The loaded world's racers (0 outside game play).
-  virtual int NumHumans() const = 0;
+  // The loaded world's racers (0 outside game play); NumHumans (EnvWorld)
+  // counts its human players.
   virtual int NumRacers() const = 0;
   virtual AudioRacer Racer(int i) const = 0;
   // Human h's chase camera: its eye and the point it looks at; false when
   // that human has no camera.
   virtual bool HumanView(int h, KyrMath::Vector3* eye, KyrMath::Vector3* lookAt) const = 0;
-  // The world's turbo gates (trigger regions whose type marks a gate), at
-  // most max of them into out; their number.
-  virtual int TurboGates(AudioTurboGate* out, int max) const = 0;
+  // The speech database the application loaded (0 announcer, 1 narrator,
+  // 2 rider voices) and its size; false when there is none.
+  virtual bool SpeechDatabase(int which, void** data, size_t* bytes) const = 0;
 };

@@ -134,7 +134,16 @@ void Sound::Init() {
 
   KyrCore::zprintf("Initializing sound members...\n");
   InitMusic();
-  dialog.Init(&snd_engine);
+  Dialog::Setup setup;
+  Dialog::Blob* blobs[] = {&setup.pp, &setup.nar, &setup.cv};
+  for (int i = 0; i < 3; ++i)
+    if (game) game->SpeechDatabase(i, &blobs[i]->data, &blobs[i]->bytes);
+  setup.ppFile = Dialog::FindPhraseFile("PP.SDF");
+  setup.narFile = Dialog::FindPhraseFile("NAR.SDF");
+  setup.cvFile = Dialog::FindPhraseFile("CV.SDF");
+  setup.random = [this] { return random.IFast(); };
+  dialog.Init(&snd_engine, setup);
+  event.Connect(&dialog, &snd_engine, speech, [this] { return random.IFast(); });
   env_sound.Init(&snd_engine);
   started_ = true;
 
@@ -288,7 +297,7 @@ void Sound::ResetCraft(int human) {
 
 void Sound::RaceRestart() {
   event.Reset();
-  env_sound.StartAllSounds();
+  env_sound.StartAllSounds(game);
   snd_engine.StopAllStreamEmitters();
   if (game)
     for (int h = 0; h < game->NumHumans(); ++h)
@@ -342,23 +351,26 @@ void Sound::EnterGamePlay(HyWorld* w) {
 
   const int humans = game ? game->NumHumans() : 0;
   const int racers = game ? game->NumRacers() : 0;
+  const int track = game && game->Mode() != kModeRescue ? game->Track() : 0;
   for (int i = 0; i < racers; ++i) {
     const AudioRacer r = game->Racer(i);
     if (!r.craftSound) continue;
     const CraftAudio a = CraftAudioFor(r.craftName);
     if (r.cpu) {
       snd_engine.LoadBank(a.cpuBank);
-      r.craftSound->Init(&snd_engine, r.craft, humans, -1, a.type, CraftSound::cCpu);
+      r.craftSound->Init(&snd_engine, r.craft, humans, -1, a.type, CraftSound::cCpu, track);
     } else {
       snd_engine.LoadBank(a.playerBank);
-      r.craftSound->Init(&snd_engine, r.craft, humans, i, a.type, humans == 1 ? CraftSound::c1P : CraftSound::c2P);
+      r.craftSound->Init(&snd_engine, r.craft, humans, i, a.type, humans == 1 ? CraftSound::c1P : CraftSound::c2P,
+                         track);
     }
   }
   for (int h = 0; h < humans; ++h)
     if (UISound* ui = game->Racer(h).uiSound) ui->Init(&snd_engine);
   event.Reset();
-  env_sound.Load(level.envFile, game);
-  env_sound.StartAllSounds();
+  if (level.envFile[0]) env_sound.LoadEnvSounds(level.envFile, game);
+  env_sound.LoadTurboGates(game);
+  env_sound.StartAllSounds(game);
 
   cur_song = level.song;
   if (game) {
@@ -416,7 +428,7 @@ void Sound::EnterRace() {
 
 void Sound::ExitRace() {
   StopCraftSounds();
-  env_sound.StopAllSounds();
+  env_sound.StopAllSounds(game);
   if (game)
     for (int h = 0; h < game->NumHumans(); ++h)
       if (UISound* ui = game->Racer(h).uiSound) ui->StopAll();
@@ -424,7 +436,7 @@ void Sound::ExitRace() {
 }
 
 void Sound::EnterPostRace() {
-  env_sound.StartAllSounds();
+  env_sound.StartAllSounds(game);
   dialog.SetVoice2D();
   dialog.Stop();
   SetFEVolumes(1);
@@ -432,7 +444,7 @@ void Sound::EnterPostRace() {
 
 void Sound::ExitPostRace() { dialog.Stop(); }
 
-void Sound::EnterPostRaceMenu() { env_sound.StopAllSounds(); }
+void Sound::EnterPostRaceMenu() { env_sound.StopAllSounds(game); }
 
 void Sound::EnterPauseMenu() {
   snd_engine.PauseAllBankEmitters();

@@ -8,9 +8,10 @@
 // Process every frame and the phase hooks at every phase change; the game
 // modes call ProcessGame every race frame, Play for short sounds and the
 // race speech through `event`; the presentation screens call ProcessPres.
-// What it reads of the game above it goes through `game` (AudioGame.h),
-// which the program sets before Init; without it the audio plays the menus'
-// sounds and music only.
+// What it reads of the game above it goes through `game` (AudioGame.h) and,
+// for the race speech, `speech` (SpeechRace.h), which the program sets
+// before Init; without them the audio plays the menus' sounds and music
+// only.
 //
 // Owns: the engine and its pools (from engineHeap), the music's stream
 // emitter and the front-end music's bank emitter; a generator of its own
@@ -30,6 +31,7 @@
 #include "game/audio/Dialog.h"
 #include "game/audio/EnvSound.h"
 #include "game/audio/EventSound.h"
+#include "game/audio/SpeechRace.h"
 
 namespace KyrCore {
 class ZAllocator;
@@ -167,6 +169,7 @@ class Sound {
 
   // Given by the program before Init.
   AudioGame* game = nullptr;
+  SpeechRace* speech = nullptr;
   KyrCore::ZAllocator* engineHeap = nullptr;
   float volumeScale = 1.0f;  // the launcher's master volume scale, 0 to 1
   float masterVolume = 0.0f;

@@ -32,6 +32,11 @@ class Game : public AudioGame {
   SoundOptions GetSoundOptions() const override { return options; }
   void SetSoundOptions(const SoundOptions& o) override { options = o; }
   int NumHumans() const override { return humans; }
+  const OndelEngine::WaterCraft* HumanCraft(int) const override { return nullptr; }
+  int HumanLastTrigger(int) const override { return -1; }
+  int NumTriggerRegions() const override { return 0; }
+  bool TriggerRegion(int, int*, Vector3*, Vector3*) const override { return false; }
+  bool SpeechDatabase(int, void**, size_t*) const override { return false; }
   int NumRacers() const override { return static_cast<int>(racers.size()); }
   AudioRacer Racer(int i) const override {
     return i >= 0 && i < NumRacers() ? racers[static_cast<size_t>(i)] : AudioRacer{};
@@ -42,7 +47,6 @@ class Game : public AudioGame {
     *lookAt = eyes[h] + Vector3(0, 1, 0);
     return true;
   }
-  int TurboGates(AudioTurboGate*, int) const override { return 0; }
 
   int mode = 0, raceType = 0, track = 1, rescue = 0, humans = 0;
   SoundOptions options;
