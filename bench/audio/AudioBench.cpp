@@ -11,7 +11,10 @@
 
 #include "LakeRace.h"
 
+#include <cmath>
+
 #include "app/core/HyApp.h"
+#include "common/Ondel/WaterCraft.h"
 #include "game/audio/Audio.h"
 #include "game/race/HyBaseGame.h"
 #include "game/world/World.h"
