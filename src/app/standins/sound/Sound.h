@@ -1,8 +1,9 @@
 // Stand-in of the game's audio: the operations the application, the screens
 // and the race gameplay call. Init starts the sound driver and the sound
 // engine (the real SndEngine), Process runs the engine's frame step; the
-// other operations do nothing yet, except that the race speech remembers the
-// last mega-boost event it was given. The operations of Sound are virtual:
+// other operations do nothing yet. The race speech and the speakers are the
+// real ones (game/audio), not yet given a dialog or the game to read, so they
+// say nothing. The operations of Sound are virtual:
 // the application's tests put a recording double derived from Sound in its
 // place (through GameLinks::newSound), and the real audio keeps them so.
 // This library sits below the race gameplay (the players play and reset
@@ -12,6 +13,8 @@
 #include <cstdint>
 
 #include "common/SndEngine/SndEngine.h"
+#include "game/audio/Dialog.h"
+#include "game/audio/EventSound.h"
 
 namespace KyrCore {
 class ZAllocator;
@@ -19,35 +22,6 @@ class ZAllocator;
 
 class HyBaseGame;
 class HyWorld;
-
-// Race speech.
-class EventSound {
- public:
-  // Keeps the game mode for the race's speech.
-  void InitRace(HyBaseGame* g) { game = g; }
-  void PlayCountDown(int) {}
-  // The turbo meter's announcer event: condition 20 when the meter reaches
-  // 0.8, 22 when a mega boost is spent. The stand-in only remembers it.
-  void SetStateMegaBoost(int condition) {
-    megaBoostCondition = condition;
-    ++megaBoostEvents;
-  }
-  // The game modes' race speech (here: nothing, except that the trick
-  // race's two time calls are counted).
-  void Reset() {}
-  void SetStateBoostGate(int /*player*/) {}
-  void SetStateRaceBoost(int /*player*/) {}
-  void SetStateOutOfBounds() {}
-  void SetStateHappy(int /*player*/) {}
-  void SetStateMultiplier(float /*multiplier*/) {}
-  void SetStateTrickAlmostTime(int /*player*/) { ++trickAlmostTimeEvents; }
-  void PlayTrickOutOfTime(int /*player*/) { ++trickOutOfTimeEvents; }
-  void PlayLevelExtro(int /*player*/, bool /*won*/) {}
-  HyBaseGame* game = nullptr;
-  int32_t megaBoostCondition = 0;  // the last condition raised; 0 = none yet
-  uint32_t megaBoostEvents = 0;    // how many were raised
-  uint32_t trickAlmostTimeEvents = 0, trickOutOfTimeEvents = 0;
-};
 
 // The sounds of one craft (engine, water, wind, collisions, scraping), a
 // member of every player. The race mode sets rev_time (seconds; a positive
@@ -58,15 +32,6 @@ struct CraftSound {
 
 // The HUD's 13 UI sounds of one human player; nothing plays them yet.
 struct UISound {};
-
-// The riders' voices on two speakers (0 and 1): sentences built from voice,
-// phrase type and phrase. Nothing is spoken yet.
-class Dialog {
- public:
-  static void StartVoice(int /*speaker*/, int /*voiceId*/, int /*phraseType*/, int /*phrase*/, int /*startFrame*/) {}
-  static void ContinueVoice(int /*speaker*/) {}
-  static void StopVoice(int /*speaker*/) {}
-};
 
 // The front end's menu sounds.
 enum eFeSounds {
@@ -122,6 +87,7 @@ class Sound {
   virtual void ExitRace() {}
 
   SndEngine snd_engine;
+  Dialog dialog;
   EventSound event;
   float masterVolume = 0.0f;
   // Given by the program that makes the audio (the application heap and the
