@@ -3,6 +3,7 @@
 #include <new>
 
 #include "app/AudioGameLinks.h"
+#include "app/SpeechRaceLinks.h"
 #include "app/core/HyApp.h"
 #include "game/audio/Audio.h"
 #include "common/KyrCore/ZAllocator.h"
@@ -93,6 +94,8 @@ Sound* NewSound(KyrCore::ZAllocator& heap) {
     s->engineHeap = &heap;
     s->volumeScale = g_SampVolScale;
     s->game = ProgramAudioGame();
+    static SpeechRaceLinks speechRace;
+    s->speech = &speechRace;
   }
   return s;
 }

@@ -1,5 +1,6 @@
 #include "speechbuild/SpeechBuild.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -168,6 +169,30 @@ bool Parse(const std::string& text, const std::string& fileName, Source* out, st
         return Fail(error, fileName + ": a path leads through another path's sentences");
   }
   return true;
+}
+
+bool HaveEspeak() {
+  std::vector<std::string> args = {"espeak-ng", "--version"};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t quiet;
+  posix_spawn_file_actions_init(&quiet);
+  posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  int status = 0;
+  const bool ok = posix_spawnp(&pid, "espeak-ng", &quiet, nullptr, argv.data(), environ) == 0 &&
+                  waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  posix_spawn_file_actions_destroy(&quiet);
+  return ok;
+}
+
+Output Silent() {
+  Output out;
+  out.sdb = SdbWriter::WriteEmpty();
+  std::vector<uint32_t> addresses;
+  SndPack::WritePhraseFile({}, {}, &out.sdf, &addresses, nullptr);
+  return out;
 }
 
 bool Espeak(const Voice& voice, const std::string& text, SndPack::Pcm* pcm, std::string* error) {

@@ -55,6 +55,8 @@ bool Parse(const std::string& text, const std::string& fileName, Source* out, st
 
 // Speaks one phrase.
 using Synth = std::function<bool(const Voice& voice, const std::string& text, SndPack::Pcm* pcm, std::string* error)>;
+// Whether espeak-ng can be run here.
+bool HaveEspeak();
 // espeak-ng into a temporary WAV file.
 bool Espeak(const Voice& voice, const std::string& text, SndPack::Pcm* pcm, std::string* error);
 
@@ -62,5 +64,8 @@ struct Output {
   std::vector<uint8_t> sdb, sdf;
 };
 bool Build(const Source& source, const Synth& synth, Output* out, std::string* error);
+// A database without sentences and a phrase file without phrases: the
+// speaker stays silent.
+Output Silent();
 
 }  // namespace SpeechBuild

@@ -130,12 +130,17 @@ TEST(SpeechBuild, EveryKeyPathTheGameAsksForHasASentence) {
   }
 }
 
-TEST(SpeechBuild, EspeakSpeaksAPhrase) {
+TEST(SpeechBuild, EspeakSpeaksAPhraseAndWithoutItTheSpeechIsSilent) {
+  ASSERT_TRUE(SpeechBuild::HaveEspeak());
   SndPack::Pcm pcm;
   std::string error;
   ASSERT_TRUE(SpeechBuild::Espeak(SpeechBuild::Voice{}, "Go!", &pcm, &error)) << error;
   EXPECT_EQ(pcm.channels, 1u);
   EXPECT_GT(pcm.Frames(), pcm.rate / 10);
+
+  const SpeechBuild::Output silent = SpeechBuild::Silent();
+  EXPECT_TRUE(SndDb::Validate(silent.sdb.data(), silent.sdb.size(), nullptr));
+  EXPECT_EQ(silent.sdf.size(), 2048u);
 }
 
 }  // namespace speechbuild_test
