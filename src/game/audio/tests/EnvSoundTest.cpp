@@ -151,6 +151,21 @@ TEST_F(EnvSounds, DamagedFilesAreRefusedWholeAndOddRecordsAreTolerated) {
   EXPECT_EQ(env.sndList[1].sound_id, cSndNone);
   EXPECT_FALSE(env.LoadEnvSounds("cdrom0:\\RIPTYD\\SOUND\\NONE.ES;1", &course));
 
+  // Every prefix of a good file, and single damaged bytes, in buffers of
+  // their exact size: refused or read, never read past the end.
+  for (size_t n = 0; n <= good.size(); ++n) {
+    const std::vector<char> prefix(good.begin(), good.begin() + long(n));
+    env.LoadEnvSounds(prefix.data(), int(prefix.size()), "PREFIX.ES", &course);
+  }
+  uint32_t seed = 12345;
+  for (int round = 0; round < 300; ++round) {
+    std::vector<char> bytes(good.begin(), good.end());
+    seed = seed * 1664525u + 1013904223u;
+    bytes[(seed >> 8) % bytes.size()] = char(seed >> 24);
+    env.LoadEnvSounds(bytes.data(), int(bytes.size()), "FLIPPED.ES", &course);
+    EXPECT_LE(env.nSounds, EnvSound::cMaxNumEnvSounds);
+  }
+
   // Over the limits: the first 75 sounds are kept and the rest read past.
   EsWriter::File big = LakeFile();
   big.sounds.assign(80, EsWriter::Sound{EsWriter::kPoint, 3, 1, 9, {1, 2, 3}, {}});
