@@ -282,6 +282,10 @@ void EnvSound::StartAllSounds(EnvWorld* w) {
         node->em->SetVolume(0.0f);
         node->em->Play(0.0f, 0);
       }
+  // A gate's emitter stopped with the other sounds starts again too (else
+  // a gate heard when the race stopped would stay silent).
+  for (int g = 0; g < nTurboGates; ++g)
+    if (turboGates[g].sound && !turboGates[g].sound->em->Active()) turboGates[g].sound->em->Play(0.0f, 0);
   havePrevPos_ = false;
   prevPos = Vector3(0, 0, 0);
   ResetReverb();

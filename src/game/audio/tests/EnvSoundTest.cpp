@@ -239,6 +239,15 @@ TEST_F(EnvSounds, AGateCrossedSoundsItsSirenTwoSecondsThenSlidesBack) {
   EXPECT_EQ(env.turboGates[0].pitchBend, -1.0f);
   EXPECT_EQ(slide, 19);  // 0.1 a frame, -0.9 snaps to -1
 
+  // Stopped with the other sounds and started again, the gate hums again.
+  env.StopAllSounds(&course);
+  Frame();
+  Frame();
+  EXPECT_FALSE(env.turboGates[0].sound->em->Active());
+  env.StartAllSounds(&course);
+  Frame();
+  EXPECT_TRUE(env.turboGates[0].sound->em->Active());
+
   // Out of hearing the gate gives its emitter back.
   Listen(Vector3(0, 300, 0));
   Frame();
