@@ -1,5 +1,6 @@
 #include "game/audio/EnvSound.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -53,23 +54,24 @@ class EsReader {
     getNextLine(buf_, index_, len_, line, sizeof line);
   }
   bool Int(const char* what, int* out) {
-    if (!Check(what)) return false;
+    char token[Tokenizer::kMaxToken + 1];
+    const int at = index_;
+    if (!Token(what, token)) return false;
     char* end = nullptr;
-    const char* token = buf_ + SkipWhitespace(buf_, index_, len_);
+    errno = 0;
     const long v = std::strtol(token, &end, 10);
-    const int before = index_;
-    *out = GetNextInt(buf_, index_, len_);
-    if (end != buf_ + index_ || v != *out) return Fail(what, before, "is not an integer");
+    if (*end != '\0' || errno != 0 || v < -2147483647L || v > 2147483647L)
+      return Fail(what, at, "is not an integer");
+    *out = int(v);
     return true;
   }
   bool Float(const char* what, float* out) {
-    if (!Check(what)) return false;
-    const int before = index_;
-    *out = GetNextFloat(buf_, index_, len_);
-    const int start = SkipWhitespace(buf_, before, len_);
+    char token[Tokenizer::kMaxToken + 1];
+    const int at = index_;
+    if (!Token(what, token)) return false;
     char* end = nullptr;
-    std::strtof(buf_ + start, &end);
-    if (end != buf_ + index_ || !std::isfinite(*out)) return Fail(what, before, "is not a finite number");
+    *out = std::strtof(token, &end);
+    if (*end != '\0' || !std::isfinite(*out)) return Fail(what, at, "is not a finite number");
     return true;
   }
   bool Vec(const char* what, Vector3* out) {
@@ -87,11 +89,13 @@ class EsReader {
   }
 
  private:
-  bool Check(const char* what) {
+  // The next token into token (kMaxToken + 1 bytes), the index moved past it.
+  bool Token(const char* what, char* token) {
     if (Failed()) return false;
     const int n = TokenLength(buf_, index_, len_);
     if (n == 0) return Fail(what, index_, "is missing (the file ends early)");
     if (n > Tokenizer::kMaxToken) return Fail(what, index_, "is longer than 127 characters");
+    getNextToken(buf_, index_, len_, token, Tokenizer::kMaxToken + 1);
     return true;
   }
   const char* buf_;
@@ -278,6 +282,10 @@ void EnvSound::StartAllSounds(EnvWorld* w) {
         node->em->SetVolume(0.0f);
         node->em->Play(0.0f, 0);
       }
+  // A gate's emitter stopped with the other sounds starts again too (else
+  // a gate heard when the race stopped would stay silent).
+  for (int g = 0; g < nTurboGates; ++g)
+    if (turboGates[g].sound && !turboGates[g].sound->em->Active()) turboGates[g].sound->em->Play(0.0f, 0);
   havePrevPos_ = false;
   prevPos = Vector3(0, 0, 0);
   ResetReverb();

@@ -11,7 +11,8 @@
 // presentation screens, stops and restarts the sounds at the phase changes
 // and Resets when the course is left. What it reads of the running course
 // (the human players' craft and last trigger crossed, the trigger regions)
-// comes through EnvWorld, which the program implements.
+// comes through EnvWorld, which the program implements. StartAllSounds
+// also restarts the turbo gates' emitters that StopAllSounds stopped.
 //
 // The environment file (".ES") is text, tokens between white space:
 //   "<ES v1.1>"                        (not checked)

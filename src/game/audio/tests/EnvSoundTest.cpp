@@ -151,6 +151,21 @@ TEST_F(EnvSounds, DamagedFilesAreRefusedWholeAndOddRecordsAreTolerated) {
   EXPECT_EQ(env.sndList[1].sound_id, cSndNone);
   EXPECT_FALSE(env.LoadEnvSounds("cdrom0:\\RIPTYD\\SOUND\\NONE.ES;1", &course));
 
+  // Every prefix of a good file, and single damaged bytes, in buffers of
+  // their exact size: refused or read, never read past the end.
+  for (size_t n = 0; n <= good.size(); ++n) {
+    const std::vector<char> prefix(good.begin(), good.begin() + long(n));
+    env.LoadEnvSounds(prefix.data(), int(prefix.size()), "PREFIX.ES", &course);
+  }
+  uint32_t seed = 12345;
+  for (int round = 0; round < 300; ++round) {
+    std::vector<char> bytes(good.begin(), good.end());
+    seed = seed * 1664525u + 1013904223u;
+    bytes[(seed >> 8) % bytes.size()] = char(seed >> 24);
+    env.LoadEnvSounds(bytes.data(), int(bytes.size()), "FLIPPED.ES", &course);
+    EXPECT_LE(env.nSounds, EnvSound::cMaxNumEnvSounds);
+  }
+
   // Over the limits: the first 75 sounds are kept and the rest read past.
   EsWriter::File big = LakeFile();
   big.sounds.assign(80, EsWriter::Sound{EsWriter::kPoint, 3, 1, 9, {1, 2, 3}, {}});
@@ -223,6 +238,15 @@ TEST_F(EnvSounds, AGateCrossedSoundsItsSirenTwoSecondsThenSlidesBack) {
   }
   EXPECT_EQ(env.turboGates[0].pitchBend, -1.0f);
   EXPECT_EQ(slide, 19);  // 0.1 a frame, -0.9 snaps to -1
+
+  // Stopped with the other sounds and started again, the gate hums again.
+  env.StopAllSounds(&course);
+  Frame();
+  Frame();
+  EXPECT_FALSE(env.turboGates[0].sound->em->Active());
+  env.StartAllSounds(&course);
+  Frame();
+  EXPECT_TRUE(env.turboGates[0].sound->em->Active());
 
   // Out of hearing the gate gives its emitter back.
   Listen(Vector3(0, 300, 0));
