@@ -59,7 +59,7 @@ Race LakeRace() {
     r.sound = g_HyApp->sound;
     r.sound->EnterRace();
     r.sound->StartCraftSounds();
-    TopUpPlacedSounds(*r.sound, r.game->world, 0);
+    TopUpPlacedSounds(*r.sound, r.game->world, r.sound->env_sound.nSounds);
     return r;
   }();
   return race;
@@ -89,7 +89,9 @@ void BM_RaceFrameSound(benchmark::State& state) {
   int active = 0;
   for (int i = 0; i < race.sound->snd_engine.nBankEms; ++i) active += !race.sound->snd_engine.bankEms[i].free;
   state.counters["bank_emitters"] = active;
+  state.counters["placed"] = kPlacedSounds;  // the course's own and the top-up
+  state.counters["gates"] = race.sound->env_sound.nTurboGates;
 }
-BENCHMARK(BM_RaceFrameSound)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RaceFrameSound)->Unit(benchmark::kMicrosecond)->Iterations(1500);
 
 }  // namespace
