@@ -8,7 +8,7 @@
 #include "app/ProgramLinks.h"
 #include "app/core/GameLinks.h"
 #include "app/core/HyApp.h"
-#include "app/standins/sound/Sound.h"
+#include "game/audio/Audio.h"
 #include "common/KyrEngine/RenderContext.h"
 #include "common/fw/PadMgr.h"
 #include "common/fw/UxAssetMgr.h"

@@ -4,7 +4,7 @@
 #include "app/core/GameLinks.h"
 #include "app/core/HyApp.h"
 #include "app/standins/Screens.h"
-#include "app/standins/sound/Sound.h"
+#include "game/audio/Audio.h"
 #include "common/KyrCore/ZLog.h"
 #include "common/KyrEngine/PacketTemplates.h"
 #include "common/KyrEngine/RenderContext.h"

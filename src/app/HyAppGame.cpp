@@ -10,7 +10,7 @@
 #include "app/core/GameLinks.h"
 #include "app/core/HyApp.h"
 #include "game/race/HyBaseGame.h"
-#include "app/standins/sound/Sound.h"
+#include "game/audio/Audio.h"
 #include "common/KyrCore/ZLog.h"
 #include "common/KyrEngine/RenderContext.h"
 #include "frontend/FeDB.h"

@@ -2,8 +2,10 @@
 
 #include <new>
 
+#include "app/AudioGameLinks.h"
+#include "app/SpeechRaceLinks.h"
 #include "app/core/HyApp.h"
-#include "app/standins/sound/Sound.h"
+#include "game/audio/Audio.h"
 #include "common/KyrCore/ZAllocator.h"
 #include "common/fw/UxScreenPresentation.h"
 #include "frontend/FeDB.h"
@@ -93,6 +95,9 @@ Sound* NewSound(KyrCore::ZAllocator& heap) {
   if (s) {
     s->engineHeap = &heap;
     s->volumeScale = g_SampVolScale;
+    s->game = ProgramAudioGame();
+    static SpeechRaceLinks speechRace;
+    s->speech = &speechRace;
   }
   return s;
 }

@@ -5,7 +5,7 @@
 
 #include "app/core/HyApp.h"
 #include "game/race/HyBaseGame.h"
-#include "app/standins/sound/Sound.h"
+#include "game/audio/Audio.h"
 #include "frontend/screens/LoadingScreen.h"
 #include "common/fw/UxAssetMgr.h"
 #include "common/fw/UxGraphicsMgr.h"

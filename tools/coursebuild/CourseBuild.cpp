@@ -317,6 +317,40 @@ bool Parse(const std::string& text, const std::string& file, CourseDesc* desc, s
       if (dx * dx + dy * dy < 1e-6f * (dx * dx + dy * dy + dz * dz) || dx * dx + dy * dy < 1e-8f)
         return fail("a camera cannot look straight up or down");
       keys.push_back({f[0], f[1], f[2], f[3], f[4], f[5], f[6]});
+    } else if (op == "sounds") {
+      if (!numbers(1, 1) || f[0] != std::floor(f[0]) || f[0] < 0.0f || f[0] > 7.0f)
+        return fail("sounds takes the level's ROW, 0..7");
+      if (desc->hasSounds) return fail("a second sounds");
+      desc->hasSounds = true;
+      desc->sounds.row = int(f[0]);
+    } else if (op == "sound") {
+      const int kind = w.size() < 2 ? -1 : w[1] == "global" ? EsWriter::kGlobal : w[1] == "point" ? EsWriter::kPoint
+                                                          : w[1] == "line"  ? EsWriter::kLine : -1;
+      if (kind < 0 || !numbers(2, kind == EsWriter::kLine ? 9 : 6) || f[0] != std::floor(f[0]))
+        return fail("sound takes global|point|line INDEX MIN MAX X Y Z, and a line X1 Y1 Z1");
+      if (!desc->hasSounds) return fail("a sound before sounds ROW");
+      EsWriter::Sound snd;
+      snd.kind = kind;
+      snd.index = int(f[0]);
+      snd.min = f[1];
+      snd.max = f[2];
+      for (int a = 0; a < 3; ++a) snd.a[a] = snd.b[a] = f[size_t(3 + a)];
+      if (kind == EsWriter::kLine)
+        for (int a = 0; a < 3; ++a) snd.b[a] = f[size_t(6 + a)];
+      desc->sounds.sounds.push_back(snd);
+      placed.push_back({lineNo, snd.a[0], snd.a[1]});
+      placed.push_back({lineNo, snd.b[0], snd.b[1]});
+    } else if (op == "reverb") {
+      if (!numbers(1, 13) || f[0] != std::floor(f[0]) || f[0] < 0.0f || f[0] > 32767.0f)
+        return fail("reverb takes DEPTH (0..32767) and four corners X Y Z");
+      if (!desc->hasSounds) return fail("a reverb zone before sounds ROW");
+      EsWriter::Zone z;
+      z.depth = int(f[0]);
+      for (int k = 0; k < 4; ++k) {
+        for (int a = 0; a < 3; ++a) z.corners[k][a] = f[size_t(1 + 3 * k + a)];
+        placed.push_back({lineNo, z.corners[k][0], z.corners[k][1]});
+      }
+      desc->sounds.zones.push_back(z);
     } else {
       return fail("unknown item \"" + op + "\"");
     }
@@ -357,6 +391,8 @@ bool Parse(const std::string& text, const std::string& file, CourseDesc* desc, s
       lineNo = p.line;
       return fail("outside the bounds");
     }
+  std::string why;
+  if (desc->hasSounds && !EsWriter::Check(desc->sounds, &why)) return missing("environment sounds: " + why);
   return true;
 }
 
@@ -1062,6 +1098,12 @@ bool Build(const CourseDesc& d, std::vector<Output>* outputs, std::string* error
     Output modeObjects{base + ".AOS", {}};
     if (!AnimatedObjectList(d, mode, &modeObjects.bytes, error)) return false;
     outputs->push_back(std::move(modeObjects));
+  }
+
+  // The environment sounds.
+  if (d.hasSounds) {
+    const std::string text = EsWriter::Write(d.sounds);
+    outputs->push_back({d.name + ".ES", std::vector<uint8_t>(text.begin(), text.end())});
   }
   return true;
 }

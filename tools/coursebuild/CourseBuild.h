@@ -91,7 +91,20 @@
 //                                  group: the text form of the particle-array
 //                                  writer, tools/commonbuild); after
 //                                  "particles", "bounds" is an emitter's
-// Parse refuses, as "FILE:LINE: what is wrong", unknown items, wrong counts,
+//   sounds ROW                     the course's environment sounds, from the
+//                                  game's row ROW (0..7) of level sounds
+//   sound global|point|line INDEX MIN MAX X Y Z [X1 Y1 Z1]
+//                                  a looping sound of the row's entry INDEX
+//                                  heard from MIN (full) to MAX (silent)
+//                                  metres: everywhere (global), round
+//                                  (X, Y, Z) (point) or along the segment to
+//                                  (X1, Y1, Z1) (line)
+//   reverb DEPTH X1 Y1 Z1 X2 Y2 Z2 X3 Y3 Z3 X4 Y4 Z4
+//                                  a reverb zone: a listener crossing the
+//                                  quadrilateral of these corners sets the
+//                                  reverb depth DEPTH (0..32767)
+// Parse refuses, as "FILE:LINE: what is wrong", a sound or reverb zone
+// before "sounds", a second "sounds", unknown items, wrong counts,
 // numbers that are not finite or out of range, items outside the bounds and
 // a second name, bounds or water, a key without a camera or out of time
 // order, a camera looking straight up or down, a second start gate in one
@@ -134,7 +147,9 @@
 //     16 bytes;
 //   - for each race type M (C combo, T trick, R time) with items of its own
 //     a scene of their models ("<NAME><M>.KSI") and their regions
-//     ("<NAME><M>.CRG") (none for a front-end level).
+//     ("<NAME><M>.CRG") (none for a front-end level);
+//   - with "sounds", the environment-sound file ("<NAME>.ES", written by
+//     tools/eswriter), which the disc keeps in RIPTYD/SOUND.
 // Archives packs them as the course's archives:
 //   "<NAME>.GOB"   nodes "Ksi" (the scene), "TerrainCollision" (the grids)
 //                  and "CollisionRegions" (the regions), one element each,
@@ -176,6 +191,7 @@
 #include <vector>
 
 #include "commonbuild/ParticleWriter.h"
+#include "eswriter/EsWriter.h"
 
 namespace CourseBuild {
 
@@ -255,6 +271,8 @@ struct CourseDesc {
   Rgb fog{180, 190, 200};
   float fogIntensity = 0.0f, fogDensity = 0.0f, fogDistance = 0.0f;
   std::map<std::string, std::string> textures;  // water, shore, bed, sky, objects
+  bool hasSounds = false;  // "sounds" given: the course has an environment file
+  EsWriter::File sounds;
 };
 
 // Reads a description; `file` names it in errors.

@@ -52,6 +52,9 @@ bool CourseFiles(const std::string& sourceFolder, std::vector<DiscFile>* files, 
     }
     for (CourseBuild::Output& a : archives)
       files->push_back({"RIPTYD/GOBS/LEVELS/" + desc.name + "/" + a.name, std::move(a.bytes)});
+    // The course's environment sounds, where the game audio looks for them.
+    for (CourseBuild::Output& o : built)
+      if (o.name == desc.name + ".ES") files->push_back({"RIPTYD/SOUND/" + o.name, std::move(o.bytes)});
     levels->push_back({desc.level, CourseBuild::ArchiveKeys(desc)});
   }
   return ok;
@@ -106,8 +109,19 @@ std::vector<DiscFile> StartupFiles(std::string* error) {
       if (error) *error = ui.error;
     }
   }
-  for (const char* name : {"cv.sdb", "nar.sdb", "pp.sdb"})
-    files.push_back({std::string("RIPTYD/HY/") + name, SdbWriter::WriteEmpty()});
+  // The speech databases and their phrase files, spoken at build time by
+  // the speech tool; without them, empty databases (the game stays silent).
+  for (const auto& [sdb, sdf] : {std::pair<const char*, const char*>{"cv.sdb", "CV.SDF"}, {"nar.sdb", "NAR.SDF"},
+                                 {"pp.sdb", "PP.SDF"}}) {
+    DiscFile db{std::string("RIPTYD/HY/") + sdb, {}}, phrases{std::string("RIPTYD/SOUND/") + sdf, {}};
+    if (ToolIo::ReadFile(std::string(KYR_SPEECH_DIR "/") + sdb, &db.bytes, &why) &&
+        ToolIo::ReadFile(std::string(KYR_SPEECH_DIR "/") + sdf, &phrases.bytes, &why)) {
+      files.push_back(std::move(phrases));
+    } else {
+      db.bytes = SdbWriter::WriteEmpty();
+    }
+    files.push_back(std::move(db));
+  }
   // The debug font's texture, in the folder the engine's start-up reads it from.
   DiscFile font{"RIPTYD/HY/font.kti", {}};
   if (DebugFontTexture(KYR_ASSETS_DIR "/fonts/debugfont.png", &font.bytes, &why)) files.push_back(std::move(font));

@@ -1,6 +1,6 @@
 #include "frontend/hud/HudGame.h"
 
-#include "app/standins/sound/Sound.h"
+#include "game/audio/Audio.h"
 #include "common/KyrGame/ZGameTimeManager.h"
 #include "game/race/Players.h"
 #include "game/race/RaceApp.h"

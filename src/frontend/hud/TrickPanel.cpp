@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/standins/sound/Sound.h"
+#include "game/audio/Audio.h"
 #include "common/fw/UxTextMgr.h"
 #include "frontend/hud/Hud.h"
 #include "game/race/Players.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/standins/sound/Sound.h"
+#include "game/audio/Audio.h"
 #include "common/KyrEngine/PacketTemplates.h"
 #include "common/KyrEngine/RenderContext.h"
 #include "common/KyrEngine/ZModel.h"

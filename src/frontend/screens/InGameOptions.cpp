@@ -1,7 +1,7 @@
 #include "frontend/screens/InGameOptions.h"
 
 #include "app/core/HyApp.h"
-#include "app/standins/sound/Sound.h"
+#include "game/audio/Audio.h"
 #include "common/fw/GameScrnNodes.h"
 #include "common/fw/PadMgr.h"
 #include "common/fw/UxScreenMgr.h"

@@ -3,7 +3,7 @@
 #include "app/core/FrontEndTextures.h"
 #include "app/core/GameLinks.h"
 #include "app/core/HyApp.h"
-#include "app/standins/sound/Sound.h"
+#include "game/audio/Audio.h"
 #include "common/KyrCore/ZLog.h"
 #include "common/fw/PadMgr.h"
 #include "common/fw/UxScreenMgr.h"

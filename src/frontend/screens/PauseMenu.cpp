@@ -7,7 +7,7 @@
 #include "app/core/GameLinks.h"
 #include "app/core/HyApp.h"
 #include "game/race/HyBaseGame.h"
-#include "app/standins/sound/Sound.h"
+#include "game/audio/Audio.h"
 #include "common/fw/GameScrnNodes.h"
 #include "common/fw/PadMgr.h"
 #include "common/fw/UxGraphicsMgr.h"

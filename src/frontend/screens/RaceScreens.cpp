@@ -5,7 +5,7 @@
 
 #include "app/core/HyApp.h"
 #include "app/core/UxGameViewTypes.h"
-#include "app/standins/sound/Sound.h"
+#include "game/audio/Audio.h"
 #include "common/Ondel/WaterDomain.h"
 #include "common/fw/GameScrnNodes.h"
 #include "common/fw/PadMgr.h"
@@ -392,7 +392,7 @@ void PreRaceInfoInit(uxscreen* screen) {
       g_HyApp->sound->event.PlayPreRace();
     }
   }
-  Dialog::StopAllVoices();
+  if (g_HyApp && g_HyApp->sound) g_HyApp->sound->dialog.StopAllVoices();
   gPadMgr.FocusPad(0);
 }
 
@@ -400,7 +400,7 @@ UxNodeID PreRaceInfoProcess(uxscreen*) {
   const bool cross = CrossTapped();
   if (cross) {
     FeSound::Play(cSndMenuWarp, 1.0f, 0.0f, 0.0f, 0.0f);
-    Dialog::StopAllVoices();
+    if (g_HyApp && g_HyApp->sound) g_HyApp->sound->dialog.Stop();
   }
   if (g_HyApp && g_HyApp->game) g_HyApp->game->ProcessStartingLine();
   return cross || Rescue() ? cNodeGoForward : cNodeIsProcessing;

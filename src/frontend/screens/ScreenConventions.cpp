@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "app/standins/sound/Sound.h"
+#include "game/audio/Audio.h"
 #include "common/KyrCore/ZLog.h"
 #include "common/fw/GameScrnNodes.h"
 #include "common/fw/PadMgr.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/standins/sound/Sound.h"
+#include "game/audio/Audio.h"
 #include "common/KyrCore/ZLog.h"
 #include "common/KyrGame/ZGameTimeManager.h"
 #include "common/Math/Random.h"

@@ -1,4 +1,4 @@
-#include "app/standins/sound/Sound.h"
+#include "game/audio/Audio.h"
 #include "common/KyrEngine/CollisionRegion.h"
 #include "game/modes/HyRace.h"
 #include "game/race/Players.h"

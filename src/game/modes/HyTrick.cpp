@@ -1,6 +1,6 @@
 #include <cstdio>
 
-#include "app/standins/sound/Sound.h"
+#include "game/audio/Audio.h"
 #include "common/KyrEngine/CollisionRegion.h"
 #include "common/KyrGame/ZGameTimeManager.h"
 #include "common/fw/UxTextMgr.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/standins/sound/Sound.h"
+#include "game/audio/Audio.h"
 #include "common/KyrCore/ZAllocator.h"
 #include "common/KyrCore/ZLog.h"
 #include "common/KyrEngine/CollisionRegion.h"

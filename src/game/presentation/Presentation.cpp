@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/standins/sound/Sound.h"
+#include "game/audio/Audio.h"
 #include "common/KyrCore/ZAllocator.h"
 #include "common/KyrCore/ZLog.h"
 #include "common/KyrEngine/Texture/Swizzle.h"
@@ -82,10 +82,14 @@ void PresentationLayer::PlaySound(int id, float volume) {
 }
 
 void PresentationLayer::StartVoice(int slot, int voiceId, int phraseType, int phrase, int startFrame) {
-  Dialog::StartVoice(slot, voiceId, phraseType, phrase, startFrame);
+  if (sound) sound->dialog.StartVoice(slot, voiceId, phraseType, phrase, startFrame);
 }
-void PresentationLayer::ContinueVoice(int slot) { Dialog::ContinueVoice(slot); }
-void PresentationLayer::StopVoice(int slot) { Dialog::StopVoice(slot); }
+void PresentationLayer::ContinueVoice(int slot) {
+  if (sound) sound->dialog.ContinueVoice(slot);
+}
+void PresentationLayer::StopVoice(int slot) {
+  if (sound) sound->dialog.StopVoice(slot);
+}
 
 void PresentationLayer::Process(float dt) {
   if (!active) return;

@@ -1,6 +1,6 @@
 #include "game/race/Boost.h"
 
-#include "app/standins/sound/Sound.h"
+#include "game/audio/Audio.h"
 #include "common/KyrGame/ZGameTimeManager.h"
 #include "game/race/RaceApp.h"
 

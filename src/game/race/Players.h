@@ -27,7 +27,7 @@
 
 #include <cstdint>
 
-#include "app/standins/sound/Sound.h"
+#include "game/audio/Audio.h"
 #include "common/KyrEngine/Hw/RGBA8.h"
 #include "common/Math/La.h"
 #include "common/Ondel/CraftSpray.h"

@@ -28,7 +28,7 @@
 
 #include <cstdint>
 
-#include "app/standins/sound/AnimatedObjectSound.h"
+#include "game/audio/Audio.h"
 #include "common/Math/Matrix.h"
 
 namespace KyrEngine {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "app/standins/sound/Sound.h"
+#include "game/audio/Audio.h"
 #include "common/KyrCore/ZAllocator.h"
 #include "common/KyrCore/ZFileSystem.h"
 #include "common/KyrCore/ZLog.h"

@@ -13,6 +13,7 @@
 
 #include "common/KyrCore/Allocators.h"
 #include "common/gob/Gob.h"
+#include "game/audio/EnvSound.h"
 #include "game/world/WorldLoadLists.h"
 #include "mkdisc/DiscContent.h"
 #include "platform/cdvd/Cdvd.h"
@@ -45,7 +46,8 @@ TEST(CourseOnDisc, EveryLevelItemFindsItsArchiveAndNode) {
   // The disc's files by the name the disc layer looks them up by.
   Host::Mem::Init();
   std::map<std::string, const Mkdisc::DiscFile*> disc;
-  for (const Mkdisc::DiscFile& f : files) disc[Host::Disc::CanonicalName(f.path)] = &f;
+  for (const Mkdisc::DiscFile& f : files)
+    if (f.path.rfind("RIPTYD/GOBS/", 0) == 0) disc[Host::Disc::CanonicalName(f.path)] = &f;
   EXPECT_EQ(disc.size(), 10u);
 
   const std::vector<uint8_t> config = Mkdisc::ConfigArchive(levels);
@@ -116,6 +118,45 @@ TEST(CourseOnDisc, EveryLevelItemFindsItsArchiveAndNode) {
   }
   // Every archive is asked for by some load.
   EXPECT_EQ(used.size(), disc.size());
+}
+
+// The lake's environment sounds lie where the game audio reads them and
+// load whole: every sound of the level's row, each kind of source, and the
+// reverb zones of the canal.
+TEST(CourseOnDisc, LakeEnvironmentSoundsLoadWithEverySound) {
+  std::vector<Mkdisc::DiscFile> files;
+  std::vector<Mkdisc::LevelEntry> levels;
+  std::string error;
+  ASSERT_TRUE(Mkdisc::CourseFiles((TestPaths::SourceDir() / "assets/courses").string(), &files, &levels, &error))
+      << error;
+  const Mkdisc::DiscFile* es = nullptr;
+  for (const Mkdisc::DiscFile& f : files)
+    if (f.path == "RIPTYD/SOUND/LAKE.ES") es = &f;
+  ASSERT_NE(es, nullptr);
+  EnvSound env;
+  env.Init(nullptr);
+  ASSERT_TRUE(env.LoadEnvSounds(reinterpret_cast<const char*>(es->bytes.data()), int(es->bytes.size()), "LAKE.ES",
+                                nullptr));
+  std::set<int> kinds;
+  for (int i = 0; i < env.nSounds; ++i) {
+    EXPECT_NE(env.sndList[i].sound_id, cSndNone) << i;
+    EXPECT_GE(env.sndList[i].sound_id, cSndWaterfallS) << i;
+    kinds.insert(env.sndList[i].type);
+  }
+  EXPECT_EQ(kinds, (std::set<int>{SndBankEmitter::c3DGlobal, SndBankEmitter::c3DPoint, SndBankEmitter::c3DLine}));
+  EXPECT_GE(env.nReverbs, 2);
+  // Into the canal from either mouth and out again, a metre a frame.
+  const KyrMath::Vector3 inCanal(75, 45, 1);
+  for (const KyrMath::Vector3& mouth : {KyrMath::Vector3(150, 90, 1), KyrMath::Vector3(0, 0, 1)}) {
+    int depth = 2000;
+    for (const auto& [from, to] : {std::pair(mouth, inCanal), std::pair(inCanal, mouth)}) {
+      const KyrMath::Vector3 step = (to - from) * (1.0f / (to - from).Mag());
+      for (KyrMath::Vector3 p = from; (to - p).Mag() > 1.0f; p = p + step)
+        for (int i = 0; i < env.nReverbs; ++i)
+          if (env.reverbList[i].start->CrossesPlane(p, p + step)) depth = env.reverbList[i].depth;
+      EXPECT_EQ(depth, to.x == inCanal.x ? 6000 : 2000) << mouth.x;
+    }
+  }
 }
 
 }  // namespace

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "game/race/HyBaseGame.h"
-#include "app/standins/sound/Sound.h"
+#include "game/audio/Audio.h"
 #include "game/world/World.h"
 
 namespace Doubles {

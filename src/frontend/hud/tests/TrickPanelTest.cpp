@@ -1,7 +1,7 @@
 // The trick panel over scripted rider and craft frames.
 #include <utility>
 
-#include "app/standins/sound/Sound.h"
+#include "game/audio/Audio.h"
 #include "frontend/hud/tests/HudTestKit.h"
 
 using hudtest::Game;

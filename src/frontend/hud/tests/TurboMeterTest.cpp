@@ -1,7 +1,7 @@
 // The turbo meter's following, sounds and spin.
 #include <cmath>
 
-#include "app/standins/sound/Sound.h"
+#include "game/audio/Audio.h"
 #include "frontend/hud/tests/HudTestKit.h"
 
 using hudtest::Game;

@@ -2,7 +2,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/standins/sound/Sound.h"
+#include "game/audio/Audio.h"
 #include "frontend/hud/tests/HudTestKit.h"
 
 using hudtest::Game;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/standins/sound/Sound.h"
+#include "game/audio/Audio.h"
 #include "common/KyrCore/Allocators.h"
 #include "common/KyrEngine/CollisionRegion.h"
 #include "common/KyrGame/ZGameTimeManager.h"

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/standins/sound/Sound.h"
+#include "game/audio/Audio.h"
 #include "common/KyrGame/ZGameTimeManager.h"
 #include "common/Math/Random.h"
 #include "common/fw/PadMgr.h"

@@ -247,10 +247,10 @@ TEST_F(Objects, ANonLoopedRunEndsOnlyOnAStepThatLandsOnItsDuration) {
     objs = new (alloc.zmallocAligned(sizeof(AnimatedObjects), 4)) AnimatedObjects();
     nTriggers = nSolids = 0;
     const int i = Add("Door", "Door", Anim(30, r.looped), {{7, r.reTrigger ? 1.0f : 0.0f}});
-    int stops = 0;
-    objs->PostInit();  // binds the sounds: the stand-in gives none, so a counting one goes in afterwards
-    objs->animObj[i].sound.stopProc = [](AnimatedObjectSound& s, const Vector3&) { ++*static_cast<int*>(s.sound); };
-    objs->animObj[i].sound.sound = &stops;
+    static int stops;
+    stops = 0;
+    objs->PostInit();  // binds the sounds: "Door" maps to none, so a counting one goes in afterwards
+    objs->animObj[i].sound.stopProc = [](AnimatedObjectSound&, const Vector3&) { ++stops; };
     clock.gameFrameTime = r.dt;
     objs->Reset(triggers, nTriggers);
     objs->ProcessTriggerCrossed(0);
