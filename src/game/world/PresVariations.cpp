@@ -1,5 +1,7 @@
 #include "game/world/PresVariations.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "app/core/MemStore.h"
@@ -41,12 +43,24 @@ bool WorldPresVariations::ArchiveName(bool craft, int team, int variation, char*
   return InTables(craft, team, variation) && TeamGobPath(VariationFlags(craft, team, variation), path, bytes);
 }
 
-int WorldPresVariations::ArchiveBytes(bool craft, int team, int variation) {
-  char name[kWorldPathBytes], file[kWorldPathBytes + 8];
-  if (!ArchiveName(craft, team, variation, name, sizeof name)) return -1;
+namespace {
+
+// The archive's bytes and what reading it takes from an allocator (whole
+// sectors); false when it is absent, empty or beyond 2 GB.
+bool ArchiveSizes(const char* name, unsigned* bytes, unsigned* allocSize) {
+  char file[kWorldPathBytes + 8];
   std::snprintf(file, sizeof file, "%s.GOB", name);
-  unsigned int bytes = 0, allocSize = 0;
-  if (!MemStore::GetFileSizes(file, &bytes, &allocSize) || bytes == 0 || bytes > 0x7FFFFFFFu) return -1;
+  *bytes = *allocSize = 0;
+  return MemStore::GetFileSizes(file, bytes, allocSize) && *bytes > 0 && *bytes <= 0x7FFFFFFFu &&
+         *allocSize <= 0x7FFFFFFFu;
+}
+
+}  // namespace
+
+int WorldPresVariations::ArchiveBytes(bool craft, int team, int variation) {
+  char name[kWorldPathBytes];
+  unsigned bytes = 0, allocSize = 0;
+  if (!ArchiveName(craft, team, variation, name, sizeof name) || !ArchiveSizes(name, &bytes, &allocSize)) return -1;
   return int(bytes);
 }
 
@@ -57,13 +71,13 @@ bool WorldPresVariations::Load(bool craft, int team, int variation, KyrCore::ZSt
     zprintf("<< err: no %s variation %d for team %d\n", what, variation, team);
     return false;
   }
-  const int bytes = ArchiveBytes(craft, team, variation);
-  if (bytes < 0) {
+  unsigned bytes = 0, allocSize = 0;
+  if (!ArchiveSizes(name, &bytes, &allocSize)) {
     zprintf("<< err: %s.GOB is not on the disc\n", name);
     return false;
   }
-  if (int64_t(bytes) + kLoadOverhead > int64_t(heap.sHeap->Free())) {
-    zprintf("<< err: %s.GOB (%d bytes) does not fit the variation heap's %d free bytes; not read\n", name, bytes,
+  if (int64_t(std::max(bytes, allocSize)) + kLoadOverhead > int64_t(heap.sHeap->Free())) {
+    zprintf("<< err: %s.GOB (%u bytes) does not fit the variation heap's %d free bytes; not read\n", name, bytes,
             heap.sHeap->Free());
     return false;
   }

@@ -245,3 +245,34 @@ TEST_F(PresVariations, APurgeTakesTheLoadedTexturesOutOfTheWorldAndKeepsTheBase)
 }
 
 }  // namespace
+
+namespace {
+
+// The sample disc's further outfits and decals, as the build made them,
+// load through the game's own reading and checks.
+TEST_F(PresVariations, TheSampleDiscsOutfitsAndDecalsAllLoad) {
+  const std::filesystem::path sample = TestPaths::BinaryDir() / "disc";
+  ASSERT_TRUE(std::filesystem::is_directory(sample / "RIPTYD" / "GOBS" / "TEAMS")) << sample;
+  ASSERT_TRUE(Host::Disc::Mount(sample.string()));
+  KyrCore::StackHeap varHeap;
+  varHeap.SetHeap(alloc.zmallocAligned(0x100000, 4), 0x100000);
+  KyrCore::ZStackAllocator varAlloc(&varHeap);
+  for (const bool craft : {false, true})
+    for (int team = 0; team < (craft ? 10 : 8); ++team)
+      for (int variation = 2; variation <= 4; ++variation) {
+        SCOPED_TRACE((craft ? "craft " : "rider ") + std::to_string(team) + " variation " + std::to_string(variation));
+        const int bytes = world->presVariations.ArchiveBytes(craft, team, variation);
+        ASSERT_GT(bytes, 0);
+        EXPECT_LE(bytes, 0xBB800) << "larger than the largest variation archive the heap is set up for";
+        varHeap.tos = varHeap.heap;
+        varHeap.sizeUsed = 0;
+        PresVariationSource::Loaded got;
+        WorldTest::Report report;
+        ASSERT_TRUE(world->presVariations.Load(craft, team, variation, varAlloc, &got)) << report.Text();
+        EXPECT_NE(got.kmi, nullptr);
+        ASSERT_NE(got.swz, nullptr);
+        EXPECT_TRUE(world->RemoveSwzRef(got.swzIndex, got.swz));
+      }
+}
+
+}  // namespace
