@@ -127,6 +127,12 @@ void TmpCopyFEDataFromPlayerFile(int copyName) {
   fe.raceType = RaceTypeID(f.worldTourRaceType);
 }
 
+void SyncFrontEndRiderOutfit() {
+  if (!g_HyApp || g_HyApp->game || !g_HyApp->world) return;
+  const FeDB& fe = g_HyAppFeDB;
+  g_HyApp->world->presentation.GetPlayerVarietyMngr().SetActiveRiderVariation(fe.rider, fe.wetsuit);
+}
+
 void TmpCopyPlayerFileFromFEData() {
   const FeDB& fe = g_HyAppFeDB;
   HyPlayerFile& f = *TmpGetTempPlayerFile();

@@ -50,6 +50,10 @@ bool TmpUnlockNameMatches(const char* name);
 // when copyName is nonzero), and back (the name always).
 void TmpCopyFEDataFromPlayerFile(int copyName);
 void TmpCopyPlayerFileFromFEData();
+// The front end's presentation rider of the chosen rider shows the chosen
+// wetsuit (read from the disc when the variety manager does not hold it);
+// nothing without a front-end world.
+void SyncFrontEndRiderOutfit();
 
 // Merges the card's records of the race's track (GetTrack: the trick track
 // in trick races) into the current records and saves them: 1 or 0.

@@ -147,6 +147,23 @@ bool Statement(const std::vector<std::string>& w, CommonDesc* d, ParticleReader*
     d->craft.push_back(c);
     return true;
   }
+  if (k == "decal") {
+    // decal KEY VARIATION HR HG HB TR TG TB: a further decal of a craft
+    // named before.
+    if (!count(9)) return false;
+    CraftDesc* craft = nullptr;
+    for (CraftDesc& o : d->craft)
+      if (o.key == w[1]) craft = &o;
+    if (!craft) return (*error = "decal: the craft " + w[1] + " is not named before"), false;
+    DecalDesc decal;
+    if (w[2].size() != 1 || w[2][0] < '2' || w[2][0] > '4') return (*error = "decal: the variation is 2, 3 or 4"), false;
+    decal.variation = w[2][0] - '0';
+    for (const DecalDesc& had : craft->decals)
+      if (had.variation == decal.variation) return (*error = "decal: " + w[1] + " " + w[2] + " given twice"), false;
+    if (!Colour(w, 3, &decal.hull, error) || !Colour(w, 6, &decal.trim, error)) return false;
+    craft->decals.push_back(decal);
+    return true;
+  }
   switch (particles->Statement(w, error)) {
     case ParticleReader::kTaken: return true;
     case ParticleReader::kFault: return false;
@@ -429,13 +446,13 @@ bool CraftHull(const CraftDesc& c, std::vector<uint8_t>* image, std::string* err
   return HcpWriter::Write(hd, image, error);
 }
 
-bool CraftSwizzle(const CraftDesc& c, std::vector<uint8_t>* swz, std::string* error) {
+bool CraftSwizzle(const CraftDesc& c, std::vector<uint8_t>* swz, std::string* error, int variation = 1) {
   KtiTool::Image image;
   image.width = image.height = 8;
   image.texels.assign(64, {c.hull.r, c.hull.g, c.hull.b, 128});
   KtiTool::KtiWriter kti;
   KtiTool::SwzWriter set;
-  if (!kti.AddTexture(c.prefix + "Cr01", KyrEngine::cTexPSMCT32, image, KtiTool::TextureOptions{}, error) ||
+  if (!kti.AddTexture(c.prefix + "Cr0" + std::to_string(variation), KyrEngine::cTexPSMCT32, image, KtiTool::TextureOptions{}, error) ||
       !set.AddTexture(kti.Textures()[0], error))
     return false;
   *swz = set.Build();
@@ -516,6 +533,24 @@ bool Build(const CommonDesc& d, std::vector<Output>* outputs, std::string* error
       }
       Put(b.Root().Child("Hcp"), "hcp1", hcp, kDataAlign);
       outputs->push_back({"TEAMS/" + c.folder + "/" + c.prefix + (race ? "CR01IN.GOB" : "CR01PR.GOB"), b.Write()});
+    }
+    // The further decals: presentation archives of the high-resolution
+    // craft in other colours (same hull).
+    for (const DecalDesc& decal : c.decals) {
+      CraftDesc painted = c;
+      painted.hull = decal.hull;
+      painted.trim = decal.trim;
+      std::vector<uint8_t> dswz, dkmi;
+      if (!CraftSwizzle(painted, &dswz, error, decal.variation) ||
+          !Kmic::Compile(CraftMesh(painted, true), lit, &dkmi, error))
+        return (*error = "the craft " + c.key + " decal " + std::to_string(decal.variation) + ": " + *error), false;
+      GobWriter::Builder b;
+      b.SetComment("riptyd presentation craft decal archive");
+      Put(b.Root().Child("Models"), "hiRes", dkmi, kModelAlign);
+      Put(b.Root().Child("Swiz"), "hiRes", dswz, kDataAlign);
+      Put(b.Root().Child("Hcp"), "hcp1", hcp, kDataAlign);
+      outputs->push_back(
+          {"TEAMS/" + c.folder + "/" + c.prefix + "CR0" + std::to_string(decal.variation) + "PR.GOB", b.Write()});
     }
   }
   return true;

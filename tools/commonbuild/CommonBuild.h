@@ -24,6 +24,10 @@
 //                                    a craft key (the game's craft names),
 //                                    its team folder and file prefix, its
 //                                    hull in metres, hull and trim colours
+//                                decal KEY V HR HG HB TR TG TB
+//                                    a further decal (V 2 to 4) of a craft
+//                                    named before: its presentation archive
+//                                    "TEAMS/<folder>/<prefix>CR0<V>PR.GOB"
 // Build makes:
 //   "COMMON.GOB"   node "Water" with node "WaterFoam" (the foam frames, one
 //                  swizzled set each, every frame's texture "foam<k>");
@@ -77,10 +81,17 @@ struct TextureDesc {
   Rgb colour{255, 255, 255};
 };
 
+// A further decal of a craft, shown in the front end only.
+struct DecalDesc {
+  int variation = 2;  // 2..4 (1 is the craft's own colours)
+  Rgb hull, trim;
+};
+
 struct CraftDesc {
   std::string key, folder, prefix;
   float length = 3.0f, beam = 1.1f, depth = 0.6f;
   Rgb hull, trim;
+  std::vector<DecalDesc> decals;
 };
 
 struct CommonDesc {

@@ -179,6 +179,17 @@ bool RiderFiles(const std::string& sourceFolder, std::vector<DiscFile>* files, s
       b.Root().Child("Swiz").Ref(element, Gobs::Element::cObject, swz.data(), swz.size(), 0, 16);
       files->push_back({folder + (hiRes ? "PR.GOB" : "IN.GOB"), b.Write()});
     }
+    // The further wetsuits, for the front end's riders alone.
+    for (const RiderWriter::OutfitFiles& o : t.outfits) {
+      GobWriter::Builder b;
+      b.SetComment("riptyd rider outfit archive");
+      b.Root().Child("Models").Ref("hiRes", Gobs::Element::cObject, o.hiResKmi.data(), o.hiResKmi.size(), 0,
+                                   kModelAlign);
+      b.Root().Child("Swiz").Ref("hiRes", Gobs::Element::cObject, o.hiResSwz.data(), o.hiResSwz.size(), 0, 16);
+      files->push_back({"RIPTYD/GOBS/TEAMS/" + t.team + "/" + t.prefix + "CH0" + std::to_string(o.variation) +
+                            "PR.GOB",
+                        b.Write()});
+    }
   }
   return true;
 }

@@ -252,6 +252,25 @@ bool ParseBody(const std::string& text, Content* c, std::string* error) {
 
 bool ParseTeams(const std::string& text, Content* c, std::string* error) {
   for (const Line& l : Statements("teams.txt", text)) {
+    if (l.words[0] == "outfit") {
+      // outfit NAME VARIATION R G B: a further wetsuit of a team named before.
+      if (!Count(l, 6, error)) return false;
+      TeamDesc* team = nullptr;
+      for (TeamDesc& t : c->teams)
+        if (t.name == l.words[1]) team = &t;
+      if (!team) return Fault(l, "the team " + l.words[1] + " is not named before", error);
+      OutfitDesc o;
+      const std::string& v = l.words[2];
+      if (v.size() != 1 || v[0] < '2' || v[0] > '4') return Fault(l, "an outfit's variation is 2, 3 or 4", error);
+      o.variation = v[0] - '0';
+      for (const OutfitDesc& had : team->outfits)
+        if (had.variation == o.variation) return Fault(l, "the outfit " + v + " is named twice", error);
+      if (!Byte(l, l.words[3], &o.colour.r, error) || !Byte(l, l.words[4], &o.colour.g, error) ||
+          !Byte(l, l.words[5], &o.colour.b, error))
+        return false;
+      team->outfits.push_back(o);
+      continue;
+    }
     if (l.words[0] != "team") return Fault(l, "unknown statement \"" + l.words[0] + "\"", error);
     if (!Count(l, 6, error)) return false;
     TeamDesc t;
@@ -752,13 +771,13 @@ Kmic::Mesh RiderMesh(const Content& c, const TeamDesc& team, bool hiRes) {
   return m;
 }
 
-bool RiderSwizzle(const TeamDesc& team, std::vector<uint8_t>* swz, std::string* error) {
+bool RiderSwizzle(const TeamDesc& team, std::vector<uint8_t>* swz, std::string* error, int variation) {
   KtiTool::Image image;
   image.width = image.height = 8;
   image.texels.assign(64, {team.colour.r, team.colour.g, team.colour.b, 128});
   KtiTool::KtiWriter kti;
   KtiTool::SwzWriter set;
-  if (!kti.AddTexture(team.prefix + "Ch01", KyrEngine::cTexPSMCT32, image, KtiTool::TextureOptions{}, error) ||
+  if (!kti.AddTexture(team.prefix + "Ch0" + std::to_string(variation), KyrEngine::cTexPSMCT32, image, KtiTool::TextureOptions{}, error) ||
       !set.AddTexture(kti.Textures()[0], error))
     return false;
   *swz = set.Build();
@@ -776,13 +795,25 @@ bool Build(const Content& c, Output* out, std::string* error) {
     TeamFiles f;
     f.team = t.name;
     f.prefix = t.prefix;
-    Kmic::Options o;
-    if (!Kmic::Compile(RiderMesh(c, t, false), o, &f.loResKmi, error) ||
-        !Kmic::Compile(RiderMesh(c, t, true), o, &f.hiResKmi, error) || !RiderSwizzle(t, &f.loResSwz, error)) {
+    Kmic::Options o2;
+    if (!Kmic::Compile(RiderMesh(c, t, false), o2, &f.loResKmi, error) ||
+        !Kmic::Compile(RiderMesh(c, t, true), o2, &f.hiResKmi, error) || !RiderSwizzle(t, &f.loResSwz, error)) {
       *error = "the rider of team " + t.name + ": " + *error;
       return false;
     }
     f.hiResSwz = f.loResSwz;
+    for (const OutfitDesc& o : t.outfits) {
+      TeamDesc worn = t;
+      worn.colour = o.colour;
+      OutfitFiles of;
+      of.variation = o.variation;
+      if (!Kmic::Compile(RiderMesh(c, worn, true), o2, &of.hiResKmi, error) ||
+          !RiderSwizzle(worn, &of.hiResSwz, error, o.variation)) {
+        *error = "outfit " + std::to_string(o.variation) + " of team " + t.name + ": " + *error;
+        return false;
+      }
+      f.outfits.push_back(std::move(of));
+    }
     out->teams.push_back(std::move(f));
   }
   return true;

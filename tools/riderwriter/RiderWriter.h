@@ -22,7 +22,11 @@
 //                 every part follows its bone alone.
 //   teams.txt     team NAME PREFIX R G B       a team archive folder (Usa),
 //                                               its file prefix (Us) and the
-//                                               team's colour.
+//                                               team's colour;
+//                 outfit NAME V R G B          a further wetsuit (V 2 to 4)
+//                                               of a team named before, for
+//                                               its presentation archive
+//                                               <prefix>Ch0<V>Pr.
 //   poses.txt     pose NAME [from BASE | mirror BASE]   a key pose, a copy of
 //                                               BASE or of BASE with left and
 //                                               right exchanged ("l_" and
@@ -94,10 +98,17 @@ struct NamedColour {
   Kmic::Color colour;
 };
 
+// A further wetsuit of a team, worn in the front end only.
+struct OutfitDesc {
+  int variation = 2;  // 2..4 (1 is the team's own colour)
+  Kmic::Color colour;
+};
+
 struct TeamDesc {
   std::string name;    // archive folder, "Usa"
   std::string prefix;  // file prefix, "Us"
   Kmic::Color colour;
+  std::vector<OutfitDesc> outfits;
 };
 
 struct PoseDesc {
@@ -193,13 +204,18 @@ bool WriteDatabase(const Content& content, const DatabaseDesc& db, std::vector<u
 // resolution, for the race) or 12 (high, for the presentation scenes).
 Kmic::Mesh RiderMesh(const Content& content, const TeamDesc& team, bool hiRes);
 // The swizzled-texture set that goes beside the model in the team archive:
-// one 8 x 8 texture "<prefix>Ch01" of the team's colour.
-bool RiderSwizzle(const TeamDesc& team, std::vector<uint8_t>* swz, std::string* error);
+// one 8 x 8 texture "<prefix>Ch0<variation>" of the team's colour.
+bool RiderSwizzle(const TeamDesc& team, std::vector<uint8_t>* swz, std::string* error, int variation = 1);
 
 // Everything the disc takes from the sources.
+struct OutfitFiles {
+  int variation;
+  std::vector<uint8_t> hiResKmi, hiResSwz;
+};
 struct TeamFiles {
   std::string team, prefix;
   std::vector<uint8_t> loResKmi, hiResKmi, loResSwz, hiResSwz;
+  std::vector<OutfitFiles> outfits;  // the presentation archives of the further wetsuits
 };
 struct Output {
   std::vector<std::pair<std::string, std::vector<uint8_t>>> databases;  // "HyAnimG", image

@@ -265,10 +265,10 @@ TEST(Tools, AnOutputFolderIsCreated) {
   EXPECT_TRUE(fs::is_regular_file(dir / "c/d/disc/RIPTYD/GOBS/CFG.GOB"));
   for (const char* f : {"LAKE.mp", "LAKE.mpz", "HyAnimG.AS", "HyAnimFe.AS", "TEAMS/Usa/UsCH01IN.GOB",
                         "TEAMS/Japan/JaCH01PR.GOB", "LEVELS/LAKE/LAKE.GOB", "LEVELS/LAKE/LAKED.GOB",
-                        "LEVELS/FE/FE.GOB", "LEVELS/FE/FEP.GOB"})
+                        "LEVELS/FE/FE.GOB", "LEVELS/FE/FEP.GOB", "TEAMS/Usa/UsCH02PR.GOB", "TEAMS/Spain/SpCH04PR.GOB"})
     EXPECT_TRUE(fs::is_regular_file(dir / "c/d/disc/RIPTYD/GOBS" / f)) << f;
   for (const char* f : {"COMMON.GOB", "COMMONP.GOB", "TEAMS/Usa/UsCR01IN.GOB", "TEAMS/Generic2/GeCR01IN.GOB",
-                        "TEAMS/Generic1/GeCR01PR.GOB"})
+                        "TEAMS/Generic1/GeCR01PR.GOB", "TEAMS/Generic2/GeCR04PR.GOB", "TEAMS/Japan/JaCR03PR.GOB"})
     EXPECT_TRUE(fs::is_regular_file(dir / "c/d/disc/RIPTYD/GOBS" / f)) << f;
   const std::string common = (TestPaths::SourceDir() / "assets/common").string();
   const std::string craft = (TestPaths::SourceDir() / "assets/craft").string();

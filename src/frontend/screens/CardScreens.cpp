@@ -391,6 +391,7 @@ void SeasonList_DisplayStateMachine(uxview*) {
       TmpSyncBackupPlayerFile();
       if (g_HyAppFeDB.mode == cModeSeason) {
         TmpCopyFEDataFromPlayerFile(1);
+        SyncFrontEndRiderOutfit();
       } else {
         std::memcpy(g_HyAppFeDB.playerName, s->fileName, sizeof g_HyAppFeDB.playerName);
         g_HyAppFeDB.playerName[7] = 0;

@@ -40,6 +40,7 @@
 #include "game/world/AnimatedObjects.h"
 #include "game/world/AnimatedSprites.h"
 #include "game/world/Motions.h"
+#include "game/world/PresVariations.h"
 
 namespace KyrCore {
 class ZAllocator;
@@ -392,6 +393,9 @@ class HyWorld {
   // The configuration's spray tuning in the water library's form, handed
   // to every craft's spray by InitCrafts.
   OndelEngine::CraftSprayConfig sprayConfig;
+  // Where the presentation's variety manager gets the variations it does
+  // not hold (attached to the world by the presentation set-up).
+  WorldPresVariations presVariations;
 };
 
 // One frame of a human player's pad vibration: the level (the collision

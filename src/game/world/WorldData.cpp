@@ -394,31 +394,36 @@ bool WorldDataDefinition::FixupLevelFolderReferences(Gobs::Gob& configGob, const
   return allFound;
 }
 
-void WorldDataDefinition::FixupTeamFolderReferences(KyrCore::ZAllocator& alloc) {
+bool TeamGobPath(int32_t flags, char* path, unsigned bytes) {
   static const char* const kTeams[] = {"Usa\\Us",   "Brazil\\Br", "Sweden\\Sw", "Russia\\Ru",   "Japan\\Ja",
                                        "Italy\\It", "France\\Fr", "Spain\\Sp",  "Generic1\\Ge", "Generic2\\Ge"};
+  const char* team = "";
+  for (int t = 0; t < 10; ++t)
+    if (flags & (1 << t)) {
+      team = kTeams[t];
+      break;
+    }
+  const char* variation = "01";
+  static const char* const kVariations[] = {"00", "01", "02", "03", "04"};
+  for (int v = 0; v < 5; ++v)
+    if (flags & (WorldGobFlags::kVariation00 << v)) {
+      variation = kVariations[v];
+      break;
+    }
+  const int n = std::snprintf(path, bytes, "\\Gobs\\Teams\\%s%s%s%s", team,
+                              (flags & WorldGobFlags::kRider) ? "Ch" : "Cr", variation,
+                              (flags & WorldGobFlags::kInGame) ? "In" : "Pr");
+  return n > 0 && unsigned(n) < bytes;
+}
+
+void WorldDataDefinition::FixupTeamFolderReferences(KyrCore::ZAllocator& alloc) {
   for (int c = 0; c < numCategories; ++c) {
     WorldDataCategory* cat = dataCategories[c];
     if (!cat) continue;
     for (WorldDataCategory::DataItem& it : cat->item) {
       if (!it.catGobFileName || strcasecmp(it.catGobFileName, "Team") != 0) continue;
-      const int32_t flags = it.gobNodeTree;
-      const char* team = "";
-      for (int t = 0; t < 10; ++t)
-        if (flags & (1 << t)) {
-          team = kTeams[t];
-          break;
-        }
-      const char* variation = "01";
-      static const char* const kVariations[] = {"00", "01", "02", "03", "04"};
-      for (int v = 0; v < 5; ++v)
-        if (flags & (WorldGobFlags::kVariation00 << v)) {
-          variation = kVariations[v];
-          break;
-        }
       char path[kWorldPathBytes];
-      std::snprintf(path, sizeof path, "\\Gobs\\Teams\\%s%s%s%s", team, (flags & WorldGobFlags::kRider) ? "Ch" : "Cr",
-                    variation, (flags & WorldGobFlags::kInGame) ? "In" : "Pr");
+      TeamGobPath(it.gobNodeTree, path, sizeof path);
       it.catGobFileName = Copy(alloc, path);
     }
   }

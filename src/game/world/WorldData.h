@@ -249,6 +249,12 @@ int32_t GetFlagForTeam(const char* team);
 int32_t GetFlagForTeam(int loadingIndex);
 int GetLoadingIndexForTeam(const char* team);
 int32_t GetFlagForVariation(int variation);
+// The team archive (no extension) of an item's gob flags into path:
+// "\Gobs\Teams\" + team folder and prefix by the first team bit (Usa,
+// Brazil, Sweden, Russia, Japan, Italy, France, Spain, Generic1, Generic2)
+// + "Ch" (rider) or "Cr" + variation "00".."04" (default "01") + "In" or
+// "Pr". False when it does not fit.
+bool TeamGobPath(int32_t flags, char* path, unsigned bytes);
 
 // A name from a data file that becomes one part of a path: not empty, no
 // "\", "/" or ":", no "..", shorter than maxBytes.

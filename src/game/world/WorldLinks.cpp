@@ -325,6 +325,8 @@ void InitPresentationModels(WorldInitializer& wi, WorldDataDefinition& wd, AppSp
   PresPlayerVarietyMgr& mgr = world->presentation.playerVarietyMngr;
   const Config::AppConfig& app = WorldApp::Configuration().appConfig;
   mgr.InitHeap(alloc, app.presVariationHeapSize, app.presVariationMaxGobSize);
+  world->presVariations.Attach(world);
+  mgr.SetSource(&world->presVariations);
 
   WDC* riders = wd.GetWDCbyType(WDC::cPresRiderData);
   const int numRiders = PresentationCount(riders, pc->numPresRiders, "Pres Riders");

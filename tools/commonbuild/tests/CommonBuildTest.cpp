@@ -82,7 +82,9 @@ TEST(CommonBuild, TheSourcesMakeTheSameBytesTwice) {
   ASSERT_TRUE(b.ok) << b.error;
   Built again;
   ASSERT_TRUE(again.ok);
-  ASSERT_EQ(b.outputs.size(), 2u + 2u * 10u);  // the common two, each craft's race and presentation archives
+  // The common two; each craft's race and presentation archives and its
+  // three further decals.
+  ASSERT_EQ(b.outputs.size(), 2u + 5u * 10u);
   for (size_t i = 0; i < b.outputs.size(); ++i) {
     EXPECT_EQ(b.outputs[i].name, again.outputs[i].name);
     EXPECT_TRUE(b.outputs[i].bytes == again.outputs[i].bytes) << b.outputs[i].name;
@@ -208,14 +210,17 @@ TEST(CommonBuild, ParticleArchiveHoldsTheSprayTuningEmittersAndTextures) {
 }
 
 // The race's archive holds both resolutions, the front end's presentation
-// archive the high-resolution one alone; each has the hull.
+// archives (the craft's own colours and its further decals) the
+// high-resolution one alone; each has the hull.
 TEST(CommonBuild, EveryCraftArchiveHoldsItsModelsTextureSetsAndHull) {
   ASSERT_TRUE(Sources().ok) << Sources().error;
   struct Kind {
     const char* suffix;
     std::vector<const char*> resolutions;
+    const char* texture;
   };
-  for (const Kind& kind : {Kind{"CR01IN.GOB", {"hiRes", "loRes"}}, Kind{"CR01PR.GOB", {"hiRes"}}}) {
+  for (const Kind& kind : {Kind{"CR01IN.GOB", {"hiRes", "loRes"}, "Cr01"}, Kind{"CR01PR.GOB", {"hiRes"}, "Cr01"},
+                           Kind{"CR02PR.GOB", {"hiRes"}, "Cr02"}, Kind{"CR04PR.GOB", {"hiRes"}, "Cr04"}}) {
     for (const CommonBuild::CraftDesc& c : Sources().desc.craft) {
       SCOPED_TRACE(c.key + " " + kind.suffix);
       const std::vector<uint8_t>* bytes = Sources().Get("TEAMS/" + c.folder + "/" + c.prefix + kind.suffix);
@@ -234,7 +239,7 @@ TEST(CommonBuild, EveryCraftArchiveHoldsItsModelsTextureSetsAndHull) {
         ASSERT_TRUE(s.IsValid()) << res;
         auto* set = static_cast<KyrEngine::SwzHeader*>(s.data);
         ASSERT_TRUE(set->InflateAndSetAddress(0x2000, 0, s.size)) << res;
-        EXPECT_EQ(std::string(set->Texture(0)->name), c.prefix + "Cr01");
+        EXPECT_EQ(std::string(set->Texture(0)->name), c.prefix + kind.texture);
       }
       const Gobs::Element& h = hcp["hcp1"];
       ASSERT_TRUE(h.IsValid());
@@ -275,6 +280,9 @@ TEST(CommonBuild, BadSourcesAreRefusedWithTheirFileAndLine) {
       {3, "craft Boat Boat Bo 30 1 0.6 1 2 3 4 5 6\n", "craft: a hull of at most"},
       {3, "!# none\n", "no craft in the roster"},
       {3, "hull 1 2 3\n", "unknown statement hull"},
+      {3, "decal Boat 2 1 2 3 4 5 6\n", "decal: the craft Boat is not named before"},
+      {3, "decal USA 5 1 2 3 4 5 6\n", "decal: the variation is 2, 3 or 4"},
+      {3, "decal USA 2 1 2 3 4 5 6\n", "decal: USA 2 given twice"},
   };
   for (const Case& c : cases) {
     std::vector<CommonBuild::Source> sources = good;

@@ -216,6 +216,17 @@ TEST(RiderContent, TeamModelsBindToTheSkeletonAndTakeTheRidingPose) {
   EXPECT_NE(out.teams[0].loResKmi, out.teams[1].loResKmi);  // colours differ
   EXPECT_GT(out.teams[0].hiResKmi.size(), out.teams[0].loResKmi.size());
   for (const RiderWriter::TeamFiles& t : out.teams) EXPECT_FALSE(t.loResSwz.empty()) << t.team;
+  // Every team has its three further wetsuits, each a model of its own
+  // colour beside its own texture set.
+  for (const RiderWriter::TeamFiles& t : out.teams) {
+    ASSERT_EQ(t.outfits.size(), 3u) << t.team;
+    for (size_t k = 0; k < t.outfits.size(); ++k) {
+      EXPECT_EQ(t.outfits[k].variation, int(k) + 2) << t.team;
+      EXPECT_NE(t.outfits[k].hiResKmi, t.hiResKmi) << t.team;
+      EXPECT_EQ(t.outfits[k].hiResKmi.size(), t.hiResKmi.size()) << t.team;
+      EXPECT_NE(t.outfits[k].hiResSwz, t.hiResSwz) << t.team;
+    }
+  }
 
   uint8_t* mem = Host::Mem::MainMemory() + 0x03000000u;
   KyrCore::StackHeap heap;
@@ -275,6 +286,9 @@ TEST(RiderContent, TheWriterRefusesWrongSourcesByFileAndLine) {
        "play is loop, once or hold"},
       {"long name", &S::records, "plain A_Name_Far_Too_Long_For_The_HUD_To_Show clip=riding speed=30 type=1 in=1 out=1\n",
        "at most 31 characters"},
+      {"outfit of no team", &S::teams, "outfit Nowhere 2 1 2 3\n", "the team Nowhere is not named before"},
+      {"outfit variation", &S::teams, "outfit Usa 5 1 2 3\n", "an outfit's variation is 2, 3 or 4"},
+      {"outfit twice", &S::teams, "outfit Usa 2 1 2 3\n", "the outfit 2 is named twice"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

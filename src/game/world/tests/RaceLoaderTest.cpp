@@ -19,6 +19,7 @@
 #include "game/race/CpuAdapters.h"
 #include "game/race/Players.h"
 #include "game/race/tests/RaceTestKit.h"
+#include "game/world/HyWorld.h"
 #include "game/world/RaceLoader.h"
 #include "game/world/WorldLoader.h"
 #include "game/world/tests/WorldTestKit.h"
