@@ -120,6 +120,10 @@ class Sound {
   // nothing).
   virtual void ProcessGame() {}
   virtual void ExitRace() {}
+  // The option screens' settings: the front end's (presets overwrite the
+  // five front-end volumes) and the in-game ones (here: nothing).
+  virtual void SetFEOptions() {}
+  virtual void SetIGOptions() {}
 
   SndEngine snd_engine;
   EventSound event;
