@@ -63,7 +63,6 @@ UxNodeID StandinScreenProcess(uxscreen* screen) {
   const bool cross = (taps & PAD_CROSS) != 0;
   const bool passed = frame + 1 >= cStandinPassFrames || cross;
   switch (screen->nodeID) {
-    case cNodeLoadingGameID: return frame >= 1 ? cNodeGoForward : cNodeIsProcessing;
     case cNodePreRaceFlyThruID:
     case cNodePreRaceTauntsID:
     case cNodePreRaceInfoID:
@@ -83,15 +82,11 @@ UxNodeID StandinScreenProcess(uxscreen* screen) {
     case cNodeOverallInfoID:
     case cNodeNewRecordID:
     case cNodeUnlockedID:
-    case cNodeCraftAttributesID:
     case cNodeFailedID: return cross ? UxNodeID{cNodePostRaceOptionsID} : UxNodeID{cNodeIsProcessing};
     case cNodePostRaceOptionsID: return cross ? cNodeExitFluff : cNodeIsProcessing;
     case cNodeQuitConfirmID:
       if (cross) return cNodeExitFluff;
       return (taps & PAD_TRIANGLE) ? cNodeGoBack : cNodeIsProcessing;
-    case cNodeOptionMenuID:
-      if (cross) return cNodeMemCardOptID;
-      return (taps & PAD_TRIANGLE) ? UxNodeID{cNodeMainMenuID} : UxNodeID{cNodeIsProcessing};
     default:
       if (cross)
         return UxScreenMgr_GetNextNode(screen->nodeID) != cNodeUndefined ? cNodeGoForward : cNodeGoBack;

@@ -1,7 +1,7 @@
 // Stand-ins of the screens of the screen graph that are not built yet: the
-// front end's menus (the title screen among them), its loading screen, the
-// memory-card checks of the intro and the in-game screens around a race
-// other than the pause menu and the results.
+// front end's title, mode and selection menus and the in-game screens
+// around a race other than the pause menu, the results and the craft
+// attributes.
 //
 // Each shows its own view definition (the one with its screen id) when the
 // state's database has one, else the database's shared stand-in definition
@@ -11,16 +11,13 @@
 //                               selections (node 25); Square: the option
 //                               menu (14); Select: a new season's name
 //                               entry (9)
-//   option menu (14)            Cross: the memory-card options (18);
-//                               Triangle: the title
-//   loading (25)                two frames, then the game
 //   fly-through (26) .. info (28)  pass after a few frames or on Cross;
 //                               the fly-through enters the pre-race phase,
 //                               the information screen the starting line
 //   start (29)                  the count-down of view 5000; the race starts
 //                               when it has counted past its start number
 //   taunts (30)                 pass after a few frames or on Cross
-//   results chain (36-40)       pass on Cross to the post-race options (41)
+//   results chain (36-38, 40)     pass on Cross to the post-race options (41)
 //   post-race options (41)      Cross: back to the front end
 //   quit confirm (43)           Cross: back to the front end; Triangle: back
 //   other menus                 Cross: forward (or back when the node has no

@@ -162,7 +162,7 @@ TEST_F(MenuScreens, SoundOptionsTriangleRestoresEveryValueAndTheRunningSoundFoll
   Frame(PAD_RIGHT);                    // preset: music -> sfx
   Frame(PAD_DOWN);
   Frame(PAD_LEFT);                     // music volume -> custom
-  for (int i = 0; i < 6; ++i) Frame(PAD_DOWN);  // wraps to row 6 (output)
+  for (int i = 0; i < 5; ++i) Frame(PAD_DOWN);  // row 6 (output)
   Frame(PAD_RIGHT);                    // stereo -> mono
   EXPECT_EQ(fe.soundPreset[0], cSndPresetCustom);
   EXPECT_EQ(fe.musicVol[0], 65);
@@ -309,7 +309,7 @@ TEST(FrontEndTime, OneMinuteDigitBelowTenMinutes) {
                {600.0f, "10:00.00"}, {-3.0f, "0:00.00"},  {1e9f, "99:59.99"}};
   for (const Case& c : cases) {
     char text[16];
-    FrontEnd::FormatTime(text, c.seconds);
+    ::FrontEnd::FormatTime(text, c.seconds);
     EXPECT_STREQ(text, c.text) << c.seconds;
   }
 }
@@ -321,7 +321,7 @@ TEST_F(MenuScreens, LoadingScreenLeavesWithTheGameOnceTheQuadIsClear) {
   struct Case {
     int alpha;
     int stays;
-  } cases[] = {{253, 11}, {0, 0}, {255, 11}, {30, 2}};
+  } cases[] = {{253, 11}, {0, 0}, {255, 12}, {30, 2}};  // off the steps: still ends
   for (const Case& c : cases) {
     reinterpret_cast<UxFlatView*>(quad)->attr.translucent = static_cast<uint8_t>(c.alpha);
     int stays = 0;
