@@ -23,13 +23,13 @@ namespace {
 // back in the front end (near frame 410). The intro's check of the memory
 // card takes the first 160 fields.
 constexpr int kIntroCardCheckFields = 160;
-constexpr int kRaceFrames = 3700 + kIntroCardCheckFields;
+constexpr int kRaceFrames = 3720 + kIntroCardCheckFields;
 constexpr int kFailedLoadFrames = 300 + kIntroCardCheckFields;
 // The race's pictures: just after "GO!" (the racers on the grid beside the
 // human craft, before the lifting start gate), in the jump off the east
 // bank's ramp, the results.
-constexpr int kAtStart = 620 + kIntroCardCheckFields, kInJump = 1390 + kIntroCardCheckFields,
-              kResults = 3600 + kIntroCardCheckFields;
+constexpr int kAtStart = 640 + kIntroCardCheckFields, kInJump = 1410 + kIntroCardCheckFields,
+              kResults = 3620 + kIntroCardCheckFields;
 
 std::string Script(const char* name) { return (TestPaths::SourceDir() / "tests" / "input" / name).string(); }
 
