@@ -11,6 +11,7 @@
 #include "support/TestPaths.h"
 
 namespace {
+namespace options {
 
 // Fields of the script's screens: the sound options after the changes, the
 // game options, the controller options, the records (first course, then the
@@ -47,4 +48,5 @@ TEST(ProgramOptions, TheOptionScreensAndRecordsAreScreensOfTheirOwnAndRunTheSame
   EXPECT_EQ(a.out, b.out) << "the same frames";
 }
 
+}  // namespace options
 }  // namespace
