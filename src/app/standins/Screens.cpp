@@ -47,12 +47,7 @@ UxNodeID StandinScreenProcess(uxscreen* screen) {
   const ButtonState taps = gPadMgr.GetFocusedPadTap();
   const bool cross = (taps & PAD_CROSS) != 0;
   switch (screen->nodeID) {
-    case cNodeLoadingGameID: return frame >= 1 ? cNodeGoForward : cNodeIsProcessing;
-    case cNodeCraftAttributesID:
     case cNodeFailedID: return cross ? UxNodeID{cNodePostRaceOptionsID} : UxNodeID{cNodeIsProcessing};
-    case cNodeOptionMenuID:
-      if (cross) return cNodeMemCardOptID;
-      return (taps & PAD_TRIANGLE) ? UxNodeID{cNodeMainMenuID} : UxNodeID{cNodeIsProcessing};
     default:
       if (cross)
         return UxScreenMgr_GetNextNode(screen->nodeID) != cNodeUndefined ? cNodeGoForward : cNodeGoBack;

@@ -1,6 +1,5 @@
 // Stand-ins of the screens of the screen graph that are not built yet: the
-// front end's menus (the title screen among them), its loading screen and
-// the craft attributes after a race.
+// front end's title, mode and selection menus.
 //
 // Each shows its own view definition (the one with its screen id) when the
 // state's database has one, else the database's shared stand-in definition
@@ -11,10 +10,7 @@
 //                               the current selections (node 25); Square:
 //                               the option menu (14); Select: a new
 //                               season's name entry (9)
-//   option menu (14)            Cross: the memory-card options (18);
-//                               Triangle: the title
-//   loading (25)                two frames, then the game
-//   results chain (39-40)       pass on Cross to the post-race options (41)
+//   failed (40)                 Cross: the post-race options (41)
 //   other menus                 Cross: forward (or back when the node has no
 //                               next node); Triangle: back
 #pragma once

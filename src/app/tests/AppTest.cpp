@@ -294,9 +294,10 @@ TEST_F(MainLoop, AnIdleMainMenuStartsTheAttractDemoAndTheCredits) {
   EXPECT_EQ(States(), (std::vector<int>{cIntroState, cFrontEndState, cPreDemoState, cLoadingFrontEndState,
                                         cCreditsState, cFrontEndState}));
   EXPECT_EQ(app().uxApp.demoMode, 0);
-  // The title screen's idle frames, then the loading screen's few.
+  // The title screen's idle frames, then the loading screen's (its picture
+  // comes up from black in 11 frames).
   EXPECT_GE(gFrontEndFrames[cFrontEndState], static_cast<uint32_t>(cAttractIdleFrames));
-  EXPECT_LE(gFrontEndFrames[cFrontEndState], static_cast<uint32_t>(cAttractIdleFrames) + 8);
+  EXPECT_LE(gFrontEndFrames[cFrontEndState], static_cast<uint32_t>(cAttractIdleFrames) + 18);
 }
 
 // --- Single phase procedures -------------------------------------------------

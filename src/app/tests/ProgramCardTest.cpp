@@ -26,10 +26,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kCardFrames = 1800;
+constexpr int kCardFrames = 1900;
 // Fields of tests/input/card.txt's screens.
-constexpr int kSaveAsk = 600, kSaving = 660, kSaved = 720, kOptions = 800, kList = 1040, kNoCard = 1150,
-              kLoaded = 1540, kTitle = 1790;
+constexpr int kSaveAsk = 672, kSaving = 732, kSaved = 792, kOptions = 872, kList = 1112, kNoCard = 1222,
+              kLoaded = 1612, kTitle = 1890;
 
 std::string CardScript() { return (TestPaths::SourceDir() / "tests" / "input" / "card.txt").string(); }
 
@@ -138,10 +138,12 @@ TEST(ProgramCard, AnUnformattedCardAsksForSquareBeforeTheSave) {
   // Cross at the question does nothing, Square formats and saves.
   const fs::path script = WriteScript("unformat.txt",
                                       "300 card 1 unformat\n"
-                                      "320 0 Square\n324 0 -\n360 0 Cross\n364 0 -\n420 0 Cross\n424 0 -\n"
-                                      "620 0 Cross\n624 0 -\n660 0 Square\n664 0 -\n");
+                                      "320 0 Square\n324 0 -\n380 0 Down\n384 0 -\n"
+                                      "390 0 Down\n394 0 -\n400 0 Down\n404 0 -\n"
+                                      "410 0 Cross\n414 0 -\n492 0 Cross\n496 0 -\n"
+                                      "692 0 Cross\n696 0 -\n732 0 Square\n736 0 -\n");
   const fs::path card = TestPaths::ScratchDir("riptyd-card-unformat") / "card";
-  const TestPaths::DemoRun run = RunCard(card, script.string(), 900, "640", "riptyd-card-unformat");
+  const TestPaths::DemoRun run = RunCard(card, script.string(), 972, "712", "riptyd-card-unformat");
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(Has(run.err, "saving player file PLAYER1: done")) << run.err;
   EXPECT_TRUE(fs::exists(card / "slot1" / "BAQTRV-52814R" / "BAQTRV-52814GPLAYER1"));
@@ -155,10 +157,12 @@ TEST(ProgramCard, DeletingTheOnlyPlayerFileOfACardWithoutRecordsRemovesTheSaveFo
   // Options, down twice to "delete", the list, Cross on PLAYER1, Cross to
   // the question.
   const fs::path script = WriteScript("delete.txt",
-                                      "320 0 Square\n324 0 -\n360 0 Cross\n364 0 -\n420 0 Down\n424 0 -\n"
-                                      "450 0 Down\n454 0 -\n480 0 Cross\n484 0 -\n700 0 Cross\n704 0 -\n"
-                                      "740 0 Cross\n744 0 -\n");
-  const TestPaths::DemoRun run = RunCard(card, script.string(), 1000, "720,960", "riptyd-card-delete-b");
+                                      "320 0 Square\n324 0 -\n380 0 Down\n384 0 -\n"
+                                      "390 0 Down\n394 0 -\n400 0 Down\n404 0 -\n"
+                                      "410 0 Cross\n414 0 -\n492 0 Down\n496 0 -\n"
+                                      "522 0 Down\n526 0 -\n552 0 Cross\n556 0 -\n"
+                                      "772 0 Cross\n776 0 -\n812 0 Cross\n816 0 -\n");
+  const TestPaths::DemoRun run = RunCard(card, script.string(), 1072, "792,1032", "riptyd-card-delete-b");
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(Has(run.err, "deleting player file PLAYER1: done")) << run.err;
   EXPECT_FALSE(fs::exists(save)) << "the folder went with its last file";

@@ -47,19 +47,20 @@ TEST(ScreenFlow, IntroTitleAttractRacePauseQuitAndBack) {
   // Fields (60 a second; the game runs at 30 frames a second):
   //   the intro and its loading screen pass, the title screen waits; after
   //   900 idle frames the attract demo starts and ends; Start on the title
-  //   screen; Cross skips the fly-through and the taunts and passes the race
-  //   information; in the race Start pauses; Up wraps to "quit", Cross asks,
+  //   screen (the loading picture comes up from black in 11 frames); Cross
+  //   skips the fly-through and the taunts and passes the race information;
+  //   in the race Start pauses; Up wraps to "quit", Cross asks,
   //   Down moves to "yes", Cross quits to the front end.
   //   The intro's check of the memory card (a blank card: no records)
   //   takes the first 160 fields.
   const std::string script =
       "2110 0 Start\n2114 0 -\n"
-      "2200 0 Cross\n2204 0 -\n2240 0 Cross\n2244 0 -\n2280 0 Cross\n2284 0 -\n"
-      "2560 0 Start\n2564 0 -\n"
-      "2600 0 Up\n2604 0 -\n"
-      "2640 0 Cross\n2644 0 -\n"
-      "2680 0 Down\n2684 0 -\n"
-      "2720 0 Cross\n2724 0 -\n";
+      "2220 0 Cross\n2224 0 -\n2260 0 Cross\n2264 0 -\n2300 0 Cross\n2304 0 -\n"
+      "2580 0 Start\n2584 0 -\n"
+      "2620 0 Up\n2624 0 -\n"
+      "2660 0 Cross\n2664 0 -\n"
+      "2700 0 Down\n2704 0 -\n"
+      "2740 0 Cross\n2744 0 -\n";
   const auto dir = TestPaths::ScratchDir("screen-flow-input");
   const auto input = dir / "flow.txt";
   std::ofstream(input) << script;
@@ -70,15 +71,15 @@ TEST(ScreenFlow, IntroTitleAttractRacePauseQuitAndBack) {
   };
   const Shot kShots[] = {
       {"intro", 192},          {"intro loading", 198}, {"title", 260},         {"attract loading", 2018},
-      {"title again", 2060},   {"loading game", 2124}, {"fly-through", 2160},  {"count-down", 2410},
-      {"pause", 2580},         {"quit", 2620},         {"confirmation", 2660}, {"confirm yes", 2700},
-      {"loading front end", 2734}, {"title after", 2780},
+      {"title again", 2060},   {"loading game", 2146}, {"fly-through", 2180},  {"count-down", 2430},
+      {"pause", 2600},         {"quit", 2640},         {"confirmation", 2680}, {"confirm yes", 2720},
+      {"loading front end", 2754}, {"title after", 2800},
   };
   std::string frames;
   for (const Shot& s : kShots) frames += (frames.empty() ? "" : ",") + std::to_string(s.frame);
 
   const TestPaths::DemoRun run = TestPaths::RunProgram(
-      KYR_RIPTYD, "--no-movies --frames 2800 --log --input " + input.string() + " --screenshot " + frames, "screen-flow");
+      KYR_RIPTYD, "--no-movies --frames 2820 --log --input " + input.string() + " --screenshot " + frames, "screen-flow");
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(States(run.err),
             (std::vector<std::string>{"cIntroState", "cFrontEndState", "cPreDemoState", "cLoadingFrontEndState",

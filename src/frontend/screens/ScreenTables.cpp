@@ -7,11 +7,16 @@
 #include "frontend/screens/CardScreens.h"
 #include "frontend/screens/InGameOptions.h"
 #include "frontend/screens/IntroScreens.h"
+#include "frontend/screens/LoadingScreen.h"
 #include "frontend/screens/NameEntry.h"
+#include "frontend/screens/OptionScreens.h"
 #include "frontend/screens/PauseMenu.h"
 #include "frontend/screens/PostRaceOptions.h"
 #include "frontend/screens/RaceScreens.h"
 #include "frontend/screens/ResultsScreens.h"
+#include "frontend/screens/RecordsScreen.h"
+#include "frontend/FeDB.h"
+#include "common/fw/GameScrnNodes.h"
 
 namespace {
 
@@ -21,12 +26,20 @@ constexpr UxScreenInfo Std(uint32_t size, UxScreenProc init, UxScreenProcessProc
   return {size, init, StdScreenDestructor, transition, process, StdDrawScreen};
 }
 
+// The title: its request for the option menu makes the title the menu's
+// caller, so that Triangle there comes back to it.
+UxNodeID TitleProcess(uxscreen* screen) {
+  const UxNodeID next = AttractMainMenuProcess(screen);
+  if (next == cNodeOptionMenuID) g_HyAppFeDB.optionCaller = cNodeMainMenuID;
+  return next;
+}
+
 constexpr UxScreenInfo Standin() { return Std(sizeof(StandinScreen), StandinScreenInit, StandinScreenProcess); }
 
 }  // namespace
 
 const UxScreenInfo gScreenObjInfoTable[cScreenMax] = {
-    Std(sizeof(MainMenuScreen), AttractMainMenuInit, AttractMainMenuProcess),  // main menu
+    Std(sizeof(MainMenuScreen), AttractMainMenuInit, TitleProcess),            // main menu
     Standin(),                                                                // mode select
     Standin(),                                                                // race type
     Standin(),                                                                // rescue type
@@ -39,17 +52,17 @@ const UxScreenInfo gScreenObjInfoTable[cScreenMax] = {
     Standin(),                                                                // craft select
     Standin(),                                                                // track select
     Standin(),                                                                // rescue select
-    Standin(),                                                                // option menu
-    Standin(),                                                                // sound options
-    Standin(),                                                                // game options
-    Standin(),                                                                // controller options
+    Std(sizeof(OptionMenuScreen), OptionMenuInit, OptionMenuProcess),  // option menu
+    Std(sizeof(SoundOptScreen), SoundOptInit, SoundOptProcess),  // sound options
+    Std(sizeof(GameOptScreen), GameOptInit, GameOptProcess),  // game options
+    Std(sizeof(ControllerOptScreen), ControllerOptInit, ControllerOptProcess),  // controller options
     Std(sizeof(MemCardOptScreen), MemCardOptInit, MemCardOptProcess),          // memory-card options
     Std(sizeof(LoadRecordsScreen), LoadRecordsInit, LoadRecordsProcess),       // load records
     Std(sizeof(SaveConfirmScreen), SaveConfirmInit, SaveConfirmProcess),       // save confirm
     Std(sizeof(DeleteFilesScreen), DeleteFilesInit, DeleteFilesProcess),       // delete files
     Std(sizeof(ResetRecordsScreen), ResetRecordsInit, ResetRecordsProcess),    // reset records
-    Standin(),                                                                // view records
-    Standin(),                                                                // loading the game
+    Std(sizeof(ViewRecordsScreen), ViewRecordsInit, ViewRecordsProcess),  // view records
+    Std(sizeof(LoadingScreen), LoadingScreenInit, LoadingScreenProcess),  // loading the game
     {sizeof(uxdialog), StdModalDialogInit, StdModalDialogDestroy, StdTransitionScreen, StdModalDialogProcess,
      StdModalDialogDraw},
 };
@@ -68,7 +81,7 @@ const UxScreenInfo gInGameScreenObjInfoTable[cInGameScreenMax] = {
     Std(sizeof(OverallInfoScreen), OverallInfoInit, OverallInfoProcess),           // overall standings
     Std(sizeof(NewRecordScreen), NewRecordInit, NewRecordProcess),                 // new record
     Std(sizeof(UnlockedScreen), UnlockedInit, UnlockedProcess),                    // unlocked
-    Standin(),                                                                     // craft attributes
+    Std(sizeof(CraftAttribScreen), CraftAttribInit, CraftAttribProcess),  // craft attributes
     Standin(),                                                                     // failed
     Std(sizeof(PostRaceOptionsScreen), PostRaceOptionsInit, PostRaceOptionsProcess),  // post-race options
     Std(sizeof(SaveConfirmScreen), SaveConfirmInit, SaveConfirmProcess),           // save confirm
