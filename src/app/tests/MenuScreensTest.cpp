@@ -8,7 +8,7 @@
 
 #include "app/AppProcs.h"
 #include "app/FrontEnd.h"
-#include "app/standins/sound/Sound.h"
+#include "game/audio/Audio.h"
 #include "common/fw/GameScrnNodes.h"
 #include "common/fw/PadMgr.h"
 #include "common/fw/UxMemoryPool.h"

@@ -3,7 +3,7 @@
 #include <cstddef>
 
 #include "app/core/HyApp.h"
-#include "app/standins/sound/Sound.h"
+#include "game/audio/Audio.h"
 #include "common/fw/GameScrnNodes.h"
 #include "common/fw/PadMgr.h"
 #include "common/fw/UxScreenMgr.h"

@@ -61,16 +61,8 @@ struct ControllerOptScreen {
   int32_t disableInput;
 };
 
-// Sound presets (soundPreset) and output modes (soundMode).
-enum SndPresetID : int8_t {
-  cSndPresetCustom = 0,
-  cSndPresetNormal = 1,
-  cSndPresetMusic = 2,
-  cSndPresetSFX = 3,
-  cSndPresetEngines = 4,
-  cSndPresetNoAnnouncer = 5,
-};
-enum SndModeID : int8_t { cSndModeSurround = 0, cSndModeStereo = 1, cSndModeMono = 2 };
+// Sound presets (soundPreset) and output modes (soundMode) are the audio's
+// SndPresetID and SndModeID (game/audio/Audio.h).
 
 void OptionMenuInit(uxscreen* screen);
 UxNodeID OptionMenuProcess(uxscreen* screen);

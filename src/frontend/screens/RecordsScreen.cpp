@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/standins/sound/Sound.h"
+#include "game/audio/Audio.h"
 #include "common/fw/GameScrnNodes.h"
 #include "common/fw/PadMgr.h"
 #include "common/fw/UxScreenMgr.h"
