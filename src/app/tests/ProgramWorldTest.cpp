@@ -19,7 +19,7 @@
 namespace {
 
 // Frames enough for the race to end (the human, who sets off a second after
-// "GO!", finishes fifth near frame 3780, the last racer just after it, the
+// "GO!", finishes fifth near script frame 3780, the last racer just after it, the
 // race 6 s later) and the results to show, and for a failed load to be back
 // in the front end (near frame 410). The intro's check of the memory card
 // takes the first 160 fields.
@@ -119,8 +119,9 @@ TEST(ProgramWorld, ALakeRaceAgainstFiveComputerRacersIsPlayedToItsResultsTheSame
     ASSERT_TRUE(a.Frame(frame, &rgba, &width, &height));
     ASSERT_EQ(width, 640);
     ASSERT_EQ(height, 448);
-    if (frame == kOnEastBank)
+    if (frame == kOnEastBank) {
       EXPECT_GT(CountPixels(rgba, width, 0, 40, sky), 640 * 41 * 9 / 10) << "sky over the top";
+    }
     EXPECT_GT(CountPixels(rgba, width, 300, 447, water, 0, 200), 201 * 148 / 3) << "water left of the craft";
     EXPECT_GT(CountPixels(rgba, width, 330, 447, [](int r, int g, int b) { return r < 110 && std::abs(r - b) < 20 && std::abs(r - g) < 20; },
                           260, 380), 121 * 118 / (frame == kAtStart ? 2 : 3))
