@@ -18,19 +18,19 @@
 
 namespace {
 
-// Frames enough for the race to end (the human, who sets off three seconds
-// after "GO!", finishes near frame 3690, the last racer just after it, the
-// race 6 s later) and the results to show, and for a failed load to be
-// back in the front end (near frame 410). The intro's check of the memory
-// card takes the first 160 fields.
+// Frames enough for the race to end (the human, who sets off a second after
+// "GO!", finishes fifth near script frame 3780, the last racer just after it, the
+// race 6 s later) and the results to show, and for a failed load to be back
+// in the front end (near frame 410). The intro's check of the memory card
+// takes the first 160 fields.
 constexpr int kIntroCardCheckFields = 160;
-constexpr int kRaceFrames = 3989 + kIntroCardCheckFields;
+constexpr int kRaceFrames = 4280 + kIntroCardCheckFields;
 constexpr int kFailedLoadFrames = 300 + kIntroCardCheckFields;
 // The race's pictures: just after "GO!" (the human craft waiting on the
-// grid, the computer racers setting off), on the east bank behind the
-// computer racers, the finish taunt after the race, the results.
-constexpr int kAtStart = 809 + kIntroCardCheckFields, kOnEastBank = 1729 + kIntroCardCheckFields,
-              kFinishTaunt = 3903 + kIntroCardCheckFields, kResults = 3949 + kIntroCardCheckFields;
+// grid under the start banner, the computer racers setting off), on the east
+// bank by its ramp, the finish taunt after the race, the results.
+constexpr int kAtStart = 812 + kIntroCardCheckFields, kOnEastBank = 1880 + kIntroCardCheckFields,
+              kFinishTaunt = 4060 + kIntroCardCheckFields, kResults = 4240 + kIntroCardCheckFields;
 
 std::string Script(const char* name) { return (TestPaths::SourceDir() / "tests" / "input" / name).string(); }
 
@@ -111,17 +111,20 @@ TEST(ProgramWorld, ALakeRaceAgainstFiveComputerRacersIsPlayedToItsResultsTheSame
   auto water = [](int r, int g, int b) { return b > r + 25 && b > g + 15 && b > 40; };
   // Blue sky or white cloud, bright: not the dull grey of an untextured dome.
   auto sky = [](int r, int g, int b) { return r > 50 && b >= r && b >= g && b > 140; };
-  // The start and the east bank: sky over the top, water below, the human craft
-  // (dark grey) in the middle of the bottom rows.
+  // The start and the east bank: water below, the human craft (dark grey) in
+  // the middle of the bottom rows, larger at rest on the grid than under way;
+  // on the east bank sky over the top (at the start the banner hangs there).
   for (const int frame : {kAtStart, kOnEastBank}) {
     SCOPED_TRACE(frame);
     ASSERT_TRUE(a.Frame(frame, &rgba, &width, &height));
     ASSERT_EQ(width, 640);
     ASSERT_EQ(height, 448);
-    EXPECT_GT(CountPixels(rgba, width, 0, 40, sky), 640 * 41 * 9 / 10) << "sky over the top";
+    if (frame == kOnEastBank) {
+      EXPECT_GT(CountPixels(rgba, width, 0, 40, sky), 640 * 41 * 9 / 10) << "sky over the top";
+    }
     EXPECT_GT(CountPixels(rgba, width, 300, 447, water, 0, 200), 201 * 148 / 3) << "water left of the craft";
     EXPECT_GT(CountPixels(rgba, width, 330, 447, [](int r, int g, int b) { return r < 110 && std::abs(r - b) < 20 && std::abs(r - g) < 20; },
-                          260, 380), 121 * 118 / 2)
+                          260, 380), 121 * 118 / (frame == kAtStart ? 2 : 3))
         << "the craft from behind";
   }
   // The finish taunt: the human's rider on the bank's grass by the finish
