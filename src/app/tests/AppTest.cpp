@@ -276,9 +276,10 @@ TEST_F(MainLoop, ARaceWithPauseByStartRunsThroughItsStates) {
 }
 
 TEST_F(MainLoop, UnpluggingAControllerPausesTheRaceAndQuittingLeavesIt) {
-  // Start a race, pull the controller out, put it back and quit through the
-  // pause menu's confirmation: Up wraps to "quit", Down moves to "yes".
-  Input("260 0 Start\n264 0 -\n720 0 unplug\n760 0 plug\n800 0 Up\n804 0 -\n840 0 Cross\n844 0 -\n"
+  // Start a race (Cross passes the screens before it), pull the controller
+  // out, put it back and quit through the pause menu's confirmation: Up
+  // wraps to "quit", Down moves to "yes".
+  Input("260 0 Start\n264 0 -\n300 0 Cross\n304 0 -\n340 0 Cross\n344 0 -\n380 0 Cross\n384 0 -\n720 0 unplug\n760 0 plug\n800 0 Up\n804 0 -\n840 0 Cross\n844 0 -\n"
         "880 0 Down\n884 0 -\n920 0 Cross\n924 0 -\n");
   Run(1);
   EXPECT_EQ(States(),
