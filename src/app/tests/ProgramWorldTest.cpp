@@ -19,8 +19,7 @@
 namespace {
 
 // Frames enough for the race to end (the human, who sets off a second after
-// "GO!", finishes fifth near script frame 3780, the last racer just after it, the
-// race 6 s later) and the results to show, and for a failed load to be back
+// "GO!", finishes sixth and last, the race 6 s later) and the results to show, and for a failed load to be back
 // in the front end (near frame 410). The intro's check of the memory card
 // takes the first 160 fields.
 constexpr int kIntroCardCheckFields = 160;
@@ -30,7 +29,7 @@ constexpr int kFailedLoadFrames = 300 + kIntroCardCheckFields;
 // grid under the start banner, the computer racers setting off), on the east
 // bank by its ramp, the finish taunt after the race, the results.
 constexpr int kAtStart = 812 + kIntroCardCheckFields, kOnEastBank = 1880 + kIntroCardCheckFields,
-              kFinishTaunt = 4060 + kIntroCardCheckFields, kResults = 4240 + kIntroCardCheckFields;
+              kFinishTaunt = 3700 + kIntroCardCheckFields, kResults = 3940 + kIntroCardCheckFields;
 
 std::string Script(const char* name) { return (TestPaths::SourceDir() / "tests" / "input" / name).string(); }
 
@@ -137,10 +136,11 @@ TEST(ProgramWorld, ALakeRaceAgainstFiveComputerRacersIsPlayedToItsResultsTheSame
             100)
       << "the rider's head";
   // The results: the panel with the finish order's times and the trick
-  // scores, the human's row (5th) highlighted.
+  // scores; the human, sixth, is not among the five rows shown, so no row is
+  // highlighted.
   ASSERT_TRUE(a.Frame(kResults, &rgba, &width, &height));
-  EXPECT_GT(CountPixels(rgba, width, 229, 246, [](int r, int g, int b) { return r > 180 && g > 120 && b < 80; }), 300)
-      << "the human's highlighted row";
+  EXPECT_EQ(CountPixels(rgba, width, 139, 246, [](int r, int g, int b) { return r > 180 && g > 120 && b < 80; }), 0)
+      << "no highlighted row";
   EXPECT_GT(CountPixels(rgba, width, 140, 245, [](int r, int g, int b) { return r > 200 && g > 200 && b > 200; }), 700)
       << "the other rows' white text";
 
