@@ -8,7 +8,6 @@
 #include "app/core/FrontEndTextures.h"
 #include "app/core/HyApp.h"
 #include "game/race/HyBaseGame.h"
-#include "app/standins/Screens.h"
 #include "game/audio/Audio.h"
 #include "common/fw/GameScrnNodes.h"
 #include "common/fw/PadMgr.h"
@@ -28,6 +27,7 @@
 #include "frontend/FeGameData.h"
 #include "frontend/save/SaveFiles.h"
 #include "frontend/screens/CardScreens.h"
+#include "frontend/screens/MainMenus.h"
 #include "platform/mc/Mc.h"
 
 bool InitGameMgrProcs() {
@@ -99,12 +99,7 @@ void DoInit(uint16_t bootState) {
                                           gGameViewObjectDestructors, gGameViewObjectAssetHandlers);
     UxDialogMgr_Init(nullptr);  // dialogs read the focused pad
     UxScreenMgr_SetNodeTable(gGameNodeTable, cNodesMax);
-    UxFrontEndMgr_SetAttractProcs(
-        [](uxscreen* screen) {
-          InitSaveDataOnFirstMainMenu();
-          MainMenuInit(screen);
-        },
-        MainMenuProcess, [] { g_HyAppFeDB.PreDemo(); });
+    UxFrontEndMgr_SetAttractProcs(MainMenuInit, MainMenuProcess, [] { g_HyAppFeDB.PreDemo(); });
     UxScreenPresentation_SetCameraProc(CurrentPresentationCamera);
     sceMcInit();
     UxCardMgr_Init(gFileTypeList, cFileType_Max, gDirName);

@@ -5,7 +5,6 @@
 #include "common/fw/UxScreenMgr.h"
 #include "common/fw/UxViewDefMgr.h"
 #include "common/fw/UxViewTypes.h"
-#include "common/fw/UxScreenPresentation.h"
 
 namespace {
 
@@ -53,19 +52,4 @@ UxNodeID StandinScreenProcess(uxscreen* screen) {
         return UxScreenMgr_GetNextNode(screen->nodeID) != cNodeUndefined ? cNodeGoForward : cNodeGoBack;
       return (taps & PAD_TRIANGLE) ? cNodeGoBack : cNodeIsProcessing;
   }
-}
-
-void MainMenuInit(uxscreen* screen) {
-  StandinScreenInit(screen);
-  // The dock's master shot, held on its first frame.
-  CutToCam(0);
-  CutToFrameAndPause(0, false);
-}
-
-UxNodeID MainMenuProcess(uxscreen* screen) {
-  AsStandin(screen)->frames++;
-  const ButtonState taps = gPadMgr.GetFocusedPadTap();
-  if (taps & PAD_SQUARE) return cNodeOptionMenuID;
-  if (taps & PAD_SELECT) return cNodeNameEntryID;
-  return (taps & (PAD_START | PAD_CROSS)) ? UxNodeID{cNodeLoadingGameID} : UxNodeID{cNodeIsProcessing};
 }

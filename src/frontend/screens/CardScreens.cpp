@@ -281,26 +281,6 @@ void InitMemoryCardIcon() {
   UxAssetMgr_SetAssetDef(0);
 }
 
-void InitSaveDataOnFirstMainMenu() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  FeDB& db = g_HyAppFeDB;
-  TmpInitPlayer1Data();
-  HyPlayerFile* current = TmpGetCurrentPlayerFile();
-  std::snprintf(current->playerName, sizeof current->playerName, "%s", "PLAYER1");
-  std::snprintf(db.playerName, sizeof db.playerName, "%s", "PLAYER1");
-  std::snprintf(db.playerName2, sizeof db.playerName2, "%s", "PLAYER2");
-  TmpSyncTempPlayerFile();
-  TmpSyncBackupPlayerFile();
-  if (!db.recordFileLoaded) {
-    TmpInitRecordData();
-    TmpSyncTempRecordFile();
-    TmpSyncBackupRecordFile();
-    db.recordFileLoaded = 1;
-  }
-}
-
 // ---------------------------------------------------------------------------
 // Memory-card options (node 18).
 

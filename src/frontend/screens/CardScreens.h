@@ -122,8 +122,3 @@ void MemCard_QueryCard(int slot, int required, int fileType, MemCardCheckInfo* i
 bool NeedToDisplayBootScreen();
 // Gives the card manager's file kinds the icon (asset 3405 of database 1).
 void InitMemoryCardIcon();
-// The first entry of the main menu: the current player file gets its
-// defaults and the name "PLAYER1" (FeDB's names "PLAYER1" and "PLAYER2"),
-// copied to the temporary and backup copies; records that were not loaded
-// from the card get their defaults likewise. Later entries do nothing.
-void InitSaveDataOnFirstMainMenu();

@@ -8,6 +8,7 @@
 #include "frontend/screens/InGameOptions.h"
 #include "frontend/screens/IntroScreens.h"
 #include "frontend/screens/LoadingScreen.h"
+#include "frontend/screens/MainMenus.h"
 #include "frontend/screens/NameEntry.h"
 #include "frontend/screens/OptionScreens.h"
 #include "frontend/screens/PauseMenu.h"
@@ -26,27 +27,19 @@ constexpr UxScreenInfo Std(uint32_t size, UxScreenProc init, UxScreenProcessProc
   return {size, init, StdScreenDestructor, transition, process, StdDrawScreen};
 }
 
-// The title: its request for the option menu makes the title the menu's
-// caller, so that Triangle there comes back to it.
-UxNodeID TitleProcess(uxscreen* screen) {
-  const UxNodeID next = AttractMainMenuProcess(screen);
-  if (next == cNodeOptionMenuID) g_HyAppFeDB.optionCaller = cNodeMainMenuID;
-  return next;
-}
-
 constexpr UxScreenInfo Standin() { return Std(sizeof(StandinScreen), StandinScreenInit, StandinScreenProcess); }
 
 }  // namespace
 
 const UxScreenInfo gScreenObjInfoTable[cScreenMax] = {
-    Std(sizeof(MainMenuScreen), AttractMainMenuInit, TitleProcess),            // main menu
-    Standin(),                                                                // mode select
-    Standin(),                                                                // race type
-    Standin(),                                                                // rescue type
-    Standin(),                                                                // season select
-    Standin(),                                                                // season confirm
+    Std(sizeof(MainMenuScreen), AttractMainMenuInit, AttractMainMenuProcess),  // main menu
+    Std(sizeof(ModeSelectScreen), ModeSelectInit, ModeSelectProcess),          // mode select
+    Std(sizeof(RaceTypeSelectScreen), RaceTypeSelectInit, RaceTypeSelectProcess),  // race type
+    Std(sizeof(RescueTypeSelectScreen), RescueTypeSelectInit, RescueTypeSelectProcess),  // rescue type
+    Std(sizeof(SeasonSelectScreen), SeasonSelectInit, SeasonSelectProcess),    // season select
+    Std(sizeof(SeasonConfirmScreen), SeasonConfirmInit, SeasonConfirmProcess),  // season confirm
     Std(sizeof(SeasonListScreen), SeasonListInit, SeasonListProcess),          // season list
-    Standin(),                                                                // number of players
+    Std(sizeof(NumPlayerSelectScreen), NumPlayerSelectInit, NumPlayerSelectProcess),  // number of players
     Std(sizeof(NameEntryScreen), NameEntryInit, NameEntryProcess),             // name entry
     Standin(),                                                                // rider select
     Standin(),                                                                // craft select
