@@ -26,10 +26,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kCardFrames = 1900;
+constexpr int kCardFrames = 2054;
 // Fields of tests/input/card.txt's screens.
-constexpr int kSaveAsk = 672, kSaving = 732, kSaved = 792, kOptions = 872, kList = 1112, kNoCard = 1222,
-              kLoaded = 1612, kTitle = 1890;
+constexpr int kSaveAsk = 754, kSaving = 814, kSaved = 874, kOptions = 954, kList = 1194, kNoCard = 1304,
+              kLoaded = 1694, kTitle = 2044;
 
 std::string CardScript() { return (TestPaths::SourceDir() / "tests" / "input" / "card.txt").string(); }
 
@@ -138,12 +138,13 @@ TEST(ProgramCard, AnUnformattedCardAsksForSquareBeforeTheSave) {
   // Cross at the question does nothing, Square formats and saves.
   const fs::path script = WriteScript("unformat.txt",
                                       "300 card 1 unformat\n"
-                                      "320 0 Square\n324 0 -\n380 0 Down\n384 0 -\n"
-                                      "390 0 Down\n394 0 -\n400 0 Down\n404 0 -\n"
-                                      "410 0 Cross\n414 0 -\n492 0 Cross\n496 0 -\n"
-                                      "692 0 Cross\n696 0 -\n732 0 Square\n736 0 -\n");
+                                      "320 0 Start\n324 0 -\n380 0 Select\n384 0 -\n"
+                                      "462 0 Down\n466 0 -\n"
+                                      "472 0 Down\n476 0 -\n482 0 Down\n486 0 -\n"
+                                      "492 0 Cross\n496 0 -\n574 0 Cross\n578 0 -\n"
+                                      "774 0 Cross\n778 0 -\n814 0 Square\n818 0 -\n");
   const fs::path card = TestPaths::ScratchDir("riptyd-card-unformat") / "card";
-  const TestPaths::DemoRun run = RunCard(card, script.string(), 972, "712", "riptyd-card-unformat");
+  const TestPaths::DemoRun run = RunCard(card, script.string(), 1054, "794", "riptyd-card-unformat");
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(Has(run.err, "saving player file PLAYER1: done")) << run.err;
   EXPECT_TRUE(fs::exists(card / "slot1" / "BAQTRV-52814R" / "BAQTRV-52814GPLAYER1"));
@@ -154,15 +155,16 @@ TEST(ProgramCard, DeletingTheOnlyPlayerFileOfACardWithoutRecordsRemovesTheSaveFo
   ASSERT_EQ(RunCard(card, CardScript(), kCardFrames, "", "riptyd-card-delete-a").status, 0);
   const fs::path save = card / "slot1" / "BAQTRV-52814R";
   ASSERT_TRUE(fs::remove(save / "BAQTRV-52814RRecord"));
-  // Options, down twice to "delete", the list, Cross on PLAYER1, Cross to
+  // Start, Select on the mode menu: the options, down twice to "delete", the list, Cross on PLAYER1, Cross to
   // the question.
   const fs::path script = WriteScript("delete.txt",
-                                      "320 0 Square\n324 0 -\n380 0 Down\n384 0 -\n"
-                                      "390 0 Down\n394 0 -\n400 0 Down\n404 0 -\n"
-                                      "410 0 Cross\n414 0 -\n492 0 Down\n496 0 -\n"
-                                      "522 0 Down\n526 0 -\n552 0 Cross\n556 0 -\n"
-                                      "772 0 Cross\n776 0 -\n812 0 Cross\n816 0 -\n");
-  const TestPaths::DemoRun run = RunCard(card, script.string(), 1072, "792,1032", "riptyd-card-delete-b");
+                                      "320 0 Start\n324 0 -\n380 0 Select\n384 0 -\n"
+                                      "462 0 Down\n466 0 -\n"
+                                      "472 0 Down\n476 0 -\n482 0 Down\n486 0 -\n"
+                                      "492 0 Cross\n496 0 -\n574 0 Down\n578 0 -\n"
+                                      "604 0 Down\n608 0 -\n634 0 Cross\n638 0 -\n"
+                                      "854 0 Cross\n858 0 -\n894 0 Cross\n898 0 -\n");
+  const TestPaths::DemoRun run = RunCard(card, script.string(), 1154, "874,1114", "riptyd-card-delete-b");
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(Has(run.err, "deleting player file PLAYER1: done")) << run.err;
   EXPECT_FALSE(fs::exists(save)) << "the folder went with its last file";

@@ -1,5 +1,5 @@
-// The program through the option screens and the records from the title
-// (tests/input/fe_options.txt): every screen is a picture of its own at
+// The program through the option screens and the records from the title's
+// mode menu (tests/input/fe_options.txt): every screen is a picture of its own at
 // 640 x 448, and two runs give the same frames.
 #include <gtest/gtest.h>
 
@@ -16,8 +16,8 @@ namespace options {
 // Fields of the script's screens: the sound options after the changes, the
 // game options, the controller options, the records (first course, then the
 // race tables of the next), the title again.
-constexpr int kSound = 500, kGame = 650, kController = 890, kRecords = 1050, kRaceTables = 1130, kTitle = 1290;
-constexpr int kFrames = 1300;
+constexpr int kSound = 582, kGame = 732, kController = 972, kRecords = 1132, kRaceTables = 1212, kTitle = 1452;
+constexpr int kFrames = 1462;
 
 TestPaths::DemoRun RunOptions(const std::string& scratch, const std::string& shots) {
   const std::string script = (TestPaths::SourceDir() / "tests" / "input" / "fe_options.txt").string();

@@ -17,11 +17,14 @@ namespace program_presentation {
 // The script's pictures: the title screen twice, two points of the
 // fly-through, the start taunt's shot. The intro's check of the memory card takes the
 // first 160 fields.
-constexpr int kIntroCardCheckFields = 160;
+// The way from the title to the loading screen (Start, the mode, race-type
+// and players menus, the rider, craft and track selections) takes 260.
+constexpr int kIntroCardCheckFields = 160, kFrontEndPathFields = 260;
 constexpr int kTitle = 150 + kIntroCardCheckFields, kTitleLater = 170 + kIntroCardCheckFields,
-              kFlyThruA = 240 + kIntroCardCheckFields,
-              kFlyThruB = 260 + kIntroCardCheckFields, kTaunt = 290 + kIntroCardCheckFields;
-constexpr int kFrames = 320 + kIntroCardCheckFields;
+              kFlyThruA = 240 + kIntroCardCheckFields + kFrontEndPathFields,
+              kFlyThruB = 260 + kIntroCardCheckFields + kFrontEndPathFields,
+              kTaunt = 290 + kIntroCardCheckFields + kFrontEndPathFields;
+constexpr int kFrames = 320 + kIntroCardCheckFields + kFrontEndPathFields;
 
 TestPaths::DemoRun RunPresentation(const std::string& scratch) {
   const std::string script = (TestPaths::SourceDir() / "tests" / "input" / "lake_presentation.txt").string();

@@ -47,7 +47,9 @@ TEST(ScreenFlow, IntroTitleAttractRacePauseQuitAndBack) {
   // Fields (60 a second; the game runs at 30 frames a second):
   //   the intro and its loading screen pass, the title screen waits; after
   //   900 idle frames the attract demo starts and ends; Start on the title
-  //   screen (the loading picture comes up from black in 11 frames); Cross
+  //   screen, Cross on the mode menu (single race), the race type (combo),
+  //   the players (one) and the rider, craft and track selections (the
+  //   loading picture comes up from black in 11 frames); Cross
   //   skips the fly-through and the taunts and passes the race information;
   //   in the race Start pauses; Up wraps to "quit", Cross asks,
   //   Down moves to "yes", Cross quits to the front end.
@@ -55,12 +57,14 @@ TEST(ScreenFlow, IntroTitleAttractRacePauseQuitAndBack) {
   //   takes the first 160 fields.
   const std::string script =
       "2110 0 Start\n2114 0 -\n"
-      "2220 0 Cross\n2224 0 -\n2260 0 Cross\n2264 0 -\n2300 0 Cross\n2304 0 -\n"
-      "2580 0 Start\n2584 0 -\n"
-      "2620 0 Up\n2624 0 -\n"
-      "2660 0 Cross\n2664 0 -\n"
-      "2700 0 Down\n2704 0 -\n"
-      "2740 0 Cross\n2744 0 -\n";
+      "2170 0 Cross\n2174 0 -\n2230 0 Cross\n2234 0 -\n2290 0 Cross\n2294 0 -\n"
+      "2330 0 Cross\n2334 0 -\n2350 0 Cross\n2354 0 -\n2370 0 Cross\n2374 0 -\n"
+      "2480 0 Cross\n2484 0 -\n2520 0 Cross\n2524 0 -\n2560 0 Cross\n2564 0 -\n"
+      "2840 0 Start\n2844 0 -\n"
+      "2880 0 Up\n2884 0 -\n"
+      "2920 0 Cross\n2924 0 -\n"
+      "2960 0 Down\n2964 0 -\n"
+      "3000 0 Cross\n3004 0 -\n";
   const auto dir = TestPaths::ScratchDir("screen-flow-input");
   const auto input = dir / "flow.txt";
   std::ofstream(input) << script;
@@ -71,15 +75,15 @@ TEST(ScreenFlow, IntroTitleAttractRacePauseQuitAndBack) {
   };
   const Shot kShots[] = {
       {"intro", 192},          {"intro loading", 198}, {"title", 260},         {"attract loading", 2018},
-      {"title again", 2060},   {"loading game", 2146}, {"fly-through", 2180},  {"count-down", 2430},
-      {"pause", 2600},         {"quit", 2640},         {"confirmation", 2680}, {"confirm yes", 2720},
-      {"loading front end", 2754}, {"title after", 2800},
+      {"title again", 2060},   {"loading game", 2406}, {"fly-through", 2440},  {"count-down", 2690},
+      {"pause", 2860},         {"quit", 2900},         {"confirmation", 2940}, {"confirm yes", 2980},
+      {"loading front end", 3014}, {"title after", 3060},
   };
   std::string frames;
   for (const Shot& s : kShots) frames += (frames.empty() ? "" : ",") + std::to_string(s.frame);
 
   const TestPaths::DemoRun run = TestPaths::RunProgram(
-      KYR_RIPTYD, "--no-movies --frames 2820 --log --input " + input.string() + " --screenshot " + frames, "screen-flow");
+      KYR_RIPTYD, "--no-movies --frames 3080 --log --input " + input.string() + " --screenshot " + frames, "screen-flow");
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(States(run.err),
             (std::vector<std::string>{"cIntroState", "cFrontEndState", "cPreDemoState", "cLoadingFrontEndState",

@@ -19,9 +19,11 @@
 
 namespace {
 
-// Text colours of the colour table: the current item and the others.
+// Text colours of the colour table: the current item, the others, an item
+// that cannot be chosen.
 constexpr int32_t kColorSelected = 7;
 constexpr int32_t kColorNormal = 10;
+constexpr int32_t kColorDisabled = 2;
 
 // Narrator cues.
 constexpr int kCueTitle = 8;
@@ -40,8 +42,12 @@ constexpr int kSecondPad = 4;
 uxview* Find(uxscreen* s, uint16_t id) { return UxScreenMgr_FindView(s, id); }
 
 void MarkItems(uxviewmenu* menu) {
-  for (int i = 0; i < menu->numItems; ++i)
-    Screen_SetTextColor(menu->items[i].view, i == menu->curItem ? kColorSelected : kColorNormal);
+  for (int i = 0; i < menu->numItems; ++i) {
+    uxview* v = menu->items[i].view;
+    if (!v) continue;
+    const bool enabled = UxView_Attr(v)->enabled != 0;
+    Screen_SetTextColor(v, !enabled ? kColorDisabled : i == menu->curItem ? kColorSelected : kColorNormal);
+  }
 }
 
 // The screen slides its own views: the framework's transitions finish at once.
