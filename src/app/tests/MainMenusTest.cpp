@@ -13,6 +13,7 @@
 #include "common/fw/PadMgr.h"
 #include "common/fw/UxMemoryPool.h"
 #include "common/fw/UxScreenMgr.h"
+#include "common/fw/UxTextMgr.h"
 #include "common/fw/UxView.h"
 #include "frontend/FeDB.h"
 #include "frontend/save/SaveFiles.h"
@@ -31,6 +32,8 @@ class MainMenus : public AppFixture {
     Doubles::Install();
     Start();
     DoInit(0);
+    // The screens run outside a frame: no fonts, so their text draws nothing.
+    UxFontMgr_SetFontTable(nullptr, 0);
     *TmpGetTempPlayerFile() = HyPlayerFile{};
     *TmpGetBackupPlayerFile() = HyPlayerFile{};
     int node = 0, previous = 0;

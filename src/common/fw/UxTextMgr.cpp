@@ -126,8 +126,7 @@ int16_t UxTextMgr_DrawString(const char* text, int count, uint32_t flags) {
   const UxFont* f = UxFontMgr_GetFont(p->font);
   KyrEngine::ZFont* font = PrepareFont(f, (flags & cTextPortFontScale) != 0);
   const int n = TextLength(text, count);
-  // Without a render context (a screen run outside the frame) nothing is drawn.
-  if (!font || n == 0 || !p->kyrRc) return p->penLoc.x;
+  if (!font || n == 0) return p->penLoc.x;
   UxColor c = (flags & cTextPortColor) ? p->textColorRGBA : UxFontMgr_GetColor(p->textColor);
   c.a = static_cast<uint8_t>((static_cast<int32_t>(c.a) * p->alpha) >> 9);
   float y = p->penLoc.y;

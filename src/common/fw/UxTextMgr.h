@@ -70,8 +70,7 @@ UxColor UxFontMgr_GetColor(UxID id);
 
 // Text manager.
 void UxTextMgr_Init(void* buffer, int, int);
-// Draws at the pen and advances it; returns the new pen x. Without the
-// port's render context nothing is drawn.
+// Draws at the pen and advances it; returns the new pen x.
 int16_t UxTextMgr_DrawString(const char* text, int count, uint32_t flags);
 // Right-justifies (flag 1) or centres (flag 2) within width, then draws.
 int16_t UxTextMgr_DrawText(const char* text, int count, int width, uint32_t flags);
