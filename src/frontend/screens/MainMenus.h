@@ -7,8 +7,11 @@
 // Callers: the front end's screen table (the title through the attract
 // wrapper, which the application installs with MainMenuInit and
 // MainMenuProcess). The choices go into the front-end database and, for
-// seasons, the temporary player file. Select on the mode, race-type and
-// players menus asks for the option menu (its caller is the menu's node).
+// seasons, the temporary player file. Select on any of the menus asks for
+// the option menu (its caller is the menu's node). Two players can be
+// chosen only with the second controller plugged in, and the number of
+// players is written when the slide-out ends, so a Cross reversed by
+// Triangle changes nothing.
 // Views are found by id and may be missing (skipped); a slide-out is
 // measured from the items' resting x, so a choice made while the items are
 // still sliding in still ends. Nothing here allocates or fails.
