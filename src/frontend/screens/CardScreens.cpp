@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "common/KyrCore/ZLog.h"
 #include "common/fw/GameScrnNodes.h"
@@ -181,6 +182,43 @@ void DetermineListState(CardScreen* s) {
     s->state = cState_MemCardSlot1;
   } else {
     s->state = UxCardMgr_IsCardFormatted(kPort) ? cState_NoMemCards : cState_NoPlayerFiles;
+  }
+}
+
+// The end states of a card screen's machine and where Triangle leaves them
+// for (no node: Triangle does nothing there).
+struct CardEndStates {
+  State failed;                        // the screen's own failure
+  State recheck;                       // nothing to act on: Cross checks again
+  State unknown;                       // where a state the machine does not know goes
+  UxNodeID noCardBack;                 // Triangle without a card
+  std::optional<UxNodeID> failedBack;  // Triangle on the failure
+  UxNodeID recheckBack;                // Triangle on the recheck state
+  bool fadeAlways;                     // Triangle leaves by the fade from anywhere
+};
+
+// The tail every card machine shares: no card and the failure retry (Cross,
+// or a card seen), the recheck state checks again on Cross, both cards work
+// as slot 1, no state waits, any other state goes to `unknown`.
+void RunEndState(CardScreen* s, uint32_t taps, const CardEndStates& e) {
+  const State st = s->state;
+  if (st == cState_NoMemCards || st == e.failed) {
+    DisplayMemCardMessage(st);
+    if (Retry(s, taps)) return;
+    const std::optional<UxNodeID> back = st == cState_NoMemCards ? e.noCardBack : e.failedBack;
+    if ((taps & PAD_TRIANGLE) && back) Back(s, *back, e.fadeAlways);
+  } else if (st == e.recheck) {
+    DisplayMemCardMessage(st);
+    if (taps & PAD_CROSS) {
+      Screen_PlayAccept();
+      ToChecking(s);
+    } else if (taps & PAD_TRIANGLE) {
+      Back(s, e.recheckBack, e.fadeAlways);
+    }
+  } else if (st == cState_MemCardBoth) {
+    s->state = cState_MemCardSlot1;
+  } else if (st != cState_NULL) {
+    s->state = e.unknown;
   }
 }
 
@@ -413,24 +451,12 @@ void SeasonList_DisplayStateMachine(uxview*) {
           s->nextNodeID = cNodeNumPlayerSelectID;
       }
       break;
-    case cState_NoPlayerFiles:
-      DisplayMemCardMessage(cState_NoPlayerFiles);
-      if (taps & PAD_CROSS) {
-        Screen_PlayAccept();
-        ToChecking(s);
-      } else if (taps & PAD_TRIANGLE) {
-        Back(s, s->previous);
-      }
+    default:
+      RunEndState(s, taps,
+                  {.failed = cState_LoadFailed, .recheck = cState_NoPlayerFiles, .unknown = cState_NoPlayerFiles,
+                   .noCardBack = cNodeGoBack, .failedBack = s->previous, .recheckBack = s->previous,
+                   .fadeAlways = false});
       break;
-    case cState_NoMemCards:
-    case cState_LoadFailed:
-      DisplayMemCardMessage(s->state);
-      if (Retry(s, taps)) break;
-      if (taps & PAD_TRIANGLE) Back(s, s->state == cState_NoMemCards ? UxNodeID{cNodeGoBack} : s->previous);
-      break;
-    case cState_MemCardBoth: s->state = cState_MemCardSlot1; break;
-    case cState_NULL: break;
-    default: s->state = cState_NoPlayerFiles; break;
   }
 }
 
@@ -447,6 +473,14 @@ UxNodeID SeasonListProcess(uxscreen* screen) {
 
 // ---------------------------------------------------------------------------
 // Load records (node 19).
+
+namespace {
+// Load and reset records end alike: back to the options by the fade.
+CardEndStates RecordsEndStates(State failed) {
+  return {.failed = failed, .recheck = cState_NoRecordsFile, .unknown = cState_NoRecordsFile,
+          .noCardBack = cNodeGoBack, .failedBack = cNodeGoBack, .recheckBack = cNodeGoBack, .fadeAlways = true};
+}
+}  // namespace
 
 void LoadRecordsInit(uxscreen* screen) {
   InitCardScreen(screen, 5002, LoadRecords_DisplayStateMachine);
@@ -501,24 +535,7 @@ void LoadRecords_DisplayStateMachine(uxview*) {
         s->fadeOutFlag = 1;
       }
       break;
-    case cState_NoMemCards:
-    case cState_LoadFailed:
-      DisplayMemCardMessage(s->state);
-      if (Retry(s, taps)) break;
-      if (taps & PAD_TRIANGLE) Back(s, cNodeGoBack, true);
-      break;
-    case cState_NoRecordsFile:
-      DisplayMemCardMessage(cState_NoRecordsFile);
-      if (taps & PAD_CROSS) {
-        Screen_PlayAccept();
-        ToChecking(s);
-      } else if (taps & PAD_TRIANGLE) {
-        Back(s, cNodeGoBack, true);
-      }
-      break;
-    case cState_MemCardBoth: s->state = cState_MemCardSlot1; break;
-    case cState_NULL: break;
-    default: s->state = cState_NoRecordsFile; break;
+    default: RunEndState(s, taps, RecordsEndStates(cState_LoadFailed)); break;
   }
 }
 
@@ -613,24 +630,13 @@ void DeleteFiles_DisplayStateMachine(uxview*) {
         ToChecking(s);
       }
       break;
-    case cState_DeleteFailed:
-    case cState_NoMemCards:
-      DisplayMemCardMessage(s->state);
-      if (Retry(s, taps)) break;
-      if ((taps & PAD_TRIANGLE) && s->state == cState_NoMemCards) Back(s, cNodeGoBack, true);
+    default:
+      // A failed delete stays until Cross or a card retries it.
+      RunEndState(s, taps,
+                  {.failed = cState_DeleteFailed, .recheck = cState_NoPlayerFiles, .unknown = cState_NoPlayerFiles,
+                   .noCardBack = cNodeGoBack, .failedBack = std::nullopt, .recheckBack = cNodeGoBack,
+                   .fadeAlways = true});
       break;
-    case cState_NoPlayerFiles:
-      DisplayMemCardMessage(cState_NoPlayerFiles);
-      if (taps & PAD_CROSS) {
-        Screen_PlayAccept();
-        ToChecking(s);
-      } else if (taps & PAD_TRIANGLE) {
-        Back(s, cNodeGoBack, true);
-      }
-      break;
-    case cState_MemCardBoth: s->state = cState_MemCardSlot1; break;
-    case cState_NULL: break;
-    default: s->state = cState_NoPlayerFiles; break;
   }
 }
 
@@ -719,24 +725,7 @@ void ResetRecords_DisplayStateMachine(uxview*) {
         s->fadeOutFlag = 1;
       }
       break;
-    case cState_ResetFailed:
-    case cState_NoMemCards:
-      DisplayMemCardMessage(s->state);
-      if (Retry(s, taps)) break;
-      if (taps & PAD_TRIANGLE) Back(s, cNodeGoBack, true);
-      break;
-    case cState_NoRecordsFile:
-      DisplayMemCardMessage(cState_NoRecordsFile);
-      if (taps & PAD_CROSS) {
-        Screen_PlayAccept();
-        ToChecking(s);
-      } else if (taps & PAD_TRIANGLE) {
-        Back(s, cNodeGoBack, true);
-      }
-      break;
-    case cState_MemCardBoth: s->state = cState_MemCardSlot1; break;
-    case cState_NULL: break;
-    default: s->state = cState_NoRecordsFile; break;
+    default: RunEndState(s, taps, RecordsEndStates(cState_ResetFailed)); break;
   }
 }
 
@@ -870,12 +859,6 @@ void SaveConfirm_DisplayStateMachine(uxview*) {
         Leave(s, cNodeGoBack);
       }
       break;
-    case cState_SaveFailed:
-    case cState_NoMemCards:
-      DisplayMemCardMessage(s->state);
-      if (Retry(s, taps)) break;
-      if (taps & PAD_TRIANGLE) Back(s, cNodeGoBack);
-      break;
     case cState_NotEnoughSpace:
       if (!CardPresent(s)) {
         s->state = cState_NoMemCards;
@@ -890,23 +873,17 @@ void SaveConfirm_DisplayStateMachine(uxview*) {
         Back(s, cNodeGoBack);
       }
       break;
-    case cState_FileLimit:
-      DisplayMemCardMessage(cState_FileLimit);
-      if (taps & PAD_CROSS) {
-        Screen_PlayAccept();
-        ToChecking(s);
-      } else if (taps & PAD_TRIANGLE) {
-        Back(s, cNodeGoBack);
-      }
-      break;
     case cState_NoPlayerFilesToSave:
       DisplayMemCardMessage(cState_NoPlayerFilesToSave);
       if (taps & PAD_CROSS) Back(s, cNodeGoBack);
       break;
-    case cState_MemCardSlot2: s->state = cState_NoMemCards; break;
-    case cState_MemCardBoth: s->state = cState_MemCardSlot1; break;
-    case cState_NULL: break;
-    default: s->state = cState_NoMemCards; break;
+    default:
+      // Slot 2 alone is no card for the save.
+      RunEndState(s, taps,
+                  {.failed = cState_SaveFailed, .recheck = cState_FileLimit, .unknown = cState_NoMemCards,
+                   .noCardBack = cNodeGoBack, .failedBack = cNodeGoBack, .recheckBack = cNodeGoBack,
+                   .fadeAlways = false});
+      break;
   }
 }
 
