@@ -40,6 +40,45 @@ void ApplySound() {
   if (g_HyApp && g_HyApp->sound) g_HyApp->sound->SetFEOptions();
 }
 
+// Up and Down move through the menu (with the move sound); the menu's hook
+// sees Left and Right.
+void MoveInMenu(uxviewmenu* menu, uint32_t taps) {
+  if (taps & kPadUpOrDown) Screen_PlayMove();
+  UxMenuMgr_ProcessViewMenu(menu, taps);
+}
+
+// The frame the sound, game and controller options share: the quad fades and
+// the panel slides in; Cross keeps the edits (`keep`), Triangle puts back the
+// values found on entry (`restore`), any other input goes to `other`; either
+// choice stops input, slides the panel out and fades to black, then returns
+// to the option menu. `disableInput` may be null (the screen has none).
+template <typename Keep, typename Restore, typename Other>
+UxNodeID OptionScreenFrame(uxviewmenu* menu, uxview* fade, uxview* panel, int32_t& fadeOutFlag,
+                           int32_t* disableInput, Keep keep, Restore restore, Other other) {
+  if (!fadeOutFlag) {
+    Screen_FadeIn(fade);
+    Screen_SlideView(panel, true);
+    const uint32_t taps = Screen_ReadTaps(disableInput && *disableInput != 0);
+    if (taps & PAD_CROSS) {
+      Screen_PlayAccept();
+      keep();
+    } else if (taps & PAD_TRIANGLE) {
+      Screen_PlayBack();
+      restore();
+    } else {
+      other(taps);
+    }
+    if (taps & (PAD_CROSS | PAD_TRIANGLE)) {
+      fadeOutFlag = 1;
+      if (disableInput) *disableInput = 1;
+    }
+    MarkItems(menu);
+    if (!fadeOutFlag) return cNodeIsProcessing;
+  }
+  Screen_SlideView(panel, false);
+  return Screen_FadeOut(fade) ? cNodeGoBack : cNodeIsProcessing;
+}
+
 void SetMeterWidth(uxview* meter, int value) {
   if (!meter) return;
   const UxViewAttr* a = UxView_Attr(meter);
@@ -266,34 +305,25 @@ void SoundOptInit(uxscreen* screen) {
 
 UxNodeID SoundOptProcess(uxscreen* screen) {
   SoundOptScreen* s = AsSound(screen);
-  if (!s->fadeOutFlag) {
-    Screen_FadeIn(s->fadeQuadV);
-    Screen_SlideView(s->kmiV, true);
-    const uint32_t taps = Screen_ReadTaps();
-    if (taps & PAD_CROSS) {
-      Screen_PlayAccept();
-      SaveSound(s->backups);
-      ApplySound();
-      s->fadeOutFlag = 1;
-    } else if (taps & PAD_TRIANGLE) {
-      Screen_PlayBack();
-      RestoreSound(s->backups);
-      ApplySound();
-      SyncPresetName(s);
-      SyncModeName(s);
-      SyncSoundMeters(s, kRowPreset);
-      s->fadeOutFlag = 1;
-    } else if (taps & kPadLeftOrRight) {
-      SoundHorizontal(s, s->menu.curItem, (taps & PAD_LEFT) ? -1 : 1);
-    } else {
-      if (taps & kPadUpOrDown) Screen_PlayMove();
-      UxMenuMgr_ProcessViewMenu(&s->menu, taps);
-    }
-    MarkItems(&s->menu);
-    if (!s->fadeOutFlag) return cNodeIsProcessing;
-  }
-  Screen_SlideView(s->kmiV, false);
-  return Screen_FadeOut(s->fadeQuadV) ? cNodeGoBack : cNodeIsProcessing;
+  return OptionScreenFrame(
+      &s->menu, s->fadeQuadV, s->kmiV, s->fadeOutFlag, nullptr,
+      [s] {
+        SaveSound(s->backups);
+        ApplySound();
+      },
+      [s] {
+        RestoreSound(s->backups);
+        ApplySound();
+        SyncPresetName(s);
+        SyncModeName(s);
+        SyncSoundMeters(s, kRowPreset);
+      },
+      [s](uint32_t taps) {
+        if (taps & kPadLeftOrRight)
+          SoundHorizontal(s, s->menu.curItem, (taps & PAD_LEFT) ? -1 : 1);
+        else
+          MoveInMenu(&s->menu, taps);
+      });
 }
 
 // ---------------------------------------------------------------------------
@@ -360,30 +390,16 @@ uint16_t GameOptHook(uxviewmenu* menu, uint16_t index, int16_t h, int16_t /*v*/)
 
 UxNodeID GameOptProcess(uxscreen* screen) {
   GameOptScreen* s = AsGame(screen);
-  uxview* fade = s->menuItems[3].view;
-  uxview* panel = s->menuItems[4].view;
-  if (!s->fadeOutFlag) {
-    Screen_FadeIn(fade);
-    Screen_SlideView(panel, true);
-    const uint32_t taps = Screen_ReadTaps(s->disableInput != 0);
-    if (taps & PAD_CROSS) {
-      Screen_PlayAccept();
-      s->disableInput = s->fadeOutFlag = 1;
-      for (int i = 0; i < kGameItems; ++i) s->backups[i] = GameSetting(i);
-    } else if (taps & PAD_TRIANGLE) {
-      Screen_PlayBack();
-      s->disableInput = s->fadeOutFlag = 1;
-      for (int i = 0; i < kGameItems; ++i) GameSetting(i) = static_cast<uint8_t>(s->backups[i]);
-      SyncGameValues(s);
-    } else {
-      if (taps & kPadUpOrDown) Screen_PlayMove();
-      UxMenuMgr_ProcessViewMenu(&s->menu, taps);
-    }
-    MarkItems(&s->menu);
-    if (!s->fadeOutFlag) return cNodeIsProcessing;
-  }
-  Screen_SlideView(panel, false);
-  return Screen_FadeOut(fade) ? cNodeGoBack : cNodeIsProcessing;
+  return OptionScreenFrame(
+      &s->menu, s->menuItems[3].view, s->menuItems[4].view, s->fadeOutFlag, &s->disableInput,
+      [s] {
+        for (int i = 0; i < kGameItems; ++i) s->backups[i] = GameSetting(i);
+      },
+      [s] {
+        for (int i = 0; i < kGameItems; ++i) GameSetting(i) = static_cast<uint8_t>(s->backups[i]);
+        SyncGameValues(s);
+      },
+      [s](uint32_t taps) { MoveInMenu(&s->menu, taps); });
 }
 
 // ---------------------------------------------------------------------------
@@ -461,31 +477,20 @@ uint16_t ControllerOptHook(uxviewmenu* menu, uint16_t index, int16_t h, int16_t 
 
 UxNodeID ControllerOptProcess(uxscreen* screen) {
   ControllerOptScreen* s = AsCtrl(screen);
-  uxview* fade = s->menuItems[2].view;
-  uxview* panel = s->menuItems[3].view;
-  if (!s->fadeOutFlag) {
-    Screen_FadeIn(fade);
-    Screen_SlideView(panel, true);
-    const uint32_t taps = Screen_ReadTaps(s->disableInput != 0);
-    if (taps & PAD_CROSS) {
-      Screen_PlayAccept();
-      s->backups[0] = Vibration(s->pad);
-      s->backups[1] = Layout(s->pad);
-      s->disableInput = s->fadeOutFlag = 1;
-    } else if (taps & PAD_TRIANGLE) {
-      Screen_PlayBack();
-      Vibration(s->pad) = static_cast<uint8_t>(s->backups[0]);
-      Layout(s->pad) = static_cast<uint8_t>(s->backups[1]);
-      SyncControllerValues(s);
-      s->disableInput = s->fadeOutFlag = 1;
-    } else {
-      if (taps & kPadLeftOrRight) Screen_PlayMove();
-      if (taps & kPadUpOrDown) Screen_PlayMove();
-      UxMenuMgr_ProcessViewMenu(&s->menu, taps);
-    }
-    MarkItems(&s->menu);
-    if (!s->fadeOutFlag) return cNodeIsProcessing;
-  }
-  Screen_SlideView(panel, false);
-  return Screen_FadeOut(fade) ? cNodeGoBack : cNodeIsProcessing;
+  return OptionScreenFrame(
+      &s->menu, s->menuItems[2].view, s->menuItems[3].view, s->fadeOutFlag, &s->disableInput,
+      [s] {
+        s->backups[0] = Vibration(s->pad);
+        s->backups[1] = Layout(s->pad);
+      },
+      [s] {
+        Vibration(s->pad) = static_cast<uint8_t>(s->backups[0]);
+        Layout(s->pad) = static_cast<uint8_t>(s->backups[1]);
+        SyncControllerValues(s);
+      },
+      [s](uint32_t taps) {
+        // The hook changes a value silently on Left and Right.
+        if (taps & kPadLeftOrRight) Screen_PlayMove();
+        MoveInMenu(&s->menu, taps);
+      });
 }
