@@ -134,6 +134,27 @@ uint32_t BeginStep(CardScreen* s) {
 // Counting a busy state's frames: true once the delay has run out.
 bool CountDown(CardScreen* s) { return --s->delay <= 0; }
 
+// The checking state's step: its message while the delay runs; true once it
+// has run out, the delay started again for the state that follows.
+bool CheckDone(CardScreen* s) {
+  DisplayMemCardMessage(cState_Initial);
+  if (!CountDown(s)) return false;
+  s->delay = kCheckFrames;
+  return true;
+}
+
+// The list state's step: Up and Down over the names; false, and on to no
+// player files, when there are none.
+bool StepList(CardScreen* s, uint32_t taps) {
+  const int n = CardScreen_ListPlayerFiles(s);
+  if (n == 0) {
+    s->state = cState_NoPlayerFiles;
+    return false;
+  }
+  MoveInList(s, taps, n);
+  return true;
+}
+
 // The shared part of Init: views, fade quad, the machine on view `machineID`.
 void InitCardScreen(uxscreen* screen, uint16_t machineID, UxViewDrawProc machine) {
   CardScreen* s = Card(screen);
@@ -393,19 +414,10 @@ void SeasonList_DisplayStateMachine(uxview*) {
   const uint32_t taps = BeginStep(s);
   switch (s->state) {
     case cState_Initial:
-      DisplayMemCardMessage(cState_Initial);
-      if (CountDown(s)) {
-        s->delay = kCheckFrames;
-        DetermineListState(s);
-      }
+      if (CheckDone(s)) DetermineListState(s);
       break;
-    case cState_MemCardSlot1: {
-      const int n = CardScreen_ListPlayerFiles(s);
-      if (n == 0) {
-        s->state = cState_NoPlayerFiles;
-        break;
-      }
-      MoveInList(s, taps, n);
+    case cState_MemCardSlot1:
+      if (!StepList(s, taps)) break;
       if (taps & PAD_CROSS) {
         Screen_PlayAccept();
         std::memcpy(s->fileName, s->list[s->curItem], sizeof s->fileName);
@@ -415,7 +427,6 @@ void SeasonList_DisplayStateMachine(uxview*) {
         Back(s, cNodeGoBack);
       }
       break;
-    }
     case cState_LoadPlayerFile:
       DisplayMemCardMessage(cState_LoadPlayerFile);
       if (!CountDown(s)) break;
@@ -495,14 +506,11 @@ void LoadRecords_DisplayStateMachine(uxview*) {
   const uint32_t taps = BeginStep(s);
   switch (s->state) {
     case cState_Initial:
-      DisplayMemCardMessage(cState_Initial);
-      if (CountDown(s)) {
-        s->delay = kCheckFrames;
-        if (FormattedCardPresent(s))
-          s->state = cState_MemCardSlot1;
-        else
-          s->state = UxCardMgr_IsCardFormatted(kPort) ? cState_NoMemCards : cState_NoRecordsFile;
-      }
+      if (!CheckDone(s)) break;
+      if (FormattedCardPresent(s))
+        s->state = cState_MemCardSlot1;
+      else
+        s->state = UxCardMgr_IsCardFormatted(kPort) ? cState_NoMemCards : cState_NoRecordsFile;
       break;
     case cState_MemCardSlot1:
       s->delay = kCheckFrames;
@@ -571,19 +579,10 @@ void DeleteFiles_DisplayStateMachine(uxview*) {
   const uint32_t taps = BeginStep(s);
   switch (s->state) {
     case cState_Initial:
-      DisplayMemCardMessage(cState_Initial);
-      if (CountDown(s)) {
-        s->delay = kCheckFrames;
-        DetermineListState(s);
-      }
+      if (CheckDone(s)) DetermineListState(s);
       break;
-    case cState_MemCardSlot1: {
-      const int n = CardScreen_ListPlayerFiles(s);
-      if (n == 0) {
-        s->state = cState_NoPlayerFiles;
-        break;
-      }
-      MoveInList(s, taps, n);
+    case cState_MemCardSlot1:
+      if (!StepList(s, taps)) break;
       std::memcpy(s->fileName, s->list[s->curItem], sizeof s->fileName);
       if (taps & PAD_CROSS) {
         Screen_PlayAccept();
@@ -593,7 +592,6 @@ void DeleteFiles_DisplayStateMachine(uxview*) {
         Back(s, cNodeGoBack, true);
       }
       break;
-    }
     case cState_DeleteAsk:
       DisplayMemCardMessage_DeleteConfirm(s->fileName);
       if (taps & PAD_CROSS) {
@@ -683,17 +681,15 @@ void ResetRecords_DisplayStateMachine(uxview*) {
   if (RunLeavingFade(s, cNodeGoBack)) return;
   const uint32_t taps = BeginStep(s);
   switch (s->state) {
-    case cState_Initial:
-      DisplayMemCardMessage(cState_Initial);
-      if (CountDown(s)) {
-        s->delay = kCheckFrames;
-        const bool records = RecordsFileCached(kPort);
-        if (FormattedCardPresent(s))
-          s->state = records ? cState_MemCardSlot1 : cState_NoRecordsFile;
-        else
-          s->state = UxCardMgr_IsCardFormatted(kPort) ? cState_NoMemCards : cState_NoRecordsFile;
-      }
+    case cState_Initial: {
+      if (!CheckDone(s)) break;
+      const bool records = RecordsFileCached(kPort);
+      if (FormattedCardPresent(s))
+        s->state = records ? cState_MemCardSlot1 : cState_NoRecordsFile;
+      else
+        s->state = UxCardMgr_IsCardFormatted(kPort) ? cState_NoMemCards : cState_NoRecordsFile;
       break;
+    }
     case cState_MemCardSlot1: s->state = cState_ResetAsk; break;
     case cState_ResetAsk:
       DisplayMemCardMessage(cState_ResetAsk);
@@ -765,16 +761,13 @@ void SaveConfirm_DisplayStateMachine(uxview*) {
   const uint32_t taps = BeginStep(s);
   switch (s->state) {
     case cState_Initial:
-      DisplayMemCardMessage(cState_Initial);
-      if (CountDown(s)) {
-        s->delay = kCheckFrames;
-        if (!NameEntry_NameIsSet(SaveName()))
-          s->state = cState_NoPlayerFilesToSave;
-        else if (UxCardMgr_IsCardFormatted(kPort))
-          s->state = CardPresent(s) ? cState_MemCardSlot1 : cState_NoMemCards;
-        else
-          s->state = cState_Unformatted;
-      }
+      if (!CheckDone(s)) break;
+      if (!NameEntry_NameIsSet(SaveName()))
+        s->state = cState_NoPlayerFilesToSave;
+      else if (UxCardMgr_IsCardFormatted(kPort))
+        s->state = CardPresent(s) ? cState_MemCardSlot1 : cState_NoMemCards;
+      else
+        s->state = cState_Unformatted;
       break;
     case cState_MemCardSlot1:
       if (!CardPresent(s)) {
@@ -1077,9 +1070,7 @@ void CheckForGameFiles_DisplayStateMachine(uxview*) {
   s->nextNodeID = cNodeIsProcessing;
   switch (s->state) {
     case cState_Initial:
-      DisplayMemCardMessage(cState_Initial);
-      if (!CountDown(s)) break;
-      s->delay = kCheckFrames;
+      if (!CheckDone(s)) break;
       MemCard_QueryCard(0, -1, 1, &s->_cardInfo[0]);
       MemCard_QueryCard(1, -1, 1, &s->_cardInfo[1]);
       if (s->_cardInfo[0]._retCode == kUxCardCheckNoCard)
