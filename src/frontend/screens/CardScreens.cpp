@@ -384,8 +384,7 @@ void MemCardOptInit(uxscreen* screen) {
 
 UxNodeID MemCardOptProcess(uxscreen* screen) {
   MemCardOptScreen* s = Opt(screen);
-  for (int i = 0; i < s->menu.numItems; ++i)
-    Screen_SetTextColor(s->menuItems[i].view, i == s->menu.curItem ? kListColorSelected : kListColorNormal);
+  Screen_MarkMenuItems(&s->menu);
   const UxNodeID forward = s->menu.numItems ? s->menu.items[s->menu.curItem].id : cNodeGoBack;
   return Screen_MenuFrame(&s->menu, &s->flags, s->fadeQuad, s->panel, forward);
 }
@@ -995,8 +994,7 @@ UxNodeID BootMemCardCheckProcess(uxscreen* screen) {
       }
       break;
     case 5: {
-      for (int i = 0; i < 2; ++i)
-        Screen_SetTextColor(s->menuItems[i].view, i == s->menu.curItem ? kListColorSelected : kListColorNormal);
+      Screen_MarkMenuItems(&s->menu);
       const uint32_t taps = Screen_ReadTaps();
       if (!BootCardOk(s->_cardInfo[0]) && (taps & kPadUpOrDown)) {
         Screen_PlayMove();

@@ -15,9 +15,8 @@
 
 namespace {
 
-// Text colours of the colour table: the current item and the others.
-constexpr int32_t kColorSelected = 7;
-constexpr int32_t kColorNormal = 10;
+// Plain text (the colour of a menu item that is not the current one).
+constexpr int32_t kColorNormal = kMenuColorOther;
 
 // Narrator cues.
 constexpr int kCueOptionMenu = 6;
@@ -29,11 +28,6 @@ uxview* Find(uxscreen* s, uint16_t id) { return UxScreenMgr_FindView(s, id); }
 template <typename Screen>
 Screen* FromMenu(uxviewmenu* menu) {
   return reinterpret_cast<Screen*>(reinterpret_cast<char*>(menu) - offsetof(Screen, menu));
-}
-
-void MarkItems(uxviewmenu* menu) {
-  for (int i = 0; i < menu->numItems; ++i)
-    Screen_SetTextColor(menu->items[i].view, i == menu->curItem ? kColorSelected : kColorNormal);
 }
 
 void ApplySound() {
@@ -72,7 +66,7 @@ UxNodeID OptionScreenFrame(uxviewmenu* menu, uxview* fade, uxview* panel, int32_
       fadeOutFlag = 1;
       if (disableInput) *disableInput = 1;
     }
-    MarkItems(menu);
+    Screen_MarkMenuItems(menu);
     if (!fadeOutFlag) return cNodeIsProcessing;
   }
   Screen_SlideView(panel, false);
@@ -143,7 +137,7 @@ UxNodeID OptionMenuProcess(uxscreen* screen) {
       if (taps & kPadUpOrDown) Screen_PlayMove();
       UxMenuMgr_ProcessViewMenu(&s->menu, taps);
     }
-    MarkItems(&s->menu);
+    Screen_MarkMenuItems(&s->menu);
     if (!f.fadeOutFlag) return cNodeIsProcessing;
     f.slideIndex = 0;
   }
@@ -299,7 +293,7 @@ void SoundOptInit(uxscreen* screen) {
   gPadMgr.SetPadRepeatDelayRate(kRepeatDelay, kRepeatRate);
   ApplySound();
   InitSoundMeters(s);
-  MarkItems(&s->menu);
+  Screen_MarkMenuItems(&s->menu);
   Screen_Narrate(kCueSoundOptions);
 }
 
@@ -374,7 +368,7 @@ void GameOptInit(uxscreen* screen) {
   Screen_SelectByPreviousNode(&s->menu, s->menuItems[3].view);
   for (int i = 0; i < kGameItems; ++i) s->backups[i] = GameSetting(i);
   Screen_ChoosePad(-1);
-  MarkItems(&s->menu);
+  Screen_MarkMenuItems(&s->menu);
 }
 
 uint16_t GameOptHook(uxviewmenu* menu, uint16_t index, int16_t h, int16_t /*v*/) {
@@ -456,7 +450,7 @@ void ControllerOptInit(uxscreen* screen) {
   Screen_SelectByPreviousNode(&s->menu, s->menuItems[2].view);
   Screen_ChoosePad(s->pad);
   Screen_Narrate(kCueControllerOptions);
-  MarkItems(&s->menu);
+  Screen_MarkMenuItems(&s->menu);
 }
 
 uint16_t ControllerOptHook(uxviewmenu* menu, uint16_t index, int16_t h, int16_t /*v*/) {
