@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "common/KyrCore/ZLog.h"
 #include "common/fw/GameScrnNodes.h"
@@ -133,6 +134,27 @@ uint32_t BeginStep(CardScreen* s) {
 // Counting a busy state's frames: true once the delay has run out.
 bool CountDown(CardScreen* s) { return --s->delay <= 0; }
 
+// The checking state's step: its message while the delay runs; true once it
+// has run out, the delay started again for the state that follows.
+bool CheckDone(CardScreen* s) {
+  DisplayMemCardMessage(cState_Initial);
+  if (!CountDown(s)) return false;
+  s->delay = kCheckFrames;
+  return true;
+}
+
+// The list state's step: Up and Down over the names; false, and on to no
+// player files, when there are none.
+bool StepList(CardScreen* s, uint32_t taps) {
+  const int n = CardScreen_ListPlayerFiles(s);
+  if (n == 0) {
+    s->state = cState_NoPlayerFiles;
+    return false;
+  }
+  MoveInList(s, taps, n);
+  return true;
+}
+
 // The shared part of Init: views, fade quad, the machine on view `machineID`.
 void InitCardScreen(uxscreen* screen, uint16_t machineID, UxViewDrawProc machine) {
   CardScreen* s = Card(screen);
@@ -181,6 +203,43 @@ void DetermineListState(CardScreen* s) {
     s->state = cState_MemCardSlot1;
   } else {
     s->state = UxCardMgr_IsCardFormatted(kPort) ? cState_NoMemCards : cState_NoPlayerFiles;
+  }
+}
+
+// The end states of a card screen's machine and where Triangle leaves them
+// for (no node: Triangle does nothing there).
+struct CardEndStates {
+  State failed;                        // the screen's own failure
+  State recheck;                       // nothing to act on: Cross checks again
+  State unknown;                       // where a state the machine does not know goes
+  UxNodeID noCardBack;                 // Triangle without a card
+  std::optional<UxNodeID> failedBack;  // Triangle on the failure
+  UxNodeID recheckBack;                // Triangle on the recheck state
+  bool fadeAlways;                     // Triangle leaves by the fade from anywhere
+};
+
+// The tail every card machine shares: no card and the failure retry (Cross,
+// or a card seen), the recheck state checks again on Cross, both cards work
+// as slot 1, no state waits, any other state goes to `unknown`.
+void RunEndState(CardScreen* s, uint32_t taps, const CardEndStates& e) {
+  const State st = s->state;
+  if (st == cState_NoMemCards || st == e.failed) {
+    DisplayMemCardMessage(st);
+    if (Retry(s, taps)) return;
+    const std::optional<UxNodeID> back = st == cState_NoMemCards ? e.noCardBack : e.failedBack;
+    if ((taps & PAD_TRIANGLE) && back) Back(s, *back, e.fadeAlways);
+  } else if (st == e.recheck) {
+    DisplayMemCardMessage(st);
+    if (taps & PAD_CROSS) {
+      Screen_PlayAccept();
+      ToChecking(s);
+    } else if (taps & PAD_TRIANGLE) {
+      Back(s, e.recheckBack, e.fadeAlways);
+    }
+  } else if (st == cState_MemCardBoth) {
+    s->state = cState_MemCardSlot1;
+  } else if (st != cState_NULL) {
+    s->state = e.unknown;
   }
 }
 
@@ -305,8 +364,7 @@ void MemCardOptInit(uxscreen* screen) {
 
 UxNodeID MemCardOptProcess(uxscreen* screen) {
   MemCardOptScreen* s = Opt(screen);
-  for (int i = 0; i < s->menu.numItems; ++i)
-    Screen_SetTextColor(s->menuItems[i].view, i == s->menu.curItem ? kListColorSelected : kListColorNormal);
+  Screen_MarkMenuItems(&s->menu);
   const UxNodeID forward = s->menu.numItems ? s->menu.items[s->menu.curItem].id : cNodeGoBack;
   return Screen_MenuFrame(&s->menu, &s->flags, s->fadeQuad, s->panel, forward);
 }
@@ -335,19 +393,10 @@ void SeasonList_DisplayStateMachine(uxview*) {
   const uint32_t taps = BeginStep(s);
   switch (s->state) {
     case cState_Initial:
-      DisplayMemCardMessage(cState_Initial);
-      if (CountDown(s)) {
-        s->delay = kCheckFrames;
-        DetermineListState(s);
-      }
+      if (CheckDone(s)) DetermineListState(s);
       break;
-    case cState_MemCardSlot1: {
-      const int n = CardScreen_ListPlayerFiles(s);
-      if (n == 0) {
-        s->state = cState_NoPlayerFiles;
-        break;
-      }
-      MoveInList(s, taps, n);
+    case cState_MemCardSlot1:
+      if (!StepList(s, taps)) break;
       if (taps & PAD_CROSS) {
         Screen_PlayAccept();
         std::memcpy(s->fileName, s->list[s->curItem], sizeof s->fileName);
@@ -357,7 +406,6 @@ void SeasonList_DisplayStateMachine(uxview*) {
         Back(s, cNodeGoBack);
       }
       break;
-    }
     case cState_LoadPlayerFile:
       DisplayMemCardMessage(cState_LoadPlayerFile);
       if (!CountDown(s)) break;
@@ -393,24 +441,12 @@ void SeasonList_DisplayStateMachine(uxview*) {
           s->nextNodeID = cNodeNumPlayerSelectID;
       }
       break;
-    case cState_NoPlayerFiles:
-      DisplayMemCardMessage(cState_NoPlayerFiles);
-      if (taps & PAD_CROSS) {
-        Screen_PlayAccept();
-        ToChecking(s);
-      } else if (taps & PAD_TRIANGLE) {
-        Back(s, s->previous);
-      }
+    default:
+      RunEndState(s, taps,
+                  {.failed = cState_LoadFailed, .recheck = cState_NoPlayerFiles, .unknown = cState_NoPlayerFiles,
+                   .noCardBack = cNodeGoBack, .failedBack = s->previous, .recheckBack = s->previous,
+                   .fadeAlways = false});
       break;
-    case cState_NoMemCards:
-    case cState_LoadFailed:
-      DisplayMemCardMessage(s->state);
-      if (Retry(s, taps)) break;
-      if (taps & PAD_TRIANGLE) Back(s, s->state == cState_NoMemCards ? UxNodeID{cNodeGoBack} : s->previous);
-      break;
-    case cState_MemCardBoth: s->state = cState_MemCardSlot1; break;
-    case cState_NULL: break;
-    default: s->state = cState_NoPlayerFiles; break;
   }
 }
 
@@ -428,6 +464,14 @@ UxNodeID SeasonListProcess(uxscreen* screen) {
 // ---------------------------------------------------------------------------
 // Load records (node 19).
 
+namespace {
+// Load and reset records end alike: back to the options by the fade.
+CardEndStates RecordsEndStates(State failed) {
+  return {.failed = failed, .recheck = cState_NoRecordsFile, .unknown = cState_NoRecordsFile,
+          .noCardBack = cNodeGoBack, .failedBack = cNodeGoBack, .recheckBack = cNodeGoBack, .fadeAlways = true};
+}
+}  // namespace
+
 void LoadRecordsInit(uxscreen* screen) {
   InitCardScreen(screen, 5002, LoadRecords_DisplayStateMachine);
   Screen_Narrate(kNarratorCardCue);
@@ -441,14 +485,11 @@ void LoadRecords_DisplayStateMachine(uxview*) {
   const uint32_t taps = BeginStep(s);
   switch (s->state) {
     case cState_Initial:
-      DisplayMemCardMessage(cState_Initial);
-      if (CountDown(s)) {
-        s->delay = kCheckFrames;
-        if (FormattedCardPresent(s))
-          s->state = cState_MemCardSlot1;
-        else
-          s->state = UxCardMgr_IsCardFormatted(kPort) ? cState_NoMemCards : cState_NoRecordsFile;
-      }
+      if (!CheckDone(s)) break;
+      if (FormattedCardPresent(s))
+        s->state = cState_MemCardSlot1;
+      else
+        s->state = UxCardMgr_IsCardFormatted(kPort) ? cState_NoMemCards : cState_NoRecordsFile;
       break;
     case cState_MemCardSlot1:
       s->delay = kCheckFrames;
@@ -481,24 +522,7 @@ void LoadRecords_DisplayStateMachine(uxview*) {
         s->fadeOutFlag = 1;
       }
       break;
-    case cState_NoMemCards:
-    case cState_LoadFailed:
-      DisplayMemCardMessage(s->state);
-      if (Retry(s, taps)) break;
-      if (taps & PAD_TRIANGLE) Back(s, cNodeGoBack, true);
-      break;
-    case cState_NoRecordsFile:
-      DisplayMemCardMessage(cState_NoRecordsFile);
-      if (taps & PAD_CROSS) {
-        Screen_PlayAccept();
-        ToChecking(s);
-      } else if (taps & PAD_TRIANGLE) {
-        Back(s, cNodeGoBack, true);
-      }
-      break;
-    case cState_MemCardBoth: s->state = cState_MemCardSlot1; break;
-    case cState_NULL: break;
-    default: s->state = cState_NoRecordsFile; break;
+    default: RunEndState(s, taps, RecordsEndStates(cState_LoadFailed)); break;
   }
 }
 
@@ -534,19 +558,10 @@ void DeleteFiles_DisplayStateMachine(uxview*) {
   const uint32_t taps = BeginStep(s);
   switch (s->state) {
     case cState_Initial:
-      DisplayMemCardMessage(cState_Initial);
-      if (CountDown(s)) {
-        s->delay = kCheckFrames;
-        DetermineListState(s);
-      }
+      if (CheckDone(s)) DetermineListState(s);
       break;
-    case cState_MemCardSlot1: {
-      const int n = CardScreen_ListPlayerFiles(s);
-      if (n == 0) {
-        s->state = cState_NoPlayerFiles;
-        break;
-      }
-      MoveInList(s, taps, n);
+    case cState_MemCardSlot1:
+      if (!StepList(s, taps)) break;
       std::memcpy(s->fileName, s->list[s->curItem], sizeof s->fileName);
       if (taps & PAD_CROSS) {
         Screen_PlayAccept();
@@ -556,7 +571,6 @@ void DeleteFiles_DisplayStateMachine(uxview*) {
         Back(s, cNodeGoBack, true);
       }
       break;
-    }
     case cState_DeleteAsk:
       DisplayMemCardMessage_DeleteConfirm(s->fileName);
       if (taps & PAD_CROSS) {
@@ -593,24 +607,13 @@ void DeleteFiles_DisplayStateMachine(uxview*) {
         ToChecking(s);
       }
       break;
-    case cState_DeleteFailed:
-    case cState_NoMemCards:
-      DisplayMemCardMessage(s->state);
-      if (Retry(s, taps)) break;
-      if ((taps & PAD_TRIANGLE) && s->state == cState_NoMemCards) Back(s, cNodeGoBack, true);
+    default:
+      // A failed delete stays until Cross or a card retries it.
+      RunEndState(s, taps,
+                  {.failed = cState_DeleteFailed, .recheck = cState_NoPlayerFiles, .unknown = cState_NoPlayerFiles,
+                   .noCardBack = cNodeGoBack, .failedBack = std::nullopt, .recheckBack = cNodeGoBack,
+                   .fadeAlways = true});
       break;
-    case cState_NoPlayerFiles:
-      DisplayMemCardMessage(cState_NoPlayerFiles);
-      if (taps & PAD_CROSS) {
-        Screen_PlayAccept();
-        ToChecking(s);
-      } else if (taps & PAD_TRIANGLE) {
-        Back(s, cNodeGoBack, true);
-      }
-      break;
-    case cState_MemCardBoth: s->state = cState_MemCardSlot1; break;
-    case cState_NULL: break;
-    default: s->state = cState_NoPlayerFiles; break;
   }
 }
 
@@ -657,17 +660,15 @@ void ResetRecords_DisplayStateMachine(uxview*) {
   if (RunLeavingFade(s, cNodeGoBack)) return;
   const uint32_t taps = BeginStep(s);
   switch (s->state) {
-    case cState_Initial:
-      DisplayMemCardMessage(cState_Initial);
-      if (CountDown(s)) {
-        s->delay = kCheckFrames;
-        const bool records = RecordsFileCached(kPort);
-        if (FormattedCardPresent(s))
-          s->state = records ? cState_MemCardSlot1 : cState_NoRecordsFile;
-        else
-          s->state = UxCardMgr_IsCardFormatted(kPort) ? cState_NoMemCards : cState_NoRecordsFile;
-      }
+    case cState_Initial: {
+      if (!CheckDone(s)) break;
+      const bool records = RecordsFileCached(kPort);
+      if (FormattedCardPresent(s))
+        s->state = records ? cState_MemCardSlot1 : cState_NoRecordsFile;
+      else
+        s->state = UxCardMgr_IsCardFormatted(kPort) ? cState_NoMemCards : cState_NoRecordsFile;
       break;
+    }
     case cState_MemCardSlot1: s->state = cState_ResetAsk; break;
     case cState_ResetAsk:
       DisplayMemCardMessage(cState_ResetAsk);
@@ -699,24 +700,7 @@ void ResetRecords_DisplayStateMachine(uxview*) {
         s->fadeOutFlag = 1;
       }
       break;
-    case cState_ResetFailed:
-    case cState_NoMemCards:
-      DisplayMemCardMessage(s->state);
-      if (Retry(s, taps)) break;
-      if (taps & PAD_TRIANGLE) Back(s, cNodeGoBack, true);
-      break;
-    case cState_NoRecordsFile:
-      DisplayMemCardMessage(cState_NoRecordsFile);
-      if (taps & PAD_CROSS) {
-        Screen_PlayAccept();
-        ToChecking(s);
-      } else if (taps & PAD_TRIANGLE) {
-        Back(s, cNodeGoBack, true);
-      }
-      break;
-    case cState_MemCardBoth: s->state = cState_MemCardSlot1; break;
-    case cState_NULL: break;
-    default: s->state = cState_NoRecordsFile; break;
+    default: RunEndState(s, taps, RecordsEndStates(cState_ResetFailed)); break;
   }
 }
 
@@ -756,16 +740,13 @@ void SaveConfirm_DisplayStateMachine(uxview*) {
   const uint32_t taps = BeginStep(s);
   switch (s->state) {
     case cState_Initial:
-      DisplayMemCardMessage(cState_Initial);
-      if (CountDown(s)) {
-        s->delay = kCheckFrames;
-        if (!NameEntry_NameIsSet(SaveName()))
-          s->state = cState_NoPlayerFilesToSave;
-        else if (UxCardMgr_IsCardFormatted(kPort))
-          s->state = CardPresent(s) ? cState_MemCardSlot1 : cState_NoMemCards;
-        else
-          s->state = cState_Unformatted;
-      }
+      if (!CheckDone(s)) break;
+      if (!NameEntry_NameIsSet(SaveName()))
+        s->state = cState_NoPlayerFilesToSave;
+      else if (UxCardMgr_IsCardFormatted(kPort))
+        s->state = CardPresent(s) ? cState_MemCardSlot1 : cState_NoMemCards;
+      else
+        s->state = cState_Unformatted;
       break;
     case cState_MemCardSlot1:
       if (!CardPresent(s)) {
@@ -850,12 +831,6 @@ void SaveConfirm_DisplayStateMachine(uxview*) {
         Leave(s, cNodeGoBack);
       }
       break;
-    case cState_SaveFailed:
-    case cState_NoMemCards:
-      DisplayMemCardMessage(s->state);
-      if (Retry(s, taps)) break;
-      if (taps & PAD_TRIANGLE) Back(s, cNodeGoBack);
-      break;
     case cState_NotEnoughSpace:
       if (!CardPresent(s)) {
         s->state = cState_NoMemCards;
@@ -870,23 +845,17 @@ void SaveConfirm_DisplayStateMachine(uxview*) {
         Back(s, cNodeGoBack);
       }
       break;
-    case cState_FileLimit:
-      DisplayMemCardMessage(cState_FileLimit);
-      if (taps & PAD_CROSS) {
-        Screen_PlayAccept();
-        ToChecking(s);
-      } else if (taps & PAD_TRIANGLE) {
-        Back(s, cNodeGoBack);
-      }
-      break;
     case cState_NoPlayerFilesToSave:
       DisplayMemCardMessage(cState_NoPlayerFilesToSave);
       if (taps & PAD_CROSS) Back(s, cNodeGoBack);
       break;
-    case cState_MemCardSlot2: s->state = cState_NoMemCards; break;
-    case cState_MemCardBoth: s->state = cState_MemCardSlot1; break;
-    case cState_NULL: break;
-    default: s->state = cState_NoMemCards; break;
+    default:
+      // Slot 2 alone is no card for the save.
+      RunEndState(s, taps,
+                  {.failed = cState_SaveFailed, .recheck = cState_FileLimit, .unknown = cState_NoMemCards,
+                   .noCardBack = cNodeGoBack, .failedBack = cNodeGoBack, .recheckBack = cNodeGoBack,
+                   .fadeAlways = false});
+      break;
   }
 }
 
@@ -1005,8 +974,7 @@ UxNodeID BootMemCardCheckProcess(uxscreen* screen) {
       }
       break;
     case 5: {
-      for (int i = 0; i < 2; ++i)
-        Screen_SetTextColor(s->menuItems[i].view, i == s->menu.curItem ? kListColorSelected : kListColorNormal);
+      Screen_MarkMenuItems(&s->menu);
       const uint32_t taps = Screen_ReadTaps();
       if (!BootCardOk(s->_cardInfo[0]) && (taps & kPadUpOrDown)) {
         Screen_PlayMove();
@@ -1080,9 +1048,7 @@ void CheckForGameFiles_DisplayStateMachine(uxview*) {
   s->nextNodeID = cNodeIsProcessing;
   switch (s->state) {
     case cState_Initial:
-      DisplayMemCardMessage(cState_Initial);
-      if (!CountDown(s)) break;
-      s->delay = kCheckFrames;
+      if (!CheckDone(s)) break;
       MemCard_QueryCard(0, -1, 1, &s->_cardInfo[0]);
       MemCard_QueryCard(1, -1, 1, &s->_cardInfo[1]);
       if (s->_cardInfo[0]._retCode == kUxCardCheckNoCard)

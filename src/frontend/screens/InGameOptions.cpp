@@ -18,7 +18,6 @@ constexpr int kSongs = 12;
 constexpr int kLastPreset = 5;  // cSndPresetNoAnnouncer
 constexpr int kModes = 3;
 constexpr int kVolumeStep = 5;
-constexpr int32_t cColorHighlight = 7, cColorNormal = 10;
 constexpr int kVibrationFrames = 6;
 
 void PlayFe(int sound, float volume = 1.0f) { FeSound::Play(sound, volume, 0.0f, 0.0f, 0.0f); }
@@ -72,11 +71,6 @@ void SyncSoundMeters(InGameOptionMenuScreen* m, int item) {
   if (item == cItemPreset) InitSoundMeters(m);
   else if (item >= cItemFirstVolume && item <= cItemLastVolume)
     SizeMeter(m->meterV[item - cItemFirstVolume], *Volume(item));
-}
-
-void MarkItems(uxviewmenu* menu) {
-  for (int i = 0; i < menu->numItems; ++i)
-    Screen_SetTextColor(menu->items[i].view, i == menu->curItem ? cColorHighlight : cColorNormal);
 }
 
 // Left (-1) or right (+1) on the current item.
@@ -151,7 +145,7 @@ void InGameOptionMenuInit(uxscreen* screen) {
   gPadMgr.FocusPad(-1);
   InitSoundMeters(m);
   WriteNames(m);
-  MarkItems(&m->menu);
+  Screen_MarkMenuItems(&m->menu);
   if (Sound* s = Audio()) s->SetIGOptions();
 }
 
@@ -159,7 +153,7 @@ UxNodeID InGameOptionMenuProcess(uxscreen* screen) {
   auto* m = reinterpret_cast<InGameOptionMenuScreen*>(screen);
   const ButtonState taps = gPadMgr.GetFocusedPadTap();
   UxMenuMgr_ProcessViewMenu(&m->menu, taps & kPadUpOrDown);
-  MarkItems(&m->menu);
+  Screen_MarkMenuItems(&m->menu);
   if (taps & PAD_TRIANGLE) {
     if (Sound* s = Audio()) s->SetIGVolumes(kSlot);
     PlayFe(cSndMenuChshheu);
@@ -248,7 +242,7 @@ void InGameCtrlMenuInit(uxscreen* screen) {
       }
   }
   UxMenuMgr_InitViewMenuItems(&c->menu);
-  MarkItems(&c->menu);
+  Screen_MarkMenuItems(&c->menu);
   gPadMgr.FocusPad(-1);
 }
 
@@ -261,6 +255,6 @@ UxNodeID InGameCtrlMenuProcess(uxscreen* screen) {
   }
   if ((taps & kPadUpOrDown) && g_HyAppFeDB.numPlayers == 2) PlayFe(cSndMenuSwif);
   UxMenuMgr_ProcessViewMenu(&c->menu, taps);
-  MarkItems(&c->menu);
+  Screen_MarkMenuItems(&c->menu);
   return cNodeIsProcessing;
 }

@@ -4,23 +4,14 @@
 #include "app/core/GameLinks.h"
 #include "app/core/HyApp.h"
 #include "game/audio/Audio.h"
-#include "common/KyrCore/ZLog.h"
 #include "common/fw/PadMgr.h"
 #include "common/fw/UxScreenMgr.h"
-#include "common/fw/UxViewDefMgr.h"
+#include "frontend/screens/ScreenConventions.h"
 
 const char* const cPublisherMoviePath = "cdrom0:/RIPTYD/MOVIES/ORBN.PSS;1";
 const char* const cDeveloperMoviePath = "cdrom0:/RIPTYD/MOVIES/UX.PSS;1";
 
-void LoadScreenViews(uxscreen* screen) {
-  const UxViewDef* def = UxViewDefMgr_LoadViewDef(screen->screenID);
-  if (!def) {
-    KyrCore::zprintf("<< err: no view definition %d for the screen of node %d\n", screen->screenID, screen->nodeID);
-    screen->views = nullptr;
-    return;
-  }
-  screen->views = UxViewDefMgr_InitViewObjects(def, screen->pool);
-}
+void LoadScreenViews(uxscreen* screen) { Screen_LoadViews(screen); }
 
 namespace {
 

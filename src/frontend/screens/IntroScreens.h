@@ -40,5 +40,6 @@ void PlayIntroMovies();
 
 // Loads the screen's view definition (the definition with the screen's id in
 // the current table) and makes its views in the screen's pool; a missing
-// definition leaves the screen without views (diagnosed).
+// definition leaves the screen without views (diagnosed). The same as the
+// screen conventions' Screen_LoadViews.
 void LoadScreenViews(uxscreen* screen);

@@ -147,8 +147,7 @@ void CraftAttribInit(uxscreen* screen) {
 UxNodeID CraftAttribProcess(uxscreen* screen) {
   CraftAttribScreen* s = AsAttrib(screen);
   const uint32_t taps = Screen_ReadTaps();
-  for (int i = 0; i < kAttribs; ++i)
-    Screen_SetTextColor(s->menu.items[i].view, i == s->menu.curItem ? 7 : 10);
+  Screen_MarkMenuItems(&s->menu);
   if (taps & PAD_CROSS) {
     UxMenuMgr_ProcessViewMenu(&s->menu, taps);
     // Points left that can still be spent keep the screen; once none can

@@ -15,9 +15,8 @@
 
 namespace {
 
-// Text colours of the colour table: the current item and the others.
-constexpr int32_t kColorSelected = 7;
-constexpr int32_t kColorNormal = 10;
+// Plain text (the colour of a menu item that is not the current one).
+constexpr int32_t kColorNormal = kMenuColorOther;
 
 // Narrator cues.
 constexpr int kCueOptionMenu = 6;
@@ -31,13 +30,47 @@ Screen* FromMenu(uxviewmenu* menu) {
   return reinterpret_cast<Screen*>(reinterpret_cast<char*>(menu) - offsetof(Screen, menu));
 }
 
-void MarkItems(uxviewmenu* menu) {
-  for (int i = 0; i < menu->numItems; ++i)
-    Screen_SetTextColor(menu->items[i].view, i == menu->curItem ? kColorSelected : kColorNormal);
-}
-
 void ApplySound() {
   if (g_HyApp && g_HyApp->sound) g_HyApp->sound->SetFEOptions();
+}
+
+// Up and Down move through the menu (with the move sound); the menu's hook
+// sees Left and Right.
+void MoveInMenu(uxviewmenu* menu, uint32_t taps) {
+  if (taps & kPadUpOrDown) Screen_PlayMove();
+  UxMenuMgr_ProcessViewMenu(menu, taps);
+}
+
+// The frame the sound, game and controller options share: the quad fades and
+// the panel slides in; Cross keeps the edits (`keep`), Triangle puts back the
+// values found on entry (`restore`), any other input goes to `other`; either
+// choice stops input, slides the panel out and fades to black, then returns
+// to the option menu. `disableInput` may be null (the screen has none).
+template <typename Keep, typename Restore, typename Other>
+UxNodeID OptionScreenFrame(uxviewmenu* menu, uxview* fade, uxview* panel, int32_t& fadeOutFlag,
+                           int32_t* disableInput, Keep keep, Restore restore, Other other) {
+  if (!fadeOutFlag) {
+    Screen_FadeIn(fade);
+    Screen_SlideView(panel, true);
+    const uint32_t taps = Screen_ReadTaps(disableInput && *disableInput != 0);
+    if (taps & PAD_CROSS) {
+      Screen_PlayAccept();
+      keep();
+    } else if (taps & PAD_TRIANGLE) {
+      Screen_PlayBack();
+      restore();
+    } else {
+      other(taps);
+    }
+    if (taps & (PAD_CROSS | PAD_TRIANGLE)) {
+      fadeOutFlag = 1;
+      if (disableInput) *disableInput = 1;
+    }
+    Screen_MarkMenuItems(menu);
+    if (!fadeOutFlag) return cNodeIsProcessing;
+  }
+  Screen_SlideView(panel, false);
+  return Screen_FadeOut(fade) ? cNodeGoBack : cNodeIsProcessing;
 }
 
 void SetMeterWidth(uxview* meter, int value) {
@@ -104,7 +137,7 @@ UxNodeID OptionMenuProcess(uxscreen* screen) {
       if (taps & kPadUpOrDown) Screen_PlayMove();
       UxMenuMgr_ProcessViewMenu(&s->menu, taps);
     }
-    MarkItems(&s->menu);
+    Screen_MarkMenuItems(&s->menu);
     if (!f.fadeOutFlag) return cNodeIsProcessing;
     f.slideIndex = 0;
   }
@@ -260,40 +293,31 @@ void SoundOptInit(uxscreen* screen) {
   gPadMgr.SetPadRepeatDelayRate(kRepeatDelay, kRepeatRate);
   ApplySound();
   InitSoundMeters(s);
-  MarkItems(&s->menu);
+  Screen_MarkMenuItems(&s->menu);
   Screen_Narrate(kCueSoundOptions);
 }
 
 UxNodeID SoundOptProcess(uxscreen* screen) {
   SoundOptScreen* s = AsSound(screen);
-  if (!s->fadeOutFlag) {
-    Screen_FadeIn(s->fadeQuadV);
-    Screen_SlideView(s->kmiV, true);
-    const uint32_t taps = Screen_ReadTaps();
-    if (taps & PAD_CROSS) {
-      Screen_PlayAccept();
-      SaveSound(s->backups);
-      ApplySound();
-      s->fadeOutFlag = 1;
-    } else if (taps & PAD_TRIANGLE) {
-      Screen_PlayBack();
-      RestoreSound(s->backups);
-      ApplySound();
-      SyncPresetName(s);
-      SyncModeName(s);
-      SyncSoundMeters(s, kRowPreset);
-      s->fadeOutFlag = 1;
-    } else if (taps & kPadLeftOrRight) {
-      SoundHorizontal(s, s->menu.curItem, (taps & PAD_LEFT) ? -1 : 1);
-    } else {
-      if (taps & kPadUpOrDown) Screen_PlayMove();
-      UxMenuMgr_ProcessViewMenu(&s->menu, taps);
-    }
-    MarkItems(&s->menu);
-    if (!s->fadeOutFlag) return cNodeIsProcessing;
-  }
-  Screen_SlideView(s->kmiV, false);
-  return Screen_FadeOut(s->fadeQuadV) ? cNodeGoBack : cNodeIsProcessing;
+  return OptionScreenFrame(
+      &s->menu, s->fadeQuadV, s->kmiV, s->fadeOutFlag, nullptr,
+      [s] {
+        SaveSound(s->backups);
+        ApplySound();
+      },
+      [s] {
+        RestoreSound(s->backups);
+        ApplySound();
+        SyncPresetName(s);
+        SyncModeName(s);
+        SyncSoundMeters(s, kRowPreset);
+      },
+      [s](uint32_t taps) {
+        if (taps & kPadLeftOrRight)
+          SoundHorizontal(s, s->menu.curItem, (taps & PAD_LEFT) ? -1 : 1);
+        else
+          MoveInMenu(&s->menu, taps);
+      });
 }
 
 // ---------------------------------------------------------------------------
@@ -344,7 +368,7 @@ void GameOptInit(uxscreen* screen) {
   Screen_SelectByPreviousNode(&s->menu, s->menuItems[3].view);
   for (int i = 0; i < kGameItems; ++i) s->backups[i] = GameSetting(i);
   Screen_ChoosePad(-1);
-  MarkItems(&s->menu);
+  Screen_MarkMenuItems(&s->menu);
 }
 
 uint16_t GameOptHook(uxviewmenu* menu, uint16_t index, int16_t h, int16_t /*v*/) {
@@ -360,30 +384,16 @@ uint16_t GameOptHook(uxviewmenu* menu, uint16_t index, int16_t h, int16_t /*v*/)
 
 UxNodeID GameOptProcess(uxscreen* screen) {
   GameOptScreen* s = AsGame(screen);
-  uxview* fade = s->menuItems[3].view;
-  uxview* panel = s->menuItems[4].view;
-  if (!s->fadeOutFlag) {
-    Screen_FadeIn(fade);
-    Screen_SlideView(panel, true);
-    const uint32_t taps = Screen_ReadTaps(s->disableInput != 0);
-    if (taps & PAD_CROSS) {
-      Screen_PlayAccept();
-      s->disableInput = s->fadeOutFlag = 1;
-      for (int i = 0; i < kGameItems; ++i) s->backups[i] = GameSetting(i);
-    } else if (taps & PAD_TRIANGLE) {
-      Screen_PlayBack();
-      s->disableInput = s->fadeOutFlag = 1;
-      for (int i = 0; i < kGameItems; ++i) GameSetting(i) = static_cast<uint8_t>(s->backups[i]);
-      SyncGameValues(s);
-    } else {
-      if (taps & kPadUpOrDown) Screen_PlayMove();
-      UxMenuMgr_ProcessViewMenu(&s->menu, taps);
-    }
-    MarkItems(&s->menu);
-    if (!s->fadeOutFlag) return cNodeIsProcessing;
-  }
-  Screen_SlideView(panel, false);
-  return Screen_FadeOut(fade) ? cNodeGoBack : cNodeIsProcessing;
+  return OptionScreenFrame(
+      &s->menu, s->menuItems[3].view, s->menuItems[4].view, s->fadeOutFlag, &s->disableInput,
+      [s] {
+        for (int i = 0; i < kGameItems; ++i) s->backups[i] = GameSetting(i);
+      },
+      [s] {
+        for (int i = 0; i < kGameItems; ++i) GameSetting(i) = static_cast<uint8_t>(s->backups[i]);
+        SyncGameValues(s);
+      },
+      [s](uint32_t taps) { MoveInMenu(&s->menu, taps); });
 }
 
 // ---------------------------------------------------------------------------
@@ -440,7 +450,7 @@ void ControllerOptInit(uxscreen* screen) {
   Screen_SelectByPreviousNode(&s->menu, s->menuItems[2].view);
   Screen_ChoosePad(s->pad);
   Screen_Narrate(kCueControllerOptions);
-  MarkItems(&s->menu);
+  Screen_MarkMenuItems(&s->menu);
 }
 
 uint16_t ControllerOptHook(uxviewmenu* menu, uint16_t index, int16_t h, int16_t /*v*/) {
@@ -461,31 +471,20 @@ uint16_t ControllerOptHook(uxviewmenu* menu, uint16_t index, int16_t h, int16_t 
 
 UxNodeID ControllerOptProcess(uxscreen* screen) {
   ControllerOptScreen* s = AsCtrl(screen);
-  uxview* fade = s->menuItems[2].view;
-  uxview* panel = s->menuItems[3].view;
-  if (!s->fadeOutFlag) {
-    Screen_FadeIn(fade);
-    Screen_SlideView(panel, true);
-    const uint32_t taps = Screen_ReadTaps(s->disableInput != 0);
-    if (taps & PAD_CROSS) {
-      Screen_PlayAccept();
-      s->backups[0] = Vibration(s->pad);
-      s->backups[1] = Layout(s->pad);
-      s->disableInput = s->fadeOutFlag = 1;
-    } else if (taps & PAD_TRIANGLE) {
-      Screen_PlayBack();
-      Vibration(s->pad) = static_cast<uint8_t>(s->backups[0]);
-      Layout(s->pad) = static_cast<uint8_t>(s->backups[1]);
-      SyncControllerValues(s);
-      s->disableInput = s->fadeOutFlag = 1;
-    } else {
-      if (taps & kPadLeftOrRight) Screen_PlayMove();
-      if (taps & kPadUpOrDown) Screen_PlayMove();
-      UxMenuMgr_ProcessViewMenu(&s->menu, taps);
-    }
-    MarkItems(&s->menu);
-    if (!s->fadeOutFlag) return cNodeIsProcessing;
-  }
-  Screen_SlideView(panel, false);
-  return Screen_FadeOut(fade) ? cNodeGoBack : cNodeIsProcessing;
+  return OptionScreenFrame(
+      &s->menu, s->menuItems[2].view, s->menuItems[3].view, s->fadeOutFlag, &s->disableInput,
+      [s] {
+        s->backups[0] = Vibration(s->pad);
+        s->backups[1] = Layout(s->pad);
+      },
+      [s] {
+        Vibration(s->pad) = static_cast<uint8_t>(s->backups[0]);
+        Layout(s->pad) = static_cast<uint8_t>(s->backups[1]);
+        SyncControllerValues(s);
+      },
+      [s](uint32_t taps) {
+        // The hook changes a value silently on Left and Right.
+        if (taps & kPadLeftOrRight) Screen_PlayMove();
+        MoveInMenu(&s->menu, taps);
+      });
 }

@@ -186,6 +186,11 @@ void Screen_SetTextColor(uxview* v, int32_t colorID) {
   }
 }
 
+void Screen_MarkMenuItems(const uxviewmenu* menu) {
+  for (int i = 0; i < menu->numItems; ++i)
+    Screen_SetTextColor(menu->items[i].view, i == menu->curItem ? kMenuColorCurrent : kMenuColorOther);
+}
+
 void Screen_SetText(uxview* v, const char* text) {
   if (!v) return;
   const uint16_t type = UxView_Attr(v)->type;

@@ -123,6 +123,12 @@ UxNodeID Screen_MenuFrame(uxviewmenu* menu, ScreenMenuFlags* flags, uxview* fade
 // The colour-table id a text view draws its text in (static, dynamic and
 // plain text views; other views and null are skipped).
 void Screen_SetTextColor(uxview* view, int32_t colorID);
+// The colour-table ids of a menu's current item and of its other items.
+constexpr int32_t kMenuColorCurrent = 7;
+constexpr int32_t kMenuColorOther = 10;
+// Colours the texts of the menu's items: the current one kMenuColorCurrent,
+// the others kMenuColorOther.
+void Screen_MarkMenuItems(const uxviewmenu* menu);
 // Text of a dynamic or plain text view (other views and null are skipped).
 void Screen_SetText(uxview* view, const char* text);
 

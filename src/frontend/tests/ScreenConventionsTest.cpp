@@ -110,6 +110,22 @@ TEST(ScreenSlide, StaggeredSlideOutMovesTheLowestItemFirstAndEndsWhenTheFirstIsO
   EXPECT_EQ(flags.menuItem_dX, kSlideOffset);
 }
 
+TEST(ScreenMenu, MarkingColoursTheCurrentItemAloneAndSkipsAMissingView) {
+  UxStaticTextView texts[2];
+  std::memset(texts, 0, sizeof texts);
+  for (UxStaticTextView& v : texts) v.attr.view.type = cViewStaticText;
+  uxviewmenuitem items[3] = {{&texts[0].head, 0}, {nullptr, 1}, {&texts[1].head, 2}};
+  uxviewmenu menu{};
+  menu.items = items;
+  menu.numItems = 3;
+  for (uint16_t current : {uint16_t{0}, uint16_t{2}}) {
+    menu.curItem = current;
+    Screen_MarkMenuItems(&menu);
+    EXPECT_EQ(texts[0].attr.textColorID, current == 0 ? kMenuColorCurrent : kMenuColorOther);
+    EXPECT_EQ(texts[1].attr.textColorID, current == 2 ? kMenuColorCurrent : kMenuColorOther);
+  }
+}
+
 TEST(ScreenMenu, SelectingByThePreviousNodeFallsBackToTheFirstItemAndTheOptionMenuStartsBlack) {
   std::vector<UxFlatView> views(3, MakeFlat(210, 210, 0));
   uxviewmenuitem items[3];

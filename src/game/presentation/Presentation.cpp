@@ -29,6 +29,50 @@ uint32_t Round16(uint64_t n) { return uint32_t((n + 15u) & ~uint64_t{15}); }
 
 int Wrap(int i, int n) { return ((i % n) + n) % n; }
 
+// One team's variation slots, rider or craft alike: the two sets keep the
+// same arrays under their own names.
+struct VarietySlots {
+  int32_t& team;
+  KyrEngine::SwzHeader** swz;
+  int32_t* swzIndex;
+  KyrEngine::ZModel** kmi;
+  int32_t* loaded;  // the variation each slot holds
+  int32_t& count;
+  int32_t& activeSel;
+};
+
+VarietySlots Slots(PresPlayerVarietyMgr::RiderVarietySet& s) {
+  return {s.team, s.riderSwz, s.riderSwzIndex, s.riderKmi, s.riderVarietyLoaded,
+          s.numRiderVarieties, s.activeRiderSel};
+}
+
+VarietySlots Slots(PresPlayerVarietyMgr::CraftVarietySet& s) {
+  return {s.team, s.craftSwz, s.craftSwzIndex, s.craftKmi, s.craftVarietyLoaded,
+          s.numCraftVarieties, s.activeCraftSel};
+}
+
+VarietySlots SlotsOf(PresPlayerVarietyMgr& m, bool craft, int team) {
+  return craft ? Slots(m.craftVariations[team]) : Slots(m.riderVariations[team]);
+}
+
+// The slot holding `variation`, or -1.
+int SlotOfVariation(const int32_t* loaded, int count, int variation) {
+  for (int i = 0; i < count; ++i)
+    if (loaded[i] == variation) return i;
+  return -1;
+}
+
+// Empties slots first..4, giving the textures of the used ones back.
+void ClearSlots(const VarietySlots& v, int first, PresVariationSource* source) {
+  for (int i = first; i < PresPlayerVarietyMgr::kSlots; ++i) {
+    if (i < v.count && source && v.swz[i]) source->RemoveSwz(v.swzIndex[i], v.swz[i]);
+    v.swz[i] = nullptr;
+    v.kmi[i] = nullptr;
+    v.swzIndex[i] = -1;
+    v.loaded[i] = 0;
+  }
+}
+
 }  // namespace
 
 // --- the layer -------------------------------------------------------------------
@@ -246,51 +290,41 @@ void PresPlayerVarietyMgr::InitCraft(int slot, int team, OndelEngine::WaterCraft
 void PresPlayerVarietyMgr::SetNumSelectableWaterCraft(int n) { numSelectableWaterCraft = std::clamp(n, 0, kSelectableCraft); }
 
 bool PresPlayerVarietyMgr::AddRiderVariation(int team, KyrEngine::SwzHeader* swz, int swzIndex, KyrEngine::ZModel* kmi) {
-  if (!RiderTeam(team) || riderVariations[team].numRiderVarieties >= kSlots) {
-    zprintf("<< err: no variation slot for rider team %d\n", team);
-    return false;
-  }
-  RiderVarietySet& s = riderVariations[team];
-  const int i = s.numRiderVarieties++;
-  s.team = team;
-  s.riderSwz[i] = swz;
-  s.riderSwzIndex[i] = swzIndex;
-  s.riderKmi[i] = kmi;
-  if (i == 0) s.riderVarietyLoaded[0] = 1;
-  numSelectableRiders = std::max(numSelectableRiders, team + 1);
-  return true;
+  return Add(false, team, swz, swzIndex, kmi);
 }
 
 bool PresPlayerVarietyMgr::AddCraftVariation(int team, KyrEngine::SwzHeader* swz, int swzIndex, KyrEngine::ZModel* kmi) {
-  if (!CraftTeam(team) || craftVariations[team].numCraftVarieties >= kSlots) {
-    zprintf("<< err: no variation slot for craft team %d\n", team);
+  return Add(true, team, swz, swzIndex, kmi);
+}
+
+bool PresPlayerVarietyMgr::Add(bool craft, int team, KyrEngine::SwzHeader* swz, int swzIndex, KyrEngine::ZModel* kmi) {
+  const bool inTable = craft ? CraftTeam(team) : RiderTeam(team);
+  if (!inTable || SlotsOf(*this, craft, team).count >= kSlots) {
+    zprintf("<< err: no variation slot for %s team %d\n", craft ? "craft" : "rider", team);
     return false;
   }
-  CraftVarietySet& s = craftVariations[team];
-  const int i = s.numCraftVarieties++;
-  s.team = team;
-  s.craftSwz[i] = swz;
-  s.craftSwzIndex[i] = swzIndex;
-  s.craftKmi[i] = kmi;
-  if (i == 0) s.craftVarietyLoaded[0] = 1;
-  numCraft = std::max(numCraft, team + 1);
+  const VarietySlots v = SlotsOf(*this, craft, team);
+  const int i = v.count++;
+  v.team = team;
+  v.swz[i] = swz;
+  v.swzIndex[i] = swzIndex;
+  v.kmi[i] = kmi;
+  if (i == 0) v.loaded[0] = 1;
+  int32_t& teams = craft ? numCraft : numSelectableRiders;
+  teams = std::max(teams, team + 1);
   return true;
 }
 
 int PresPlayerVarietyMgr::RiderIndexFromVariationIndex(int team, int variation) const {
   if (!RiderTeam(team)) return -1;
   const RiderVarietySet& s = riderVariations[team];
-  for (int i = 0; i < s.numRiderVarieties; ++i)
-    if (s.riderVarietyLoaded[i] == variation) return i;
-  return -1;
+  return SlotOfVariation(s.riderVarietyLoaded, s.numRiderVarieties, variation);
 }
 
 int PresPlayerVarietyMgr::CraftIndexFromVariationIndex(int team, int variation) const {
   if (!CraftTeam(team)) return -1;
   const CraftVarietySet& s = craftVariations[team];
-  for (int i = 0; i < s.numCraftVarieties; ++i)
-    if (s.craftVarietyLoaded[i] == variation) return i;
-  return -1;
+  return SlotOfVariation(s.craftVarietyLoaded, s.numCraftVarieties, variation);
 }
 
 void PresPlayerVarietyMgr::SetActiveRiderVariation(int team, int variation) {
@@ -327,8 +361,7 @@ bool PresPlayerVarietyMgr::LoadCraftVariation(int team, int variation, int skip)
 bool PresPlayerVarietyMgr::Load(bool craft, int team, int variation) {
   const char* what = craft ? "craft" : "rider";
   PurgeHeap();
-  const int used = craft ? craftVariations[team].numCraftVarieties : riderVariations[team].numRiderVarieties;
-  if (used >= kSlots) {
+  if (SlotsOf(*this, craft, team).count >= kSlots) {
     zprintf("<< err: no variation slot for %s team %d (variation %d)\n", what, team, variation);
     return false;
   }
@@ -348,19 +381,11 @@ bool PresPlayerVarietyMgr::Load(bool craft, int team, int variation) {
     zprintf("<< err: %s team %d variation %d could not be loaded\n", what, team, variation);
     return false;
   }
-  if (craft) {
-    CraftVarietySet& s = craftVariations[team];
-    const int i = s.numCraftVarieties;
-    AddCraftVariation(team, got.swz, got.swzIndex, got.kmi);
-    s.craftVarietyLoaded[i] = variation;
-    s.activeCraftSel = i;
-  } else {
-    RiderVarietySet& s = riderVariations[team];
-    const int i = s.numRiderVarieties;
-    AddRiderVariation(team, got.swz, got.swzIndex, got.kmi);
-    s.riderVarietyLoaded[i] = variation;
-    s.activeRiderSel = i;
-  }
+  const VarietySlots v = SlotsOf(*this, craft, team);
+  const int i = v.count;
+  Add(craft, team, got.swz, got.swzIndex, got.kmi);
+  v.loaded[i] = variation;
+  v.activeSel = i;
   return true;
 }
 
@@ -372,13 +397,7 @@ void PresPlayerVarietyMgr::PurgeHeap() {
   zprintf(" **************************\n Purging Rider Craft Variation Heap !\n **************************\n");
   for (int t = 0; t < numSelectableRiders && t < kRiderTeams; ++t) {
     RiderVarietySet& s = riderVariations[t];
-    for (int i = 1; i < kSlots; ++i) {
-      if (i < s.numRiderVarieties && source && s.riderSwz[i]) source->RemoveSwz(s.riderSwzIndex[i], s.riderSwz[i]);
-      s.riderSwz[i] = nullptr;
-      s.riderKmi[i] = nullptr;
-      s.riderSwzIndex[i] = -1;
-      s.riderVarietyLoaded[i] = 0;
-    }
+    ClearSlots(Slots(s), 1, source);
     s.activeRiderSel = 0;
     s.numRiderVarieties = std::min<int32_t>(s.numRiderVarieties, 1);
     s.riderVarietyLoaded[0] = 1;
@@ -386,13 +405,7 @@ void PresPlayerVarietyMgr::PurgeHeap() {
   for (int t = 0; t < numCraft && t < cNumTeamVariations; ++t) {
     CraftVarietySet& s = craftVariations[t];
     const bool keepBase = t == cGeneric1Team || t == cGeneric2Team || t == cUsaTeam;
-    for (int i = keepBase ? 1 : 0; i < kSlots; ++i) {
-      if (i < s.numCraftVarieties && source && s.craftSwz[i]) source->RemoveSwz(s.craftSwzIndex[i], s.craftSwz[i]);
-      s.craftSwz[i] = nullptr;
-      s.craftKmi[i] = nullptr;
-      s.craftSwzIndex[i] = -1;
-      s.craftVarietyLoaded[i] = 0;
-    }
+    ClearSlots(Slots(s), keepBase ? 1 : 0, source);
     s.numCraftVarieties = 0;
     s.activeCraftSel = 0;
   }

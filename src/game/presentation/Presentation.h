@@ -158,6 +158,7 @@ class PresPlayerVarietyMgr {
   PresVariationSource* source = nullptr;
 
  private:
+  bool Add(bool craft, int team, KyrEngine::SwzHeader* swz, int swzIndex, KyrEngine::ZModel* kmi);
   bool Load(bool craft, int team, int variation);
 };
 
