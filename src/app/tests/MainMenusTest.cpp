@@ -190,7 +190,9 @@ TEST_F(MainMenus, TheSeasonMenuOffersContinueOnlyWithASeasonAndConfirmsANewOneOv
     ASSERT_NE(cont, nullptr);
     EXPECT_EQ(UxView_Attr(cont)->visible, c.loaded ? 1 : 0) << c.what;
     EXPECT_EQ(Run(c.taps), c.expected) << c.what;
-    if (c.expected != cNodeGoBack) EXPECT_EQ(fe.numPlayers, 1) << c.what;
+    if (c.expected != cNodeGoBack) {
+      EXPECT_EQ(fe.numPlayers, 1) << c.what;
+    }
     if (c.expected == cNodeTrackSelectID || c.expected == cNodeRiderSelectID) {
       EXPECT_EQ(fe.rider, 3) << "continue takes the season's choices";
       EXPECT_EQ(fe.track, 2);
