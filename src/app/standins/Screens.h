@@ -1,5 +1,5 @@
 // Stand-ins of the screens of the screen graph that are not built yet: the
-// front end's title, mode and selection menus.
+// front end's title, mode menus and track and rescue selects.
 //
 // Each shows its own view definition (the one with its screen id) when the
 // state's database has one, else the database's shared stand-in definition
