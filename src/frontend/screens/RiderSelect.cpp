@@ -45,32 +45,32 @@ constexpr int kFirstLockableRider = 4;
 
 // The riders' bios: game content.
 const char* const kBio0[] = {
-    "JAKE GREW UP ON THE LAKES OF MINNESOTA, RIDING HIS FATHER'S OLD",
-    "FISHING SKIFF UNTIL THE FIRST WATERCRAFT CAME TO THE MARINA. HE",
-    "WON HIS FIRST AMATEUR RACE AT FOURTEEN AND HAS NOT LOOKED BACK.",
-    "A BALANCED RIDER WITH A CALM HEAD, HE READS THE WATER BETTER",
-    "THAN ANYONE ON THE CIRCUIT AND RARELY MAKES THE SAME MISTAKE",
-    "TWICE. HIS RIVALS CALL HIM STEADY; HIS FANS CALL HIM THE",
-    "ANCHOR. THIS SEASON HE WANTS THE ONE TITLE HE HAS NEVER WON:",
-    "THE CHAMPIONSHIP ON HOME WATER.",
+    "Jake grew up on the lakes of Minnesota, racing",
+    "his father's fishing skiff until the first jet",
+    "craft came to the marina. He won his first race",
+    "at fourteen and has not looked back since. He",
+    "reads the water better than anyone and rarely",
+    "makes the same mistake twice: his rivals call",
+    "him steady, his fans call him the Anchor. This",
+    "year he wants the one title he has never won.",
 };
-const char* const kBio1[] = {"A FORMER SAILING CHAMPION FROM BRITTANY, CLAIRE TAKES THE TIGHT LINE EVERY TIME."};
-const char* const kBio2[] = {"ANDERS TRAINS ON FROZEN FJORDS ALL WINTER AND HITS THE SPRING SEASON AT FULL SPEED."};
-const char* const kBio3[] = {"MARISOL LEARNED HER TRICKS IN THE SURF OF CADIZ AND NEVER LANDS THE SAME ONE TWICE."};
-const char* const kBio4[] = {"NIKOLAI IS THE STRONGEST RIDER ON THE CIRCUIT: ROUGH WATER ONLY MAKES HIM SMILE."};
+const char* const kBio1[] = {"A sailing champion from Brittany who takes the tightest line."};
+const char* const kBio2[] = {"Trains on frozen fjords all winter and starts every spring flat out."};
+const char* const kBio3[] = {"Learned her tricks in the surf of Cadiz and never repeats one."};
+const char* const kBio4[] = {"The strongest rider on the circuit: rough water only makes him smile."};
 const char* const kBio5[] = {
-    "LUCA BUILT HIS FIRST CRAFT FROM SCRAP IN HIS UNCLE'S BOATYARD",
-    "ON LAKE COMO AND RACED IT AGAINST THE FERRIES UNTIL THE HARBOUR",
-    "POLICE TOOK AN INTEREST. A MECHANIC AS MUCH AS A RIDER, HE",
-    "TUNES HIS OWN ENGINES THE NIGHT BEFORE EVERY RACE AND TRUSTS",
-    "NOBODY ELSE WITH A SPANNER. HE IS THE FASTEST MAN IN A STRAIGHT",
-    "LINE AND KNOWS IT, BUT THE CORNERS HAVE COST HIM MORE THAN ONE",
-    "PODIUM. THIS YEAR HE SAYS HE HAS LEARNED TO BRAKE. NOBODY ON",
-    "THE CIRCUIT BELIEVES HIM, AND THE CROWDS WOULD NOT WANT HIM",
-    "ANY OTHER WAY.",
+    "Luca built his first craft from scrap in his uncle's",
+    "boatyard on Lake Como and raced it against the ferries",
+    "until the harbour police took an interest. A mechanic",
+    "as much as a rider, he tunes his own engine the night",
+    "before every race and trusts nobody else with a spanner.",
+    "He is the fastest man in a straight line and knows it,",
+    "but the corners have cost him more than one podium.",
+    "This year he says he has learned to brake. Nobody on",
+    "the circuit believes him, and the crowds hope he hasn't.",
 };
-const char* const kBio6[] = {"TIAGO RIDES THE AMAZON'S WIDE BROWN RIVERS AND TURNS EVERY JUMP INTO A SHOW."};
-const char* const kBio7[] = {"KENJI IS THE CIRCUIT'S MOST PRECISE RIDER: HIS LINES ARE DRAWN WITH A RULER."};
+const char* const kBio6[] = {"Rides the wide brown rivers of the Amazon and makes every jump a show."};
+const char* const kBio7[] = {"The most precise rider on the circuit: his lines look drawn with a ruler."};
 
 struct Bio {
   const char* const* lines;
