@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "app/core/HyApp.h"
 #include "game/audio/Audio.h"
-#include "game/race/HyBaseGame.h"
 #include "common/KyrCore/ZLog.h"
 #include "common/fw/GameScrnNodes.h"
 #include "common/fw/PadMgr.h"
@@ -195,24 +193,3 @@ void Screen_SetText(uxview* v, const char* text) {
 }
 
 void Screen_ShowID(uxscreen* screen, uint16_t id, bool show) { Screen_Show(UxScreenMgr_FindView(screen, id), show); }
-
-HyWorld* Screen_PresentationWorld() {
-  if (!g_HyApp) return nullptr;
-  HyApp& a = *g_HyApp;
-  return a.game && a.game->world ? a.game->world : a.world;
-}
-
-void Screen_TakeOverTransitions(uxscreen* screen) {
-  for (uxview* v = screen->views; v; v = v->nextView) v->entryProc = v->exitProc = nullptr;
-}
-
-bool Screen_SlideGroup(uxscreen* screen, uint16_t panelID, bool in) {
-  bool panelThere = true;
-  for (uxview* v = screen->views; v; v = v->nextView) {
-    const UxViewAttr* a = UxView_Attr(v);
-    if (a->startX == a->targetX && a->startY == a->targetY) continue;
-    const bool there = Screen_SlideView(v, in);
-    if (a->id == panelID) panelThere = there;
-  }
-  return panelThere;
-}
