@@ -118,6 +118,11 @@ class PresentationCameraAdapter final : public UxPresentationCamera {
     PresCamDef* shot = man->camDefs ? man->camDefs[man->activeCamera[0]] : nullptr;
     if (shot && shot->camAnim) shot->camAnim->fov = fov;
   }
+  // Without a valid shot playing (none asked for, no shots, the shot has
+  // ended) nothing is moving.
+  bool HasPaused() const override {
+    return man->CamIsPaused() || !man->RequestedCamIsValid() || man->activeState != PresentationCameraMan::cPlaying;
+  }
 };
 
 }  // namespace

@@ -24,7 +24,7 @@ const Config::Unlock* UnlockSettings() {
 int CurrentRider() {
   const FeDB& fe = g_HyAppFeDB;
   if (fe.mode == cModeSeason) return TmpGetTempPlayerFile()->worldTourRider;
-  return fe.currPlayer == 1 ? fe.rider2 : fe.rider;
+  return fe.currPlayer == 2 ? fe.rider2 : fe.rider;
 }
 
 HyWorld* RaceWorld() {

@@ -1,6 +1,5 @@
 // Stand-ins of the screens of the screen graph that are not built yet: the
-// front end's rider, craft, track and rescue selects, and the in-game
-// "failed" node.
+// front end's track and rescue selects, and the in-game "failed" node.
 //
 // Each shows its own view definition (the one with its screen id) when the
 // state's database has one, else the database's shared stand-in definition

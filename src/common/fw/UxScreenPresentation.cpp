@@ -28,3 +28,8 @@ void SetFOV(float fov) {
   UxPresentationCamera* cam = Camera();
   if (cam && cam->ActiveState() != UxPresentationCamera::cTerminateList) cam->SetActiveShotFOV(fov);
 }
+
+bool CamHasPaused() {
+  const UxPresentationCamera* cam = Camera();
+  return !cam || cam->HasPaused();
+}

@@ -20,6 +20,9 @@ class UxPresentationCamera {
   virtual int ActiveState() const = 0;
   // The field of view of the active shot's camera path.
   virtual void SetActiveShotFOV(float fov) = 0;
+  // Whether the camera has arrived where it was last sent and holds there
+  // (a manager with no shot to play counts as arrived).
+  virtual bool HasPaused() const { return true; }
 };
 
 // The current camera manager, or null.
@@ -36,3 +39,6 @@ void CutToFrameAndPause(int frame, bool flag);
 void CutToFramePlayToFrameAndPause(int from, int to, bool flag);
 // Sets the active shot's field of view unless the shot list has ended.
 void SetFOV(float fov);
+// Whether the camera holds still where it was sent; true without a camera
+// manager, so that a screen waiting for it never waits for ever.
+bool CamHasPaused();

@@ -18,6 +18,7 @@
 #include "common/fw/UxScreen.h"
 
 struct uxview;
+class HyWorld;
 
 // Fade quad alpha: multiples of 23 from 0 (clear) to 253 (black).
 constexpr int kFadeStep = 23;
@@ -135,3 +136,15 @@ void Screen_SetText(uxview* view, const char* text);
 // Shows or hides a view (null skipped).
 void Screen_Show(uxview* view, bool show);
 void Screen_ShowID(uxscreen* screen, uint16_t id, bool show);
+
+// ---- Panels over the presentation (the rider and craft selects) ----
+// The world whose presentation the screens drive: the game's world while a
+// game exists, else the front end's; null when there is none.
+HyWorld* Screen_PresentationWorld();
+// Clears every view's entry and exit procedure, so that the framework's
+// transition completes at once and the screen's own slides do the work.
+void Screen_TakeOverTransitions(uxscreen* screen);
+// One frame of the slide of every view of the screen whose start and target
+// differ (a panel and what rides on it move together). True once the view
+// `panelID` is there (or the screen has no such view).
+bool Screen_SlideGroup(uxscreen* screen, uint16_t panelID, bool in);

@@ -5,6 +5,7 @@
 #include "common/fw/UxFrontEndMgr.h"
 #include "common/fw/UxScreenMgr.h"
 #include "frontend/screens/CardScreens.h"
+#include "frontend/screens/CraftSelect.h"
 #include "frontend/screens/InGameOptions.h"
 #include "frontend/screens/IntroScreens.h"
 #include "frontend/screens/LoadingScreen.h"
@@ -16,6 +17,7 @@
 #include "frontend/screens/RaceScreens.h"
 #include "frontend/screens/ResultsScreens.h"
 #include "frontend/screens/RecordsScreen.h"
+#include "frontend/screens/RiderSelect.h"
 #include "frontend/FeDB.h"
 #include "common/fw/GameScrnNodes.h"
 
@@ -41,8 +43,8 @@ const UxScreenInfo gScreenObjInfoTable[cScreenMax] = {
     Std(sizeof(SeasonListScreen), SeasonListInit, SeasonListProcess),          // season list
     Std(sizeof(NumPlayerSelectScreen), NumPlayerSelectInit, NumPlayerSelectProcess),  // number of players
     Std(sizeof(NameEntryScreen), NameEntryInit, NameEntryProcess),             // name entry
-    Standin(),                                                                // rider select
-    Standin(),                                                                // craft select
+    Std(sizeof(RiderSelectScreen), RiderSelectInit, RiderSelectProcess),      // rider select
+    Std(sizeof(CraftSelectScreen), CraftSelectInit, CraftSelectProcess),      // craft select
     Standin(),                                                                // track select
     Standin(),                                                                // rescue select
     Std(sizeof(OptionMenuScreen), OptionMenuInit, OptionMenuProcess),  // option menu
