@@ -15,6 +15,7 @@
 #include "frontend/screens/RaceScreens.h"
 #include "frontend/screens/ResultsScreens.h"
 #include "frontend/screens/RecordsScreen.h"
+#include "frontend/screens/TrackSelect.h"
 #include "frontend/FeDB.h"
 #include "common/fw/GameScrnNodes.h"
 
@@ -50,7 +51,7 @@ const UxScreenInfo gScreenObjInfoTable[cScreenMax] = {
     Std(sizeof(NameEntryScreen), NameEntryInit, NameEntryProcess),             // name entry
     Standin(),                                                                // rider select
     Standin(),                                                                // craft select
-    Standin(),                                                                // track select
+    Std(sizeof(TrackSelectScreen), TrackSelectInit, TrackSelectProcess),      // track select
     Standin(),                                                                // rescue select
     Std(sizeof(OptionMenuScreen), OptionMenuInit, OptionMenuProcess),  // option menu
     Std(sizeof(SoundOptScreen), SoundOptInit, SoundOptProcess),  // sound options
