@@ -52,7 +52,7 @@ const UxScreenInfo gScreenObjInfoTable[cScreenMax] = {
     Standin(),                                                                // rider select
     Standin(),                                                                // craft select
     Std(sizeof(TrackSelectScreen), TrackSelectInit, TrackSelectProcess),      // track select
-    Standin(),                                                                // rescue select
+    Std(sizeof(RescueSelectScreen), RescueSelectInit, RescueSelectProcess),   // rescue select
     Std(sizeof(OptionMenuScreen), OptionMenuInit, OptionMenuProcess),  // option menu
     Std(sizeof(SoundOptScreen), SoundOptInit, SoundOptProcess),  // sound options
     Std(sizeof(GameOptScreen), GameOptInit, GameOptProcess),  // game options

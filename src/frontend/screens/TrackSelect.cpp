@@ -267,3 +267,109 @@ UxNodeID TrackSelect_FadeOut(TrackSelectScreen* s, int32_t button) {
 void TrackTexture_DrawProc(uxview* view) {
   Screen_DrawPictureAsset(view, kTrackPreviewAssetBase + g_HyAppFeDB.GetTrack());
 }
+
+// ---------------------------------------------------------------------------
+// Rescue select.
+
+namespace {
+
+constexpr uint16_t kRescueListID = 5015, kRescueLineID = 5018;
+constexpr int kRescueWorlds = 3;
+
+RescueSelectScreen* AsRescue(uxscreen* s) { return reinterpret_cast<RescueSelectScreen*>(s); }
+
+UxTextMenuItemView* RescueList(RescueSelectScreen* s, int entry) {
+  uxview* v = s->menuItems[entry].view;
+  return v && UxView_Attr(v)->type == cViewTextMenuItem ? reinterpret_cast<UxTextMenuItemView*>(v) : nullptr;
+}
+
+}  // namespace
+
+int32_t RescuePreviewAsset(int rescue) {
+  // The worlds' own tracks: Jungle is track 4, Arctic 5, Canyon 3.
+  static const int32_t kAssets[kRescueWorlds] = {kTrackPreviewAssetBase + 4, kTrackPreviewAssetBase + 5,
+                                                 kTrackPreviewAssetBase + 3};
+  return rescue >= 0 && rescue < kRescueWorlds ? kAssets[rescue] : kAssets[0];
+}
+
+uint16_t RescueSelectHook(uxviewmenu* menu, uint16_t index, int16_t h, int16_t /*v*/) {
+  auto* s = reinterpret_cast<RescueSelectScreen*>(reinterpret_cast<char*>(menu) - offsetof(RescueSelectScreen, menu));
+  if (h == 0 || index > 1) return index;
+  if (UxTextMenuItemView* l = RescueList(s, index)) {
+    l->curItem = Step(l->curItem, h > 0 ? 1 : -1, index == 0 ? kRescueWorlds : kDifficulties);
+    if (index == 1) g_HyAppFeDB.SetDifficulty(l->curItem);
+  }
+  if (UxTextMenuItemView* world = RescueList(s, 0)) {
+    if (UxTextMenuItemView* line = RescueList(s, kEntryTitle)) line->curItem = world->curItem;
+    g_HyAppFeDB.rescue = static_cast<RescueID>(world->curItem);
+  }
+  return index;
+}
+
+void RescueSelectInit(uxscreen* screen) {
+  RescueSelectScreen* s = AsRescue(screen);
+  Screen_LoadViews(screen);
+  static const uint16_t kItemIDs[2] = {kRescueListID, kDiffListID};
+  Screen_InitMenu(screen, &s->menu, s->menuItems, kItemIDs, 2, nullptr, RescueSelectHook);
+  s->menuItems[kEntryTitle] = {UxScreenMgr_FindView(screen, kRescueLineID), kRescueLineID};
+  s->menuItems[kEntryFade] = {UxScreenMgr_FindView(screen, kFadeQuadID), kFadeQuadID};
+  s->menuItems[kEntryPanel] = {UxScreenMgr_FindView(screen, kPanelID), kPanelID};
+  // The rows show the database's choices.
+  const int rescue = g_HyAppFeDB.rescue >= 0 && g_HyAppFeDB.rescue < kRescueWorlds ? g_HyAppFeDB.rescue : 0;
+  for (int entry : {0, static_cast<int>(kEntryTitle)})
+    if (UxTextMenuItemView* l = RescueList(s, entry)) l->curItem = rescue;
+  if (UxTextMenuItemView* l = RescueList(s, 1)) l->curItem = g_HyAppFeDB.difficulty;
+  s->fadeOutFlag = 0;
+  s->buttonPressed = cButtonNone;
+  if (uxview* preview = UxScreenMgr_FindView(screen, kPreviewID)) preview->drawProc = RescueTexture_DrawProc;
+  Screen_SelectByPreviousNode(&s->menu, s->menuItems[kEntryFade].view);
+  Screen_ChoosePad(-1);
+  Screen_Narrate(kCueSingle);
+  Screen_CutCamera(1);
+}
+
+UxNodeID RescueSelectProcess(uxscreen* screen) {
+  RescueSelectScreen* s = AsRescue(screen);
+  const uint32_t taps = Screen_ReadTaps(s->fadeOutFlag != 0);
+  if (!s->fadeOutFlag) {
+    Screen_FadeIn(s->menuItems[kEntryFade].view);
+    Screen_SlideView(s->menuItems[kEntryPanel].view, true);
+    for (int i = 0; i < 2; ++i) Screen_SlideView(s->menuItems[i].view, true);
+    Screen_SlideView(s->menuItems[kEntryTitle].view, true);
+    Screen_SlideView(UxScreenMgr_FindView(screen, kPreviewID), true);
+    if (taps & PAD_CROSS) {
+      Screen_PlaySound(cSndMenuWarp);
+      s->fadeOutFlag = 1;
+      s->buttonPressed = cButtonCross;
+    } else if (taps & PAD_TRIANGLE) {
+      Screen_PlaySound(cSndMenuChshheu);
+      s->fadeOutFlag = 1;
+      s->buttonPressed = cButtonTriangle;
+    } else if (taps & PAD_SELECT) {
+      Screen_PlayAccept();
+      g_HyAppFeDB.optionCaller = cNodeRescueSelectID;
+      s->fadeOutFlag = 1;
+      s->buttonPressed = cButtonOptionMenu;
+    } else if (taps & 0xf000) {
+      Screen_PlaySound(cSndMenuSwif);
+    }
+    UxMenuMgr_ProcessViewMenu(&s->menu, taps);
+    if (!s->fadeOutFlag) return cNodeIsProcessing;
+  }
+  Screen_SlideView(s->menuItems[kEntryPanel].view, false);
+  for (int i = 0; i < 2; ++i) Screen_SlideView(s->menuItems[i].view, false);
+  Screen_SlideView(s->menuItems[kEntryTitle].view, false);
+  Screen_SlideView(UxScreenMgr_FindView(screen, kPreviewID), false);
+  return RescueSelect_FadeOut(s, s->buttonPressed);
+}
+
+UxNodeID RescueSelect_FadeOut(RescueSelectScreen* s, int32_t button) {
+  if (!Screen_FadeOut(s->menuItems[kEntryFade].view)) return cNodeIsProcessing;
+  switch (button) {
+    case cButtonOptionMenu: return cNodeOptionMenuID;
+    case cButtonTriangle: return cNodeGoBack;
+    default: return cNodeGoForward;
+  }
+}
+
+void RescueTexture_DrawProc(uxview* view) { Screen_DrawPictureAsset(view, RescuePreviewAsset(g_HyAppFeDB.rescue)); }

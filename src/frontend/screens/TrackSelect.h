@@ -9,6 +9,13 @@
 // its difficulty up to the highest it has earned, and Cross starts it (the
 // choices are copied into the player file and it is marked under way).
 //
+// The rescue select (node 13, which no screen leads to yet) picks the rescue
+// world (Jungle, Arctic, Canyon) and a difficulty: left and right change
+// the current row's value (wrapping), up and down move between the two
+// rows; Cross leads to the loading screen, Triangle back to the craft
+// select, Select to the option menu. Its preview is the world's track
+// picture.
+//
 // Callers: the front end's screen table. The rows' values are kept in step
 // with the front-end database (SetTrack with the track row's entry + 1,
 // SetDifficulty, SetEvent); the preview follows GetTrack. Missing views are
@@ -45,3 +52,23 @@ UxNodeID TrackSelectProcess(uxscreen* screen);
 UxNodeID TrackSelect_FadeOut(TrackSelectScreen* screen, int32_t button);
 // The preview view's draw procedure: picture 3625 + GetTrack().
 void TrackTexture_DrawProc(uxview* view);
+
+struct RescueSelectScreen {
+  uxscreen head;
+  uxviewmenu menu;              // the world and difficulty rows, hook RescueSelectHook
+  uxviewmenuitem menuItems[6];  // 0 world (5015), 1 difficulty (5016), 3 the world's line 5018,
+                                // 4 the fade quad 5050, 5 the panel 5009
+  int32_t fadeOutFlag;
+  int32_t buttonPressed;
+};
+
+// The preview of rescue world w: the picture of the world's own track
+// (Jungle 3629, Arctic 3630, Canyon 3628).
+int32_t RescuePreviewAsset(int rescue);
+
+void RescueSelectInit(uxscreen* screen);
+UxNodeID RescueSelectProcess(uxscreen* screen);
+uint16_t RescueSelectHook(uxviewmenu* menu, uint16_t index, int16_t h, int16_t v);
+// As the track select's, Cross leading to the loading screen (-3).
+UxNodeID RescueSelect_FadeOut(RescueSelectScreen* screen, int32_t button);
+void RescueTexture_DrawProc(uxview* view);
