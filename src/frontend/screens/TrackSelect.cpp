@@ -132,6 +132,8 @@ void SetHelpText(uxview* help, int32_t stringId) {
 // the mark moved dx to the right.
 void PlaceHelp(uxscreen* screen, int32_t stringId, int16_t x, int dx) {
   if (uxview* help = UxScreenMgr_FindView(screen, kHelpID)) {
+    // From the left edge at x, no longer centred across the screen.
+    if (UxView_Attr(help)->type == cViewStaticText) reinterpret_cast<UxStaticTextView*>(help)->attr.textFlags &= ~3u;
     UxView_Attr(help)->targetX = x;
     UxViewMgr_Locate(help, x, help->y);
     SetHelpText(help, stringId);
