@@ -355,7 +355,7 @@ bool MakePictures(const std::string& assetsDir, const std::map<std::string, Plan
     k.height = uint32_t(im.height);
     for (const Rgba& t : im.texels) k.texels.push_back({t.r, t.g, t.b, t.a});
     KtiTool::KtiWriter writer;
-    const KyrEngine::KyrPixelFormat psm = KyrEngine::cTexPSMCT32;
+    const KyrEngine::KyrPixelFormat psm = d.kind == Kind::kLoading ? KyrEngine::cTexPSMT8 : KyrEngine::cTexPSMCT32;
     const std::string name = std::to_string(d.asset);
     if (!writer.AddTexture(name, psm, k, KtiTool::TextureOptions{}, error)) {
       *error = "picture " + name + ": " + *error;

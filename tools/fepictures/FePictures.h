@@ -13,7 +13,8 @@
 // name) shows its plan; "-" or a course without one shows the title card.
 // Each picture becomes a texture file of one texture named by its asset id,
 // under the name "pictures/<asset>.kti", for the UI compiler's in-memory
-// files, in PSMCT32.
+// files. Team pictures and previews are PSMCT32, loading pictures PSMT8 with
+// their own colour table.
 //
 // Callers: the disc builder (tools/mkdisc) and the fepictures command.
 // How it fails: false with one line saying what is wrong (a bad line, an
