@@ -29,7 +29,7 @@ std::vector<uint8_t> ConfigArchive(const std::vector<LevelEntry>& levels) {
 }
 
 bool CourseFiles(const std::string& sourceFolder, std::vector<DiscFile>* files, std::vector<LevelEntry>* levels,
-                 std::string* error) {
+                 std::string* error, std::map<std::string, FePictures::Plan>* plans) {
   std::vector<std::string> sources;
   std::error_code ec;
   for (const auto& e : std::filesystem::directory_iterator(sourceFolder, ec))
@@ -56,6 +56,20 @@ bool CourseFiles(const std::string& sourceFolder, std::vector<DiscFile>* files, 
     for (CourseBuild::Output& o : built)
       if (o.name == desc.name + ".ES") files->push_back({"RIPTYD/SOUND/" + o.name, std::move(o.bytes)});
     levels->push_back({desc.level, CourseBuild::ArchiveKeys(desc)});
+    // The course's plan view, for the front end's pictures of its track.
+    if (desc.frontEnd || !plans) continue;
+    const std::vector<uint8_t>* terrain = nullptr;
+    const std::vector<uint8_t>* regions = nullptr;
+    for (const CourseBuild::Output& o : built) {
+      if (o.name == desc.name + ".COT") terrain = &o.bytes;
+      if (o.name == desc.name + ".CRG") regions = &o.bytes;
+    }
+    FePictures::Plan plan;
+    if (terrain && regions &&
+        CourseBuild::DrawPlan(*terrain, *regions, desc.waterZ, &plan.rgba, &plan.width, &plan.height, &why))
+      (*plans)[desc.name] = std::move(plan);
+    else if (terrain && regions)
+      *error = "the course " + source + ": its plan view: " + why, ok = false;
   }
   return ok;
 }
@@ -93,14 +107,19 @@ std::vector<DiscFile> StartupFiles(std::string* error) {
   // The courses' archives, and the configuration archive naming them.
   std::vector<LevelEntry> levels;
   std::string why;
-  if (!CourseFiles(KYR_ASSETS_DIR "/courses", &files, &levels, &why) && error) *error = why;
+  std::map<std::string, FePictures::Plan> plans;
+  if (!CourseFiles(KYR_ASSETS_DIR "/courses", &files, &levels, &why, &plans) && error) *error = why;
+  // The front end's pictures, drawn from the plans and the UI's sources,
+  // become files the UI compiler reads from memory.
+  Uic::Files pictures;
+  if (!FePictures::MakePictures(KYR_ASSETS_DIR, plans, &pictures, nullptr, &why) && error) *error = why;
   files.push_back({"RIPTYD/GOBS/CFG.GOB", ConfigArchive(levels)});
   // Database ids follow the registration order: front end, in game, credits, intro.
   // The UI databases are compiled from their sources in assets/ui.
   const char* const kUiDatabases[] = {"feass", "gameass", "credass", "introass"};
   for (uint32_t id = 0; id < 4; ++id) {
     const std::string name = kUiDatabases[id];
-    Uic::Result ui = Uic::CompileFile(KYR_ASSETS_DIR "/ui/" + name + ".ui");
+    Uic::Result ui = Uic::CompileFile(KYR_ASSETS_DIR "/ui/" + name + ".ui", &pictures);
     if (ui.ok) {
       files.push_back({"RIPTYD/HY/" + name + ".adb", std::move(ui.adb)});
     } else {

@@ -9,9 +9,12 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "fepictures/FePictures.h"
 
 namespace Mkdisc {
 
@@ -35,9 +38,10 @@ std::vector<uint8_t> ConfigArchive(const std::vector<LevelEntry>& levels = {});
 // sourceFolder in name order: each course's archives in
 // "GOBS/LEVELS/<NAME>/" and its configuration entry in *levels. False, with
 // the reason, when a description cannot be read or built (the other courses
-// are still made).
+// are still made). plans, when given, receives each race course's plan view
+// by course name (for the front end's pictures).
 bool CourseFiles(const std::string& sourceFolder, std::vector<DiscFile>* files, std::vector<LevelEntry>* levels,
-                 std::string* error);
+                 std::string* error, std::map<std::string, FePictures::Plan>* plans = nullptr);
 // The debug font's texture file "font.kti" (texture "font", PSMT8) from the
 // atlas PNG. False, with the reason in *error, when the atlas cannot be read
 // or converted.

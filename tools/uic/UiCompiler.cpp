@@ -482,7 +482,7 @@ struct PendingAsset {
 
 class Compiler {
  public:
-  Compiler(std::string baseDir) : baseDir_(std::move(baseDir)) {}
+  Compiler(std::string baseDir, const Files* files) : baseDir_(std::move(baseDir)), files_(files) {}
 
   std::vector<uint8_t> Run(const std::vector<Line>& lines) {
     size_t i = 0;
@@ -527,6 +527,10 @@ class Compiler {
     Fail(head, "block has no \"end\"");
   }
   std::vector<uint8_t> ReadFile(const Line& l, const std::string& name) {
+    if (files_) {
+      auto it = files_->find(name);
+      if (it != files_->end()) return it->second;
+    }
     const std::string path = name.size() && name[0] == '/' ? name : baseDir_ + "/" + name;
     std::vector<uint8_t> bytes;
     std::string error;
@@ -687,6 +691,12 @@ class Compiler {
       assets_.push_back(std::move(p));
       return i + 1;
     }
+    if (kw == "picture") {
+      const int32_t id = AssetId(l);
+      p.asset = Picture(l, id);
+      assets_.push_back(std::move(p));
+      return i + 1;
+    }
     if (kw == "viewdefs") {
       const int32_t id = AssetId(l);
       auto k = Keys(l, 2, {"table"});
@@ -745,6 +755,36 @@ class Compiler {
     if (k.count("height")) height = static_cast<uint32_t>(ParseInt(l, k["height"].value));
     const int32_t palette = k.count("palette") ? static_cast<int32_t>(ParseInt(l, k["palette"].value)) : -1;
     return AdbWriter::Texture(id, type, depth, width, height, palette, kti);
+  }
+
+  // A picture: a blob whose payload is a texture asset's 32-byte head (the
+  // marker -1, depth, width, height, palette -1, three zero words) followed
+  // by a texture file of one texture, which the screens upload themselves.
+  AdbWriter::Asset Picture(const Line& l, int32_t id) {
+    auto k = Keys(l, 2, {"png", "format", "kti"});
+    if (k.count("png") == k.count("kti")) Fail(l, "a picture needs png= or kti=");
+    std::vector<uint8_t> kti;
+    if (k.count("png")) {
+      kti = Texture(l, id).data;
+      kti.erase(kti.begin(), kti.begin() + 32);  // the texture asset's own head
+    } else {
+      if (k.count("format")) Fail(l, "format= goes with png=");
+      kti = ReadTextureFile(l, k["kti"].value);
+    }
+    KyrEngine::KtiHeader head;
+    std::memcpy(&head, kti.data(), sizeof head);
+    if (head.nTextures != 1) Fail(l, "a picture's texture file must hold one texture");
+    // Both checked inside the file (as the loader checks it) above.
+    uint32_t texOffset = 0;
+    std::memcpy(&texOffset, kti.data() + (head.texture.addr - head.target), 4);
+    KyrEngine::PSTexHeader tex;
+    std::memcpy(&tex, kti.data() + (texOffset - head.target), sizeof tex);
+    const uint32_t depth = tex.psm == KyrEngine::cTexPSMT4 ? 4 : tex.psm == KyrEngine::cTexPSMT8 ? 8 : 16;
+    const uint32_t words[8] = {0xFFFFFFFFu, depth, 1u << tex.tw, 1u << tex.th, 0xFFFFFFFFu, 0, 0, 0};
+    std::vector<uint8_t> data(sizeof words);
+    std::memcpy(data.data(), words, sizeof words);
+    data.insert(data.end(), kti.begin(), kti.end());
+    return AdbWriter::Raw(id, AdbWriter::cBlob, std::move(data));
   }
 
   void ViewDefs(const std::vector<Line>& body, std::vector<PendingDef>* defs) {
@@ -1055,6 +1095,7 @@ class Compiler {
   }
 
   std::string baseDir_;
+  const Files* files_ = nullptr;
   uint32_t databaseId_ = 0;
   std::vector<PendingAsset> assets_;
   std::vector<std::string> strings_;
@@ -1065,10 +1106,11 @@ class Compiler {
 
 }  // namespace
 
-Result Compile(const std::string& source, const std::string& sourceName, const std::string& baseDir) {
+Result Compile(const std::string& source, const std::string& sourceName, const std::string& baseDir,
+               const Files* files) {
   Result r;
   try {
-    Compiler c(baseDir);
+    Compiler c(baseDir, files);
     r.adb = c.Run(Tokenize(source));
     r.ok = true;
   } catch (const Error& e) {
@@ -1077,7 +1119,7 @@ Result Compile(const std::string& source, const std::string& sourceName, const s
   return r;
 }
 
-Result CompileFile(const std::string& path) {
+Result CompileFile(const std::string& path, const Files* files) {
   std::string text, error;
   if (!ToolIo::ReadText(path, &text, &error)) {
     Result r;
@@ -1085,7 +1127,7 @@ Result CompileFile(const std::string& path) {
     return r;
   }
   const size_t slash = path.find_last_of('/');
-  return Compile(text, path, slash == std::string::npos ? "." : path.substr(0, slash));
+  return Compile(text, path, slash == std::string::npos ? "." : path.substr(0, slash), files);
 }
 
 }  // namespace Uic

@@ -17,6 +17,10 @@
 //   texture <asset> png="file.png" format=ct32|ct16|t8|t4 [type=bkgnd] [palette=<asset>]
 //   texture <asset> kti="file.kti" type=4bit|8bit|16bit|bkgnd depth=<bits> width=<n> height=<n>
 //   texture <asset> type=... depth=... width=... height=...  (no image: drawn as nothing)
+//   picture <asset> png="file.png" [format=ct32|ct16|t8|t4] | picture <asset> kti="file.kti"
+//     a texture file of one texture behind a texture asset's 48-byte head
+//     (marker -1, depth, width, height, palette -1), stored as a blob: the
+//     screens relocate and upload it themselves on first use
 //   blob <asset> file="name" | blob <asset> bytes=1,2,3 | blob <asset> generate=cardicon
 //   metafile <asset> w=<design width> h=<design height> [version=1]
 //     <record> [mask=<execute mask, 1>] key=value ...
@@ -50,6 +54,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -61,9 +66,15 @@ struct Result {
   std::string error;  // "<source>:<line>: <what>" when not ok
 };
 
+// Files made in memory (name as the source gives it -> bytes): a name found
+// here is taken from it instead of the disk (texture files given by kti=
+// and files given by file=).
+using Files = std::map<std::string, std::vector<uint8_t>>;
+
 // Compiles source text; files it names are read relative to baseDir.
-Result Compile(const std::string& source, const std::string& sourceName, const std::string& baseDir);
+Result Compile(const std::string& source, const std::string& sourceName, const std::string& baseDir,
+               const Files* files = nullptr);
 // Reads and compiles a source file.
-Result CompileFile(const std::string& path);
+Result CompileFile(const std::string& path, const Files* files = nullptr);
 
 }  // namespace Uic

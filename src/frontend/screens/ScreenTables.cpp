@@ -18,6 +18,7 @@
 #include "frontend/screens/ResultsScreens.h"
 #include "frontend/screens/RecordsScreen.h"
 #include "frontend/screens/RiderSelect.h"
+#include "frontend/screens/TrackSelect.h"
 #include "frontend/FeDB.h"
 #include "common/fw/GameScrnNodes.h"
 
@@ -45,8 +46,8 @@ const UxScreenInfo gScreenObjInfoTable[cScreenMax] = {
     Std(sizeof(NameEntryScreen), NameEntryInit, NameEntryProcess),             // name entry
     Std(sizeof(RiderSelectScreen), RiderSelectInit, RiderSelectProcess),      // rider select
     Std(sizeof(CraftSelectScreen), CraftSelectInit, CraftSelectProcess),      // craft select
-    Standin(),                                                                // track select
-    Standin(),                                                                // rescue select
+    Std(sizeof(TrackSelectScreen), TrackSelectInit, TrackSelectProcess),      // track select
+    Std(sizeof(RescueSelectScreen), RescueSelectInit, RescueSelectProcess),   // rescue select
     Std(sizeof(OptionMenuScreen), OptionMenuInit, OptionMenuProcess),  // option menu
     Std(sizeof(SoundOptScreen), SoundOptInit, SoundOptProcess),  // sound options
     Std(sizeof(GameOptScreen), GameOptInit, GameOptProcess),  // game options

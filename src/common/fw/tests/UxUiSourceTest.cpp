@@ -12,6 +12,7 @@
 #include "common/fw/UxViewDefMgr.h"
 #include "common/fw/UxViewTypes.h"
 #include "platform/mem/Memory.h"
+#include "fepictures/FePictures.h"
 #include "uic/UiCompiler.h"
 
 namespace {
@@ -19,7 +20,7 @@ namespace {
 class UiSource : public ::testing::Test {
  protected:
   void SetUp() override {
-    heap.SetHeap(Host::Mem::MainMemory() + 0xA00000, 0x100000);
+    heap.SetHeap(Host::Mem::MainMemory() + 0xA00000, 0x400000);  // room for the front end's pictures
     alloc.Init(&heap);
   }
   void TearDown() override {
@@ -180,8 +181,13 @@ TEST(UiSourceFaults, AreRefusedWithTheLine) {
 // (Their view-definition tables use the game's own view types as well; the
 // application's tests check them with those types registered.)
 TEST_F(UiSource, TheSampleDiscSourcesCompileToSoundDatabases) {
+  // The front end's pictures are drawn when the disc is made (title cards
+  // here, without the courses' plans).
+  Uic::Files pictures;
+  std::string error;
+  ASSERT_TRUE(FePictures::MakePictures(std::string(KYR_UI_SOURCE_DIR) + "/..", {}, &pictures, nullptr, &error)) << error;
   for (const char* name : {"feass", "gameass", "credass", "introass"}) {
-    const Uic::Result r = Uic::CompileFile(std::string(KYR_UI_SOURCE_DIR) + "/" + name + ".ui");
+    const Uic::Result r = Uic::CompileFile(std::string(KYR_UI_SOURCE_DIR) + "/" + name + ".ui", &pictures);
     ASSERT_TRUE(r.ok) << r.error;
     Use(r.adb);
     EXPECT_NE(gAssetDB, nullptr) << name;
