@@ -80,9 +80,9 @@ TEST_P(CourseLoad, TheRaceLoadsAndTheComputerRacersSetOff) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryCourse, CourseLoad, ::testing::Values(cTrackLake, cTrackSwamp),
+INSTANTIATE_TEST_SUITE_P(EveryCourse, CourseLoad, ::testing::Values(cTrackLake, cTrackSwamp, cTrackCanyon),
                          [](const ::testing::TestParamInfo<TrackID>& info) {
-                           return std::string(info.param == cTrackLake ? "Lake" : "Swamp");
+                           return std::string(info.param == cTrackLake ? "Lake" : info.param == cTrackSwamp ? "Swamp" : "Canyon");
                          });
 
 }  // namespace
