@@ -203,10 +203,10 @@ bool Parse(const std::string& text, const std::string& file, CourseDesc* desc, s
       desc->gates.push_back({kind, f[0], f[1], f[2], f[3], mode});
       placed.push_back({lineNo, f[0], f[1]});
     } else if (op == "prop") {
-      if (w.size() < 2 || !numbers(2, 4)) return fail("prop takes post|box X Y SIZE HEIGHT");
-      if (w[1] != "post" && w[1] != "box") return fail("unknown prop \"" + w[1] + "\"");
+      if (w.size() < 2 || !numbers(2, 4)) return fail("prop takes post|box|tree X Y SIZE HEIGHT");
+      if (w[1] != "post" && w[1] != "box" && w[1] != "tree") return fail("unknown prop \"" + w[1] + "\"");
       if (f[2] <= 0.0f || f[3] <= 0.0f || f[2] > 100.0f || f[3] > 200.0f) return fail("prop size is out of range");
-      desc->props.push_back({w[1] == "post", f[0], f[1], f[2], f[3], mode});
+      desc->props.push_back({w[1] != "box", f[0], f[1], f[2], f[3], mode, w[1] == "tree"});
       placed.push_back({lineNo, f[0], f[1]});
     } else if (op == "sky") {
       if (!numbers(1, 3) || !colour(0, &desc->sky)) return fail("sky takes R G B (0..255)");
@@ -219,6 +219,17 @@ bool Parse(const std::string& text, const std::string& file, CourseDesc* desc, s
       if (w[1] != "water" && w[1] != "shore" && w[1] != "bed" && w[1] != "sky" && w[1] != "objects")
         return fail("unknown texture use \"" + w[1] + "\"");
       desc->textures[w[1]] = w[2];
+    } else if (op == "colour") {
+      Palette& pal = desc->palette;
+      const std::pair<const char*, Rgb*> uses[] = {{"water", &pal.water}, {"bed", &pal.bed},     {"beach", &pal.beach},
+                                                   {"shore", &pal.shore}, {"hill", &pal.hill},   {"wall", &pal.wall},
+                                                   {"post", &pal.post},   {"ramp", &pal.ramp},   {"house", &pal.house},
+                                                   {"roof", &pal.roof}};
+      Rgb* target = nullptr;
+      for (const auto& [use, c] : uses)
+        if (w.size() >= 2 && w[1] == use) target = c;
+      if (!target) return fail("colour takes water|bed|beach|shore|hill|wall|post|ramp|house|roof R G B");
+      if (!numbers(2, 3) || !colour(0, target)) return fail("colour takes USE R G B (0..255)");
     } else if (op == "mode") {
       int m = -1;
       for (int k = 0; k < kNumModes; ++k)
@@ -444,11 +455,16 @@ HeightField MakeHeightField(const CourseDesc& d) {
 
 namespace {
 
-Kmic::Color Shade(float z, float waterZ) {
-  if (z < waterZ - 0.5f) return {150, 135, 100, 255};  // the bed
-  if (z < waterZ + 1.0f) return {200, 185, 140, 255};  // the beach
+Kmic::Color Opaque(const Rgb& c) { return {c.r, c.g, c.b, 255}; }
+
+// The ground's colour at height z: the bed, the beach at the waterline, then
+// from the shore's colour to the hill's over the first 10 m.
+Kmic::Color Shade(float z, float waterZ, const Palette& pal = Palette{}) {
+  if (z < waterZ - 0.5f) return Opaque(pal.bed);
+  if (z < waterZ + 1.0f) return Opaque(pal.beach);
   const float t = std::clamp((z - waterZ) / 10.0f, 0.0f, 1.0f);
-  return {uint8_t(70 + 40 * t), uint8_t(130 - 20 * t), uint8_t(60 + 10 * t), 255};
+  auto mix = [t](uint8_t a, uint8_t b) { return uint8_t(float(a) + float(int(b) - int(a)) * t); };
+  return {mix(pal.shore.r, pal.hill.r), mix(pal.shore.g, pal.hill.g), mix(pal.shore.b, pal.hill.b), 255};
 }
 
 // Turns a model made about the origin by the heading and moves it to p.
@@ -462,7 +478,7 @@ void Place(Kmic::Mesh* m, const Vector3& p, float headingDeg) {
 }
 
 Kmic::Mesh TerrainTile(const HeightField& h, int i0, int j0, int i1, int j1, float waterZ, int index,
-                       const std::string& texture) {
+                       const std::string& texture, const Palette& pal) {
   Kmic::Mesh m;
   m.name = "terrain" + std::to_string(index);
   m.materials.push_back({});
@@ -477,7 +493,7 @@ Kmic::Mesh TerrainTile(const HeightField& h, int i0, int j0, int i1, int j1, flo
       const float len = std::sqrt(gx * gx + gy * gy + 1.0f);
       v.normal = Vector3(-gx / len, -gy / len, 1.0f / len);
       v.uv = KyrMath::Vector2(float(i - i0) / 4.0f, float(j - j0) / 4.0f);
-      v.color = Shade(z, waterZ);
+      v.color = Shade(z, waterZ, pal);
       m.vertices.push_back(v);
     }
   const uint32_t row = uint32_t(i1 - i0 + 1);
@@ -536,7 +552,7 @@ std::vector<Kmic::Mesh> ItemMeshes(const CourseDesc& d, const HeightField& h, in
     if (w.mode != mode) continue;
     const float dx = w.x1 - w.x0, dy = w.y1 - w.y0, len = std::sqrt(dx * dx + dy * dy);
     Kmic::Mesh m = Kmic::Box("wall", Vector3(-kWallThickness / 2, 0.0f, 0.0f),
-                             Vector3(kWallThickness / 2, len, w.height + d.bed), {175, 170, 160, 255}, objects);
+                             Vector3(kWallThickness / 2, len, w.height + d.bed), Opaque(d.palette.wall), objects);
     Place(&m, Vector3(w.x0, w.y0, floorZ), std::atan2(dy, dx) * 180.0f / kPi);
     PlanarUv(&m, std::max(6.0f, len / 7.5f));  // at most eight repeats along a wall
     walls.Append(m);
@@ -549,7 +565,7 @@ std::vector<Kmic::Mesh> ItemMeshes(const CourseDesc& d, const HeightField& h, in
   }
   for (const Ramp& r : d.ramps) {
     if (r.mode != mode) continue;
-    Kmic::Mesh m = Kmic::Ramp("ramp", r.width, r.length, r.height, {190, 140, 90, 255}, objects);
+    Kmic::Mesh m = Kmic::Ramp("ramp", r.width, r.length, r.height, Opaque(d.palette.ramp), objects);
     Place(&m, Vector3(r.x, r.y, d.waterZ - 0.5f), r.heading);
     ramps.Append(m);
   }
@@ -557,7 +573,20 @@ std::vector<Kmic::Mesh> ItemMeshes(const CourseDesc& d, const HeightField& h, in
     if (p.mode != mode) continue;
     const float z = h.Height(p.x, p.y);
     if (p.post) {
-      Kmic::Mesh m = Kmic::Cylinder("post", p.size / 2, p.height, 8, {130, 95, 60, 255}, objects);
+      Kmic::Mesh m = Kmic::Cylinder("post", p.size / 2, p.height, 8, Opaque(d.palette.post), objects);
+      if (p.tree) {
+        // Three bare limbs, each a little higher, shorter and turned on
+        // from the last; where they start turning follows the tree's place.
+        const float turn0 = std::fmod(std::fabs(p.x * 37.0f + p.y * 61.0f), 360.0f);
+        for (int k = 0; k < 3; ++k) {
+          const float len = p.height * (0.32f - 0.06f * float(k)), thick = p.size * 0.45f;
+          const float up = p.height * (0.5f + 0.17f * float(k));
+          Kmic::Mesh limb = Kmic::Box("limb", Vector3(0.0f, -thick / 2, up), Vector3(len, thick / 2, up + thick),
+                                      Opaque(d.palette.post), objects);
+          Place(&limb, Vector3(0.0f, 0.0f, 0.0f), turn0 + 137.0f * float(k) + 90.0f);
+          m.Append(limb);
+        }
+      }
       Place(&m, Vector3(p.x, p.y, z), 90.0f);
       props.Append(m);
       continue;
@@ -565,9 +594,9 @@ std::vector<Kmic::Mesh> ItemMeshes(const CourseDesc& d, const HeightField& h, in
     // A building: pale walls under a dark red roof overhanging them a little.
     const float roof = std::min(1.0f, p.height * 0.2f), eave = 0.3f;
     Kmic::Mesh m = Kmic::Box("box", Vector3(-p.size / 2, -p.size / 2, 0.0f),
-                             Vector3(p.size / 2, p.size / 2, p.height - roof), {215, 200, 175, 255}, objects);
+                             Vector3(p.size / 2, p.size / 2, p.height - roof), Opaque(d.palette.house), objects);
     m.Append(Kmic::Box("roof", Vector3(-p.size / 2 - eave, -p.size / 2 - eave, p.height - roof),
-                       Vector3(p.size / 2 + eave, p.size / 2 + eave, p.height), {150, 60, 45, 255}, objects));
+                       Vector3(p.size / 2 + eave, p.size / 2 + eave, p.height), Opaque(d.palette.roof), objects));
     Place(&m, Vector3(p.x, p.y, z), 90.0f);
     PlanarUv(&m, 4.0f);
     props.Append(m);
@@ -960,7 +989,7 @@ bool Build(const CourseDesc& d, std::vector<Output>* outputs, std::string* error
     for (int i = 0; i + 1 < h.nx; i += step) {
       tiles.emplace_back();
       const Kmic::Mesh m = TerrainTile(h, i, j, std::min(i + step, h.nx - 1), std::min(j + step, h.ny - 1), d.waterZ,
-                                       int(tiles.size()), TextureOf(d, "shore"));
+                                       int(tiles.size()), TextureOf(d, "shore"), d.palette);
       if (!CompileModel(m, options, &tiles.back(), error)) return false;
     }
   Output scene{d.name + ".KSI", {}};
@@ -1213,9 +1242,9 @@ bool TextureFile(const CourseDesc& d, const std::vector<std::string>& uses, std:
         return (*error = "texture " + name + ": " + *error), false;
       continue;
     }
-    const Rgb base = use == "water"   ? Rgb{40, 90, 150}
+    const Rgb base = use == "water"   ? d.palette.water
                    : use == "shore"   ? Rgb{80, 130, 60}
-                   : use == "bed"     ? Rgb{150, 135, 100}
+                   : use == "bed"     ? d.palette.bed
                    : use == "objects" ? Rgb{200, 60, 40}
                                       : d.sky;
     KtiTool::Image image;

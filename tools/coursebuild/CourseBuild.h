@@ -30,10 +30,21 @@
 //   buoy X Y RADIUS
 //   ramp X Y HEADING LENGTH WIDTH HEIGHT   rising along HEADING from (X, Y)
 //   gate start|finish|turbo X Y HEADING WIDTH   a trigger across the channel
-//   prop post|box X Y SIZE HEIGHT  a solid standing on the ground
+//   prop post|box|tree X Y SIZE HEIGHT   a solid standing on the ground (or
+//                                  on the floor, in the water): a post, a
+//                                  house, or a dead tree (a post of SIZE
+//                                  across with three bare limbs, solid as a
+//                                  post)
 //   sky R G B                      colours 0..255
 //   fog R G B INTENSITY DENSITY DISTANCE
 //   texture water|shore|bed|sky|objects NAME
+//   colour USE R G B               a colour of the course's look (0..255):
+//                                  water (its texture's), bed (the channel
+//                                  floor and its texture), beach (the
+//                                  waterline), shore (the ground just above
+//                                  it), hill (10 m and more above it), wall,
+//                                  post (posts and trees), ramp, house,
+//                                  roof; without it the builder's own
 //   startgate X Y HEADING WIDTH HEIGHT RISE SECONDS   the animated object
 //                                  "StartGate" (group "StartGate"): a barrier
 //                                  of WIDTH across HEADING, HEIGHT above the
@@ -241,8 +252,13 @@ struct Camera {
   std::vector<CameraKey> keys;
 };
 constexpr float kMaxCameraSeconds = 120.0f;
-struct Prop { bool post; float x, y, size, height; int mode = 0; };
+struct Prop { bool post; float x, y, size, height; int mode = 0; bool tree = false; };
 struct Rgb { uint8_t r = 0, g = 0, b = 0; };
+// The colours of the course's look ("colour").
+struct Palette {
+  Rgb water{40, 90, 150}, bed{150, 135, 100}, beach{200, 185, 140}, shore{70, 130, 60}, hill{110, 110, 70};
+  Rgb wall{175, 170, 160}, post{130, 95, 60}, ramp{190, 140, 90}, house{215, 200, 175}, roof{150, 60, 45};
+};
 
 struct CourseDesc {
   std::string name;
@@ -271,6 +287,7 @@ struct CourseDesc {
   Rgb fog{180, 190, 200};
   float fogIntensity = 0.0f, fogDensity = 0.0f, fogDistance = 0.0f;
   std::map<std::string, std::string> textures;  // water, shore, bed, sky, objects
+  Palette palette;
   bool hasSounds = false;  // "sounds" given: the course has an environment file
   EsWriter::File sounds;
 };

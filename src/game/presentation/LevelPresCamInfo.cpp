@@ -6,16 +6,21 @@ constexpr float kPi = 3.14159265358979f;
 
 // LAKE (track 1) is the sample disc's own course: its riders stand on the
 // south bank's top beside the start and finish lines (assets/courses/
-// lake.course, whose taunt shots frame these places). The other tracks'
-// rows keep the places of their original courses.
+// lake.course, whose taunt shots frame these places). SWAMP (track 2) and
+// CANYON (track 3) keep their original start places, on the west side of
+// the start reach, and their finish riders stand on its east side by the
+// finish line, turned round to face away from the water (assets/courses/
+// swamp.course, canyon.course): the original finish places lie 5.7 and
+// 7.3 km from the start, beyond what a course's terrain covers. The other tracks' rows keep the places of their original
+// courses.
 const LevelPresCamInfo kCamInfo[9] = {
     {{{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}}, {0.0f, 0.0f}, {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}}, {0.0f, 0.0f}},
     {{{200.0f, 28.0f, 3.0f}, {203.2f, 28.0f, 3.0f}}, {-143.0f, -143.0f},
      {{180.0f, 28.0f, 3.0f}, {183.2f, 28.0f, 3.0f}}, {180.0f, 180.0f}},
     {{{-54.817f, 9.393f, 3.043f}, {-54.773f, 5.884f, 3.043f}}, {-90.0f, -90.0f},
-     {{5641.4f, -1513.489f, -607.734f}, {5641.569f, -1509.985f, -607.734f}}, {82.5f, 82.5f}},
+     {{54.817f, 58.5f, 3.043f}, {54.986f, 62.0f, 3.043f}}, {-97.5f, -97.5f}},
     {{{-64.626f, -4.508f, 3.05f}, {-64.827f, -8.01f, 3.05f}}, {-98.0f, -98.0f},
-     {{7328.248f, -864.49f, -1044.508f}, {7328.117f, -860.982f, -1044.508f}}, {86.5f, 86.5f}},
+     {{64.626f, 58.5f, 3.05f}, {64.757f, 62.0f, 3.05f}}, {-93.5f, -93.5f}},
     {{{24.273f, -1.897f, -27.65f}, {24.474f, 1.606f, -27.65f}}, {82.0f, 82.0f},
      {{-3182.114f, 1912.306f, -959.643f}, {-3180.589f, 1915.468f, -959.643f}}, {59.5f, 59.5f}},
     {{{-89.162f, -9.785f, -29.916f}, {-87.835f, -13.033f, -29.916f}}, {-72.5f, -72.5f},

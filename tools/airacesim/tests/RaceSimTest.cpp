@@ -136,6 +136,43 @@ TEST_F(RaceSim, EveryDifficultyFinishesWithoutStalling) {
   }
 }
 
+// Every course of the disc (each AI map source in assets/ai): five computer
+// racers run it to the finish at each difficulty, none stalling; on a map
+// with a shortcut some racer takes it.
+TEST_F(RaceSim, EveryCoursesMapIsRunToTheFinishAtEveryDifficulty) {
+  for (const char* name : {"LAKE", "SWAMP", "CANYON"}) {
+    SCOPED_TRACE(name);
+    std::ifstream in(std::string(AI_SOURCE_DIR) + "/" + name + ".aimap");
+    std::stringstream source;
+    source << in.rdbuf();
+    AiMapWriter::Course course;
+    std::string error;
+    ASSERT_TRUE(AiMapWriter::ParseCourse(source.str(), &course, &error)) << error;
+    std::vector<uint8_t> paths, zones;
+    ASSERT_TRUE(AiMapWriter::BuildMaps(course, &paths, &zones, &error)) << error;
+    Write(dir + "/course.mp", paths);
+    Write(dir + "/course.mpz", zones);
+    std::string shortcut;
+    for (const AiMapWriter::SourceSegment& s : course.segments)
+      if (s.shortcut) shortcut = s.name;
+    bool shortcutTaken = false;
+    for (const char* difficulty : {"Easy", "Medium", "Difficult"}) {
+      SCOPED_TRACE(difficulty);
+      AiraceSim::RaceOptions o = Options("/course.mp", 3600);
+      o.zonesPath = dir + "/course.mpz";
+      o.difficulty = difficulty;
+      std::string text;
+      ASSERT_TRUE(AiraceSim::RunRace(o, &text, &error)) << error;
+      ExpectEveryoneFinishesWithoutStalling(text);
+      EXPECT_EQ(text.find("(estimated)"), std::string::npos);
+      shortcutTaken |= !shortcut.empty() && text.find("branch " + shortcut) != std::string::npos;
+    }
+    EXPECT_EQ(shortcutTaken, !shortcut.empty());
+    std::remove((dir + "/course.mp").c_str());
+    std::remove((dir + "/course.mpz").c_str());
+  }
+}
+
 TEST_F(RaceSim, PassingAvoidanceAndInjectedTroubleStillFinish) {
   AiraceSim::RaceOptions o = Options("/LAKE.mp", 3600);
   o.pass = o.avoid = true;

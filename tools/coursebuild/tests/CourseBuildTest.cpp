@@ -159,7 +159,10 @@ TEST(CourseParse, RefusesBadDescriptionsNamingFileAndLine) {
       {"gate start 10 10 0 0", "small.course:3: gate width"},
       {"ramp 10 10 0 -1 4 2", "small.course:3: ramp size"},
       {"wall 5 5 5 5 2", "small.course:3: wall needs a length"},
-      {"prop tree 10 10 1 1", "small.course:3: unknown prop"},
+      {"prop palm 10 10 1 1", "small.course:3: unknown prop"},
+      {"colour sky 1 2 3", "small.course:3: colour takes water|bed|"},
+      {"colour water 1 2", "small.course:3: colour takes USE R G B"},
+      {"colour bed 256 0 0", "small.course:3: colour takes USE R G B"},
       {"sky 256 0 0", "small.course:3: sky takes R G B"},
       {"sky 1.5 0 0", "small.course:3: sky takes R G B"},
       {"fog 1 2 3 -1 0 0", "small.course:3: fog values"},
@@ -364,6 +367,32 @@ TEST(CourseBuild, SameDescriptionSameBytes) {
   const Built a = BuildOk(kSmall), b = BuildOk(kSmall);
   ASSERT_EQ(a.outputs.size(), b.outputs.size());
   for (size_t i = 0; i < a.outputs.size(); ++i) EXPECT_TRUE(a.outputs[i].bytes == b.outputs[i].bytes) << i;
+}
+
+// The look's colours change the pictures and models only: the ground, the
+// water's shape and the regions stay as they were. A dead tree is a post
+// with limbs: the same region, a larger model.
+TEST(CourseBuild, ColoursAndTreesChangeTheLookNotTheCourse) {
+  auto named = [](const Built& b, const std::string& name) {
+    for (const auto& o : b.outputs)
+      if (o.name == name) return o.bytes;
+    ADD_FAILURE() << "no " << name;
+    return std::vector<uint8_t>{};
+  };
+  const Built plain = BuildOk(kSmall);
+  const Built coloured = BuildOk(std::string(kSmall) + "colour water 60 80 50\ncolour shore 80 90 50\n");
+  for (const char* same : {"SMALL.COT", "SMALL.CRG", "SMALLE.H2O", "SMALLPROPS.KMI"})
+    EXPECT_TRUE(named(plain, same) == named(coloured, same)) << same;
+  EXPECT_FALSE(plain.Get(".KSI") == coloured.Get(".KSI")) << "the terrain keeps its colours";
+
+  std::string withTree = kSmall;
+  withTree.replace(withTree.find("prop post"), 9, "prop tree");
+  const CourseDesc d = ParseOk(withTree);
+  ASSERT_EQ(d.props.size(), 1u);
+  EXPECT_TRUE(d.props[0].post && d.props[0].tree);
+  const Built tree = BuildOk(withTree);
+  EXPECT_TRUE(named(plain, "SMALL.CRG") == named(tree, "SMALL.CRG"));
+  EXPECT_GT(named(tree, "SMALLPROPS.KMI").size(), named(plain, "SMALLPROPS.KMI").size());
 }
 
 TEST(CourseBuild, PlanRefusesDamagedFiles) {

@@ -12,8 +12,12 @@
 #include <vector>
 
 #include "common/KyrCore/Allocators.h"
+#include "common/KyrEngine/AACollisionGrid.h"
+#include "common/Ondel/FindWaterSurface.h"
+#include "common/Ondel/WaterFile.h"
 #include "common/gob/Gob.h"
 #include "game/audio/EnvSound.h"
+#include "game/presentation/LevelPresCamInfo.h"
 #include "game/world/WorldLoadLists.h"
 #include "mkdisc/DiscContent.h"
 #include "platform/cdvd/Cdvd.h"
@@ -40,15 +44,15 @@ TEST(CourseOnDisc, EveryLevelItemFindsItsArchiveAndNode) {
   std::string error;
   ASSERT_TRUE(Mkdisc::CourseFiles((TestPaths::SourceDir() / "assets/courses").string(), &files, &levels, &error))
       << error;
-  ASSERT_EQ(levels.size(), 2u);
-  EXPECT_EQ(levels[0].level, "FrontEndLevel");
-  EXPECT_EQ(levels[1].level, "LakeLevel");
+  std::vector<std::string> names;
+  for (const Mkdisc::LevelEntry& l : levels) names.push_back(l.level);
+  EXPECT_EQ(names, (std::vector<std::string>{"CanyonLevel", "FrontEndLevel", "LakeLevel", "SwampLevel"}));
   // The disc's files by the name the disc layer looks them up by.
   Host::Mem::Init();
   std::map<std::string, const Mkdisc::DiscFile*> disc;
   for (const Mkdisc::DiscFile& f : files)
     if (f.path.rfind("RIPTYD/GOBS/", 0) == 0) disc[Host::Disc::CanonicalName(f.path)] = &f;
-  EXPECT_EQ(disc.size(), 10u);
+  EXPECT_EQ(disc.size(), 26u);  // the front end's two archives, eight a course
 
   const std::vector<uint8_t> config = Mkdisc::ConfigArchive(levels);
   uint8_t* at = Host::Mem::MainMemory() + 0x06800000u;
@@ -64,7 +68,7 @@ TEST(CourseOnDisc, EveryLevelItemFindsItsArchiveAndNode) {
     at += (f->bytes.size() + 0xFFFF) & ~size_t{0xFFFF};
   }
 
-  // Every race type and difficulty at the lake, and the front end's
+  // Every race type and difficulty of every course, and the front end's
   // background as the front end asks for it.
   struct Load {
     const char* level;
@@ -73,8 +77,12 @@ TEST(CourseOnDisc, EveryLevelItemFindsItsArchiveAndNode) {
     bool frontEnd;
   };
   std::vector<Load> loads;
-  for (const RaceTypeID race : {cRaceTypeCombo, cRaceTypeTrick, cRaceTypeTime})
-    for (const char* difficulty : {"Easy", "Medium", "Difficult"}) loads.push_back({"LakeLevel", race, difficulty, false});
+  for (const Mkdisc::LevelEntry& l : levels) {
+    if (l.level == "FrontEndLevel") continue;
+    for (const RaceTypeID race : {cRaceTypeCombo, cRaceTypeTrick, cRaceTypeTime})
+      for (const char* difficulty : {"Easy", "Medium", "Difficult"})
+        loads.push_back({l.level.c_str(), race, difficulty, false});
+  }
   loads.push_back({"FrontEndLevel", cRaceTypeCombo, "", true});
   std::set<std::string> used;
   for (const Load& load : loads) {
@@ -157,6 +165,100 @@ TEST(CourseOnDisc, LakeEnvironmentSoundsLoadWithEverySound) {
       EXPECT_EQ(depth, to.x == inCanal.x ? 6000 : 2000) << mouth.x;
     }
   }
+}
+
+// The water height under (x, y) of a relocated water file: the plan box of
+// a patch holding the point (the courses' water is flat), or none.
+bool WaterUnder(const OndelEngine::WaterTreeNode* n, float x, float y, float* z) {
+  if (!n || !OndelEngine::InsidePlan(n->boundingBox, KyrMath::Vector3(x, y, 0.0f))) return false;
+  for (int i = 0; i < n->nPatches; ++i) {
+    const OndelEngine::WaterSurfacePatch* p = n->patches.get()[i].get();
+    if (OndelEngine::InsidePlan(p->boundingBox, KyrMath::Vector3(x, y, 0.0f))) {
+      *z = p->boundingBox.mx.z;
+      return true;
+    }
+  }
+  return WaterUnder(n->left.get(), x, y, z) || WaterUnder(n->right.get(), x, y, z);
+}
+
+// Every course on the disc has the riders of its start and finish taunts
+// (the compiled-in places of its track) standing on something: on dry
+// ground within a hand of it, or on the water over a floor below it; never
+// inside the terrain, under the water or in the air.
+TEST(CourseOnDisc, EveryCoursesTauntRidersStandOnItsGroundOrWater) {
+  std::vector<Mkdisc::DiscFile> files;
+  std::vector<Mkdisc::LevelEntry> levels;
+  std::string error;
+  ASSERT_TRUE(Mkdisc::CourseFiles((TestPaths::SourceDir() / "assets/courses").string(), &files, &levels, &error))
+      << error;
+  // The track ids of the levels (the front end's database order).
+  const std::map<std::string, int> tracks = {{"LakeLevel", 1},   {"SwampLevel", 2}, {"CanyonLevel", 3},
+                                             {"JungleLevel", 4}, {"ArcticLevel", 5}, {"HawaiiLevel", 6},
+                                             {"AtlantisLevel", 7}, {"CityLevel", 8}};
+  auto file = [&](const std::string& path) -> const std::vector<uint8_t>* {
+    for (const Mkdisc::DiscFile& f : files)
+      if (f.path == path) return &f.bytes;
+    return nullptr;
+  };
+  Host::Mem::Init();
+  constexpr float kHand = 0.25f;
+  int courses = 0;
+  for (const Mkdisc::LevelEntry& level : levels) {
+    if (level.level == "FrontEndLevel") continue;
+    SCOPED_TRACE(level.level);
+    ASSERT_TRUE(tracks.count(level.level)) << "a course of no track";
+    ++courses;
+    std::map<std::string, std::string> keys(level.keys.begin(), level.keys.end());
+    const std::string folder = "RIPTYD/GOBS/LEVELS/" + keys["gob"] + "/";
+    const std::vector<uint8_t>* main = file(folder + keys["gob"] + ".GOB");
+    const std::vector<uint8_t>* easy = file(folder + keys["gobe"] + ".GOB");
+    ASSERT_TRUE(main && easy);
+    // Both archives in console memory, opened as the loader opens them.
+    uint8_t* at = Host::Mem::MainMemory() + 0x01000000u;
+    Gobs::Gob gobs[2];
+    const std::vector<uint8_t>* images[2] = {main, easy};
+    for (int k = 0; k < 2; ++k) {
+      std::memcpy(at, images[k]->data(), images[k]->size());
+      ASSERT_TRUE(gobs[k].Open(at, images[k]->size(), "level"));
+      at += (images[k]->size() + 0xFFFF) & ~size_t{0xFFFF};
+    }
+    char diag[256] = {};
+    const Gobs::Node terrainNode = gobs[0].Root()["TerrainCollision"].AsNode();
+    const Gobs::Node waterNode = gobs[1].Root()["Water"].AsNode();
+    ASSERT_TRUE(terrainNode.NumberElements() > 0 && waterNode.NumberElements() > 0);
+    const Gobs::Element& cot = terrainNode[0];
+    ASSERT_TRUE(AACollisionGridSet::Validate(cot.data, cot.size, "terrain", diag, sizeof diag)) << diag;
+    auto* grid = reinterpret_cast<AACollisionGridSet*>(cot.data);
+    grid->Inflate();
+    const AACollisionGridSet* sets[1] = {grid};
+    AACollisionGridClient ground;
+    ground.SetGridSets(sets, 1);
+    const Gobs::Element& h2o = waterNode[0];
+    auto* water = reinterpret_cast<OndelEngine::WaterFile*>(h2o.data);
+    ASSERT_TRUE(OndelEngine::WaterFile::Validate(water, h2o.size, "water", diag, sizeof diag)) << diag;
+    water->Inflate();
+
+    const LevelPresCamInfo& info = GetLevelPresCamInfo(tracks.at(level.level));
+    struct Place {
+      const char* what;
+      KyrMath::Vector3 p;
+    };
+    for (const Place& place : {Place{"start rider 1", info.preRiderPos[0]}, Place{"start rider 2", info.preRiderPos[1]},
+                               Place{"finish rider 1", info.postRiderPos[0]},
+                               Place{"finish rider 2", info.postRiderPos[1]}}) {
+      const KyrMath::Vector3& p = place.p;
+      SCOPED_TRACE(std::string(place.what) + " at " + std::to_string(p.x) + ", " + std::to_string(p.y) + ", " +
+                   std::to_string(p.z));
+      float floor = 0, surface = 0;
+      KyrMath::Vector3 normal;
+      ASSERT_TRUE(ground.GetHeightAtPos(KyrMath::Vector3(p.x, p.y, p.z + 100.0f), floor, normal))
+          << "no terrain under the place";
+      const bool wet = WaterUnder(water->waterTree.get(), p.x, p.y, &surface) && surface > floor;
+      const float stand = wet ? surface : floor;
+      EXPECT_NEAR(p.z, stand, kHand) << (wet ? "the water" : "the ground") << " is at " << stand;
+    }
+  }
+  EXPECT_GE(courses, 3);
 }
 
 }  // namespace

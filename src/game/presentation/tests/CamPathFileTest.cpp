@@ -222,40 +222,43 @@ TEST(CamPathFile, DamagedWrittenPathsAreRefused) {
   }
 }
 
-// LAKE's taunt shots and the track table agree: every key of each taunt
-// shot looks at its rider's place (start shots 1 and 2 at the start places,
-// finish shots at the finish places), from a few metres off, and each place
-// stands on the course's ground.
-TEST(CamPathFile, LakesTauntShotsFrameTheTrackTablesRiderPlaces) {
-  std::ifstream in(TestPaths::SourceDir() / "assets/courses/lake.course");
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  CourseBuild::CourseDesc d;
-  std::vector<CourseBuild::Output> files;
-  ASSERT_TRUE(Build(text, "lake.course", &d, &files));
-  const CourseBuild::HeightField ground = CourseBuild::MakeHeightField(d);
-  const LevelPresCamInfo& lake = GetLevelPresCamInfo(1);
-  const struct {
-    const char* shot;
-    Vector3 place;
-  } cases[] = {{"StartTaunt01", lake.preRiderPos[0]},
-               {"StartTaunt02", lake.preRiderPos[1]},
-               {"FinishTaunt01", lake.postRiderPos[0]},
-               {"FinishTaunt02", lake.postRiderPos[1]}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.shot);
-    EXPECT_NEAR(ground.Height(c.place.x, c.place.y), c.place.z, 0.2f) << "on the ground";
-    const CourseBuild::Camera* cam = nullptr;
-    for (const auto& cc : d.cameras)
-      if (cc.shot == c.shot) cam = &cc;
-    ASSERT_NE(cam, nullptr);
-    for (const CourseBuild::CameraKey& k : cam->keys) {
-      const Vector3 look(k.lx, k.ly, k.lz), eye(k.x, k.y, k.z);
-      EXPECT_LT(Distance(Vector3(look.x, look.y, 0.0f), Vector3(c.place.x, c.place.y, 0.0f)), 0.5f);
-      EXPECT_GT(look.z - c.place.z, 0.0f) << "above the rider's feet";
-      EXPECT_LT(look.z - c.place.z, 2.0f) << "below the rider's head";
-      const float off = Distance(eye, look);
-      EXPECT_GT(off, 2.0f);
-      EXPECT_LT(off, 15.0f);
+// Each course's taunt shots and the track table agree: every key of each
+// taunt shot looks at its rider's place (start shots 1 and 2 at the start
+// places, finish shots at the finish places), from a few metres off, and
+// each place stands on the course's ground.
+TEST(CamPathFile, EachCoursesTauntShotsFrameTheTrackTablesRiderPlaces) {
+  for (const auto& [track, file] : {std::pair(1, "lake.course"), std::pair(2, "swamp.course"), std::pair(3, "canyon.course")}) {
+    SCOPED_TRACE(file);
+    std::ifstream in(TestPaths::SourceDir() / "assets/courses" / file);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    CourseBuild::CourseDesc d;
+    std::vector<CourseBuild::Output> files;
+    ASSERT_TRUE(Build(text, file, &d, &files));
+    const CourseBuild::HeightField ground = CourseBuild::MakeHeightField(d);
+    const LevelPresCamInfo& row = GetLevelPresCamInfo(track);
+    const struct {
+      const char* shot;
+      Vector3 place;
+    } cases[] = {{"StartTaunt01", row.preRiderPos[0]},
+                 {"StartTaunt02", row.preRiderPos[1]},
+                 {"FinishTaunt01", row.postRiderPos[0]},
+                 {"FinishTaunt02", row.postRiderPos[1]}};
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.shot);
+      EXPECT_NEAR(ground.Height(c.place.x, c.place.y), c.place.z, 0.2f) << "on the ground";
+      const CourseBuild::Camera* cam = nullptr;
+      for (const auto& cc : d.cameras)
+        if (cc.shot == c.shot) cam = &cc;
+      ASSERT_NE(cam, nullptr);
+      for (const CourseBuild::CameraKey& k : cam->keys) {
+        const Vector3 look(k.lx, k.ly, k.lz), eye(k.x, k.y, k.z);
+        EXPECT_LT(Distance(Vector3(look.x, look.y, 0.0f), Vector3(c.place.x, c.place.y, 0.0f)), 0.5f);
+        EXPECT_GT(look.z - c.place.z, 0.0f) << "above the rider's feet";
+        EXPECT_LT(look.z - c.place.z, 2.0f) << "below the rider's head";
+        const float off = Distance(eye, look);
+        EXPECT_GT(off, 2.0f);
+        EXPECT_LT(off, 15.0f);
+      }
     }
   }
   EXPECT_EQ(&GetLevelPresCamInfo(9), &GetLevelPresCamInfo(0)) << "outside 1-8 the front end's row";

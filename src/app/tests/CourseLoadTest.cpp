@@ -1,0 +1,88 @@
+// Every course of the sample disc loads as the program loads a race (the
+// track chosen in the front-end database, one human and five computer
+// racers) through the program's own links, and races: its AI maps and
+// environment sounds are read, the racers start on the grid and, in the
+// first twenty seconds after the start, every computer racer gets well away
+// from it, riding the water between its jumps.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "AppFixture.h"
+#include "app/AppProcs.h"
+#include "app/core/HyApp.h"
+#include "common/Ondel/WaterCraft.h"
+#include "frontend/FeDB.h"
+#include "game/audio/Sound.h"
+#include "game/modes/HyRace.h"
+#include "game/race/HyBaseGame.h"
+#include "game/race/Players.h"
+#include "game/world/HyWorld.h"
+#include "platform/cdvd/Cdvd.h"
+#include "platform/kernel/Clock.h"
+#include "platform/kernel/FileIo.h"
+
+namespace {
+
+class CourseLoad : public AppFixture, public ::testing::WithParamInterface<TrackID> {};
+
+TEST_P(CourseLoad, TheRaceLoadsAndTheComputerRacersSetOff) {
+  ASSERT_TRUE(Host::Disc::Mount(KYR_SAMPLE_DISC));
+  Host::FileIo::SetDataRoot(KYR_SAMPLE_DISC);
+  app().Init();
+  ASSERT_TRUE(app().rc);
+  DoInit(0);
+  g_HyAppFeDB.SetDefault();
+  g_HyAppFeDB.numPlayers = 1;
+  g_HyAppFeDB.track = GetParam();
+  auto& ai = app().memStore.config.aiConfig;
+  ai.aiEnabled = 1;
+  ai.numCpuPlayers = 5;
+  app().LoadGame();
+  HyBaseGame* game = app().game;
+  ASSERT_TRUE(game && game->world) << "the race did not load";
+  HyWorld* world = game->world;
+  ASSERT_EQ(world->GetNumberTotalPlayers(), 6);
+  ASSERT_EQ(world->GetNumberCpuPlayers(), 5);
+  auto* race = dynamic_cast<HyRace*>(game);
+  ASSERT_NE(race, nullptr);
+  EXPECT_TRUE(race->aiMap && race->aiZoneMap) << "the AI maps were not read";
+  EXPECT_GT(app().sound->env_sound.nSounds, 0) << "no environment sounds";
+
+  game->EnterStartingLine();
+  app().BeginCountDown();
+  game->StartRace();
+  KyrMath::Vector3 grid[5];
+  for (int i = 0; i < 5; ++i) grid[i] = world->GetCpuPlayer(i)->GetWaterCraft()->position;
+  // Each racer's lowest and highest point of the run, and whether it rode
+  // the water in the last five seconds (between jumps).
+  float low[5], high[5];
+  bool rode[5] = {};
+  for (int i = 0; i < 5; ++i) low[i] = high[i] = grid[i].z;
+  for (int frame = 0; frame < 20 * 30; ++frame) {
+    Host::Clock::Advance(Host::Clock::kCpuHz / 30);
+    app().Process();
+    for (int i = 0; i < 5; ++i) {
+      const float z = world->GetCpuPlayer(i)->GetWaterCraft()->position.z;
+      low[i] = std::min(low[i], z), high[i] = std::max(high[i], z);
+      if (frame >= 15 * 30 && std::fabs(z) < 1.5f) rode[i] = true;
+    }
+  }
+  for (int i = 0; i < 5; ++i) {
+    const KyrMath::Vector3 p = world->GetCpuPlayer(i)->GetWaterCraft()->position;
+    SCOPED_TRACE("computer racer " + std::to_string(i));
+    EXPECT_GT(std::hypot(p.x - grid[i].x, p.y - grid[i].y), 150.0f) << "stayed near the grid";
+    EXPECT_TRUE(rode[i]) << "not on the water in the last five seconds";
+    EXPECT_GT(low[i], -3.0f) << "under the channel's floor";
+    EXPECT_LT(high[i], 20.0f) << "thrown into the air";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCourse, CourseLoad, ::testing::Values(cTrackLake, cTrackSwamp, cTrackCanyon),
+                         [](const ::testing::TestParamInfo<TrackID>& info) {
+                           return std::string(info.param == cTrackLake ? "Lake" : info.param == cTrackSwamp ? "Swamp" : "Canyon");
+                         });
+
+}  // namespace
