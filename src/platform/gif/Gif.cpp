@@ -4,6 +4,7 @@
 
 #include "platform/diag/Diag.h"
 #include "platform/gif/GsPort.h"
+#include "platform/prof/Prof.h"
 
 namespace Host::Gif {
 namespace {
@@ -186,12 +187,14 @@ void Send(int path, const void* qwords, size_t count) {
     Diag::Report("gif", "send on unknown path %d dropped", path);
     return;
   }
+  Prof::Scope scope(Prof::Stage::Gs);
   g_latch = path;
   bool ended;
   Decode(g_path[path], static_cast<const uint8_t*>(qwords), count, false, ended);
 }
 
 bool Kick(const void* mem, uint32_t memQwords, uint32_t start) {
+  Prof::Scope scope(Prof::Stage::Gs);
   g_latch = kPath1;
   PathState& s = g_path[kPath1];
   const uint8_t* base = static_cast<const uint8_t*>(mem);

@@ -33,6 +33,7 @@
 
 #include "platform/gs/Gs.h"
 #include "platform/gs/GsRaster.h"
+#include "platform/prof/Prof.h"
 
 namespace Host {
 namespace {
@@ -217,6 +218,7 @@ inline V Merge4(V top, V lower, bool fixedAlpha, uint32_t alp) {
 }  // namespace
 
 void Gs::RenderPicture(uint8_t* out) const {
+  Prof::Scope scope(Prof::Stage::ReadOut);
   const uint64_t smode2 = ReadPriv(GsReg::SMODE2);
   if (!(smode2 & GsReg::kSmode2Int) || !(smode2 & GsReg::kSmode2Ffmd)) {
     RenderLines(out, -1);
