@@ -136,7 +136,12 @@ bool Start(const Options& options, std::string* error) {
   }
   Video::SetPictureSource([] {
     static std::vector<uint8_t> picture(Video::kWidth * Video::kHeight * 4);
-    Gs::Instance().RenderPicture(picture.data());
+    static Gs::PictureKey shown;  // what `picture` holds
+    const Gs::PictureKey key = Gs::Instance().CurrentPictureKey();
+    if (!key.valid || !(key == shown)) {
+      Gs::Instance().RenderPicture(picture.data());
+      shown = key;
+    }
     return Video::PictureView{picture.data(), false};
   });
   return true;

@@ -241,6 +241,17 @@ void Gs::RenderPicture(uint8_t* out) const {
   }
 }
 
+Gs::PictureKey Gs::CurrentPictureKey() const {
+  PictureKey k;
+  const uint64_t smode2 = ReadPriv(GsReg::SMODE2);
+  k.valid = !((smode2 & GsReg::kSmode2Int) && (smode2 & GsReg::kSmode2Ffmd));
+  k.writes = mem_->Writes();
+  const uint32_t regs[7] = {GsReg::PMODE,    GsReg::SMODE2,   GsReg::DISPFB1, GsReg::DISPLAY1,
+                            GsReg::DISPFB2, GsReg::DISPLAY2, GsReg::BGCOLOR};
+  for (int i = 0; i < 7; ++i) k.regs[i] = ReadPriv(regs[i]);
+  return k;
+}
+
 void Gs::BeginField(int parity) {
   uint64_t& csr = priv_[0x100];
   csr = parity & 1 ? csr | GsReg::kCsrField : csr & ~GsReg::kCsrField;
