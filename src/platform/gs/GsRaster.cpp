@@ -693,34 +693,23 @@ void GsDrawTriangle(GsDraw& d, const GsVertex& v0, const GsVertex& v1, const GsV
   const double x20 = (v2.x - v0.x) / 16.0, y20 = (v2.y - v0.y) / 16.0;
   const double det = x10 * y20 - x20 * y10;
   const double inv = 1.0 / det;
-  // Only the attributes the state uses vary: a flat triangle's colours and
-  // the texture coordinates the mode does not read (zero at every vertex)
-  // keep their value at v0 on every row, which is what their gradients of
-  // zero give.
-  const bool gouraud = d.iip;
-  const int tex = TexMode(d);
-  VA gx{}, gy{};
+  VA gx, gy;
   auto grad = [&](double c0, double c1, double c2, double& ddx, double& ddy) {
     const double d1 = c1 - c0, d2 = c2 - c0;
     ddx = (d1 * y20 - d2 * y10) * inv;
     ddy = (d2 * x10 - d1 * x20) * inv;
   };
-  if (gouraud) {
-    grad(a0.r, a1.r, a2.r, gx.r, gy.r);
-    grad(a0.g, a1.g, a2.g, gx.g, gy.g);
-    grad(a0.b, a1.b, a2.b, gx.b, gy.b);
-    grad(a0.a, a1.a, a2.a, gx.a, gy.a);
-  }
+  grad(a0.r, a1.r, a2.r, gx.r, gy.r);
+  grad(a0.g, a1.g, a2.g, gx.g, gy.g);
+  grad(a0.b, a1.b, a2.b, gx.b, gy.b);
+  grad(a0.a, a1.a, a2.a, gx.a, gy.a);
   grad(a0.f, a1.f, a2.f, gx.f, gy.f);
   grad(a0.z, a1.z, a2.z, gx.z, gy.z);
-  if (tex == 2) {
-    grad(a0.s, a1.s, a2.s, gx.s, gy.s);
-    grad(a0.t, a1.t, a2.t, gx.t, gy.t);
-    grad(a0.q, a1.q, a2.q, gx.q, gy.q);
-  } else if (tex == 1) {
-    grad(a0.u, a1.u, a2.u, gx.u, gy.u);
-    grad(a0.v, a1.v, a2.v, gx.v, gy.v);
-  }
+  grad(a0.s, a1.s, a2.s, gx.s, gy.s);
+  grad(a0.t, a1.t, a2.t, gx.t, gy.t);
+  grad(a0.q, a1.q, a2.q, gx.q, gy.q);
+  grad(a0.u, a1.u, a2.u, gx.u, gy.u);
+  grad(a0.v, a1.v, a2.v, gx.v, gy.v);
   const Attr step = ToAttr(gx);
 
   // Is the middle vertex left of the long edge (top to bottom)?
@@ -748,23 +737,18 @@ void GsDrawTriangle(GsDraw& d, const GsVertex& v0, const GsVertex& v1, const GsV
     xr = std::min(xr, d.scx1 + 1);
     if (xl >= xr) return;
     const double px = xl - X0, py = y - Y0;
-    VA at = a0;
-    if (gouraud) {
-      at.r = a0.r + gx.r * px + gy.r * py;
-      at.g = a0.g + gx.g * px + gy.g * py;
-      at.b = a0.b + gx.b * px + gy.b * py;
-      at.a = a0.a + gx.a * px + gy.a * py;
-    }
+    VA at;
+    at.r = a0.r + gx.r * px + gy.r * py;
+    at.g = a0.g + gx.g * px + gy.g * py;
+    at.b = a0.b + gx.b * px + gy.b * py;
+    at.a = a0.a + gx.a * px + gy.a * py;
     at.f = a0.f + gx.f * px + gy.f * py;
     at.z = a0.z + gx.z * px + gy.z * py;
-    if (tex == 2) {
-      at.s = a0.s + gx.s * px + gy.s * py;
-      at.t = a0.t + gx.t * px + gy.t * py;
-      at.q = a0.q + gx.q * px + gy.q * py;
-    } else if (tex == 1) {
-      at.u = a0.u + gx.u * px + gy.u * py;
-      at.v = a0.v + gx.v * px + gy.v * py;
-    }
+    at.s = a0.s + gx.s * px + gy.s * py;
+    at.t = a0.t + gx.t * px + gy.t * py;
+    at.q = a0.q + gx.q * px + gy.q * py;
+    at.u = a0.u + gx.u * px + gy.u * py;
+    at.v = a0.v + gx.v * px + gy.v * py;
     fn(dd, y, xl, xr, ToAttr(at), step);
     minXs[part] = std::min(minXs[part], xl);
     maxXs[part] = std::max(maxXs[part], xr - 1);
