@@ -23,6 +23,7 @@
 #include "platform/mc/McCard.h"
 #include "platform/mem/Memory.h"
 #include "platform/pad/PadSource.h"
+#include "platform/prof/Prof.h"
 #include "platform/snddriver/SndDriver.h"
 
 namespace Host::Console {
@@ -130,9 +131,17 @@ bool Start(const Options& options, std::string* error) {
   if (!OpenVideo(options, error)) return false;
   if (!OpenInput(options, error)) return false;
   if (!OpenSound(options, error)) return false;
+  if (options.stageTo > options.stageFrom && options.stageFrom >= 0) {
+    Prof::Arm(static_cast<uint64_t>(options.stageFrom), static_cast<uint64_t>(options.stageTo));
+  }
   Video::SetPictureSource([] {
     static std::vector<uint8_t> picture(Video::kWidth * Video::kHeight * 4);
-    Gs::Instance().RenderPicture(picture.data());
+    static Gs::PictureKey shown;  // what `picture` holds
+    const Gs::PictureKey key = Gs::Instance().CurrentPictureKey();
+    if (!key.valid || !(key == shown)) {
+      Gs::Instance().RenderPicture(picture.data());
+      shown = key;
+    }
     return Video::PictureView{picture.data(), false};
   });
   return true;

@@ -7,6 +7,7 @@
 #include "platform/gif/Gif.h"
 #include "platform/kernel/Intc.h"
 #include "platform/mem/Memory.h"
+#include "platform/prof/Prof.h"
 #include "platform/vif/Vif.h"
 #include "platform/vu/Vu.h"
 
@@ -222,6 +223,7 @@ bool DmaAddress(const void* p, uint32_t& out) {
 }
 
 bool Start(int ch) {
+  Prof::Scope scope(Prof::Stage::DmaVif);
   if (ch < 0 || ch >= kChannels) return false;
   sceDmaChan& c = g_chan[ch];
   if (g_running[ch]) {

@@ -4,6 +4,7 @@
 
 #include "platform/diag/Diag.h"
 #include "platform/gif/GsPort.h"
+#include "platform/prof/Prof.h"
 
 namespace Host::Gif {
 namespace {
@@ -143,14 +144,29 @@ size_t Decode(PathState& s, const uint8_t* p, size_t n, bool stopAtEop, bool& en
         }
         break;
       }
-      case PathState::kPacked:
-        Packed(s, unsigned(s.regs >> (4 * s.reg)) & 0xFu, q);
-        ++i;
-        if (++s.reg == s.nreg) {
-          s.reg = 0;
-          if (--s.nloop == 0) finishTag();
+      case PathState::kPacked: {
+        // The tag's loops while data lasts, its counters in locals (the GS
+        // never writes the GIF's state back).
+        const uint64_t regs = s.regs;
+        const uint32_t nreg = s.nreg;
+        uint32_t reg = s.reg, nloop = s.nloop;
+        bool last = false;
+        while (i < n) {
+          Packed(s, unsigned(regs >> (4 * reg)) & 0xFu, p + 16 * i);
+          ++i;
+          if (++reg == nreg) {
+            reg = 0;
+            if (--nloop == 0) {
+              last = true;
+              break;
+            }
+          }
         }
+        s.reg = reg;
+        s.nloop = nloop;
+        if (last) finishTag();
         break;
+      }
       case PathState::kReglist:
         for (int half = 0; half < 2 && s.left64; ++half) {
           Reglist(unsigned(s.regs >> (4 * s.reg)) & 0xFu, Dword(q, half));
@@ -186,12 +202,14 @@ void Send(int path, const void* qwords, size_t count) {
     Diag::Report("gif", "send on unknown path %d dropped", path);
     return;
   }
+  Prof::Scope scope(Prof::Stage::Gs);
   g_latch = path;
   bool ended;
   Decode(g_path[path], static_cast<const uint8_t*>(qwords), count, false, ended);
 }
 
 bool Kick(const void* mem, uint32_t memQwords, uint32_t start) {
+  Prof::Scope scope(Prof::Stage::Gs);
   g_latch = kPath1;
   PathState& s = g_path[kPath1];
   const uint8_t* base = static_cast<const uint8_t*>(mem);

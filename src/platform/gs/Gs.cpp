@@ -537,6 +537,7 @@ void Gs::WriteImage(const void* data, size_t bytes) {
 
 void Gs::TransferPixels(const uint8_t* data, size_t bytes) {
   if (!xfer_.active) return;
+  mem_->NoteWrite();
   Transfer& t = xfer_;
   const unsigned bits = TransferBits(t.psm);
   const uint32_t mask = bits == 32 ? 0xFFFFFFFFu : (1u << bits) - 1;

@@ -69,6 +69,17 @@ class Gs final : public GsPort {
   // previous field showed (kept by BeginField): two fields woven.
   void RenderPicture(uint8_t* rgba) const;
   std::vector<uint8_t> Picture() const;
+  // What the picture depends on outside field mode: local memory's write
+  // count and the display registers. Two equal valid keys stand for the same
+  // picture, so a caller keeping the last one need not read it out again.
+  // In field mode (where the picture weaves two fields) the key is not valid.
+  struct PictureKey {
+    bool valid = false;
+    uint64_t writes = 0;
+    uint64_t regs[7] = {};
+    bool operator==(const PictureKey&) const = default;
+  };
+  PictureKey CurrentPictureKey() const;
 
   // The vertical blank: field `parity` (0 even, 1 odd) starts. Sets the CSR's
   // FIELD bit (before the vertical-blank handlers run).

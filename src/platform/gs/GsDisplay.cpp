@@ -33,6 +33,7 @@
 
 #include "platform/gs/Gs.h"
 #include "platform/gs/GsRaster.h"
+#include "platform/prof/Prof.h"
 
 namespace Host {
 namespace {
@@ -217,6 +218,7 @@ inline V Merge4(V top, V lower, bool fixedAlpha, uint32_t alp) {
 }  // namespace
 
 void Gs::RenderPicture(uint8_t* out) const {
+  Prof::Scope scope(Prof::Stage::ReadOut);
   const uint64_t smode2 = ReadPriv(GsReg::SMODE2);
   if (!(smode2 & GsReg::kSmode2Int) || !(smode2 & GsReg::kSmode2Ffmd)) {
     RenderLines(out, -1);
@@ -237,6 +239,17 @@ void Gs::RenderPicture(uint8_t* out) const {
       std::memcpy(o, fields_.data() + oy * kRow, kRow);
     }
   }
+}
+
+Gs::PictureKey Gs::CurrentPictureKey() const {
+  PictureKey k;
+  const uint64_t smode2 = ReadPriv(GsReg::SMODE2);
+  k.valid = !((smode2 & GsReg::kSmode2Int) && (smode2 & GsReg::kSmode2Ffmd));
+  k.writes = mem_->Writes();
+  const uint32_t regs[7] = {GsReg::PMODE,    GsReg::SMODE2,   GsReg::DISPFB1, GsReg::DISPLAY1,
+                            GsReg::DISPFB2, GsReg::DISPLAY2, GsReg::BGCOLOR};
+  for (int i = 0; i < 7; ++i) k.regs[i] = ReadPriv(regs[i]);
+  return k;
 }
 
 void Gs::BeginField(int parity) {

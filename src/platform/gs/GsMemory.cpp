@@ -96,6 +96,7 @@ GsMemory::~GsMemory() { std::free(words_); }
 
 void GsMemory::Clear() {
   std::memset(words_, 0, kBytes);
+  ++writes_;
   ++gen_;
   for (auto& g : pageGen_) g = gen_;
 }
@@ -173,6 +174,7 @@ void GsMemory::MarkRect(uint32_t psm, uint32_t bp, uint32_t bw, int x0, int y0, 
   if (psm == PSMT8 || psm == PSMT4) perRow = bw >> 1;
   const uint32_t firstPage = bp >> 5;
   const bool unaligned = (bp & 31) != 0;
+  ++writes_;
   ++gen_;
   for (int py = y0 / static_cast<int>(ph); py <= y1 / static_cast<int>(ph); ++py)
     for (int px = x0 / static_cast<int>(pw); px <= x1 / static_cast<int>(pw); ++px) {

@@ -57,16 +57,25 @@ class GsMemory {
   void WritePixel(uint32_t psm, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y, uint32_t v);
 
   // Page write tracking, used to keep decoded textures up to date.
-  void MarkPage(uint32_t page) { pageGen_[page & (kPages - 1)] = ++gen_; }
+  void MarkPage(uint32_t page) {
+    pageGen_[page & (kPages - 1)] = ++gen_;
+    ++writes_;
+  }
   // Marks the pages a rectangle of a buffer lies on.
   void MarkRect(uint32_t psm, uint32_t bp, uint32_t bw, int x0, int y0, int x1, int y1);
   uint32_t PageGen(uint32_t page) const { return pageGen_[page & (kPages - 1)]; }
   uint32_t Generation() const { return gen_; }
+  // Counts the writes marked above, Clear and image data arriving: equal
+  // counts, equal memory (the displayed picture is read again only when it
+  // changed).
+  void NoteWrite() { ++writes_; }
+  uint64_t Writes() const { return writes_; }
 
  private:
   uint32_t* words_;
   uint32_t pageGen_[kPages];
   uint32_t gen_ = 1;
+  uint64_t writes_ = 0;
 };
 
 // Addressing along one row of a buffer: At(x) is the pixel's address in the

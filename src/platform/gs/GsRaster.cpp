@@ -359,6 +359,41 @@ SpanFn PickSpan(const GsDraw& d, int tex) {
   return abe ? PickSamp<2, true>(d) : PickSamp<2, false>(d);
 }
 
+// True when DrawRows draws a primitive of about `pixels` pixels on this
+// thread alone.
+inline bool DrawsOnOneThread(const GsDraw& d, int64_t pixels) {
+  return !d.rowsApart || pixels < GsParallelMinPixels() || GsThreadCount() <= 1;
+}
+
+// x of a triangle's edge from p to q (q below p) on the rows Y, Y + 16, ...
+// (12.4 fixed point): ceil(num / D) as CeilDiv gives it, with
+// num = p.x * den + (Y - p.y) * (q.x - p.x) and D = 16 * den, stepped without
+// a division: x * D - num is kept in e (0 <= e < D), and num grows by
+// a * D + b (0 <= b < D) a row.
+struct EdgeStep {
+  int64_t x, e, D, a, b;
+  EdgeStep(const GsVertex& p, const GsVertex& q, int64_t Y) {
+    const int64_t den = q.y - p.y;  // > 0
+    D = den * 16;
+    const int64_t num = static_cast<int64_t>(p.x) * den + (Y - p.y) * (q.x - p.x);
+    x = num >= 0 ? (num + D - 1) / D : -((-num) / D);
+    e = x * D - num;
+    const int64_t S = static_cast<int64_t>(q.x - p.x) * 16;
+    a = S >= 0 ? S / D : -((-S + D - 1) / D);
+    b = S - a * D;
+  }
+  void Step() {
+    const int64_t t = b - e;
+    if (t > 0) {
+      x += a + 1;
+      e = D - t;
+    } else {
+      x += a;
+      e = -t;
+    }
+  }
+};
+
 // Calls row(state, part, y) for every row y0 <= y <= y1 of a primitive
 // covering about `pixels` pixels: on this thread for small primitives, else
 // on the workers too, which take bands of eight rows (aligned on y) in turn
@@ -429,7 +464,7 @@ VA Values(const GsDraw& d, const GsVertex& v, const GsVertex& colour) {
   return o;
 }
 
-Attr ToAttr(const VA& v) {
+__attribute__((always_inline)) inline Attr ToAttr(const VA& v) {
   Attr a;
   a.r = static_cast<int32_t>(v.r * 65536.0);
   a.g = static_cast<int32_t>(v.g * 65536.0);
@@ -694,10 +729,8 @@ void GsDrawTriangle(GsDraw& d, const GsVertex& v0, const GsVertex& v1, const GsV
   const int bx0 = std::max(Ceil16(std::min({v0.x, v1.x, v2.x})), d.scx0);
   const int bx1 = std::min(Ceil16(std::max({v0.x, v1.x, v2.x})), d.scx1 + 1);
   const int64_t estimate = static_cast<int64_t>(std::max(bx1 - bx0, 0)) * (ye - ys + 1) / 2;
-  const int used = DrawRows(d, ys, ye, estimate, [&](GsDraw& dd, int part, int y) {
-    const int64_t Y = static_cast<int64_t>(y) * 16;
-    const int xl0 = edgeX(top, bot, Y);
-    const int xs0 = Y < mid->y ? edgeX(top, mid, Y) : edgeX(mid, bot, Y);
+  // One row: xl0 on the long edge (top to bottom), xs0 on the short one.
+  auto row = [&](GsDraw& dd, int part, int y, int xl0, int xs0) {
     int xl = midLeft ? xs0 : xl0;
     int xr = midLeft ? xl0 : xs0;
     xl = std::max(xl, d.scx0);
@@ -719,7 +752,29 @@ void GsDrawTriangle(GsDraw& d, const GsVertex& v0, const GsVertex& v1, const GsV
     fn(dd, y, xl, xr, ToAttr(at), step);
     minXs[part] = std::min(minXs[part], xl);
     maxXs[part] = std::max(maxXs[part], xr - 1);
-  });
+  };
+  int used = 1;
+  if (DrawsOnOneThread(d, estimate)) {
+    // Rows in order: the edges are stepped, each to the same x as edgeX.
+    int64_t Y = static_cast<int64_t>(ys) * 16;
+    EdgeStep longEdge(*top, *bot, Y);
+    bool upper = Y < mid->y;
+    EdgeStep shortEdge = upper ? EdgeStep(*top, *mid, Y) : EdgeStep(*mid, *bot, Y);
+    for (int y = ys; y <= ye; ++y, Y += 16) {
+      if (upper && Y >= mid->y) {
+        shortEdge = EdgeStep(*mid, *bot, Y);
+        upper = false;
+      }
+      row(d, 0, y, static_cast<int>(longEdge.x), static_cast<int>(shortEdge.x));
+      longEdge.Step();
+      shortEdge.Step();
+    }
+  } else {
+    used = DrawRows(d, ys, ye, estimate, [&](GsDraw& dd, int part, int y) {
+      const int64_t Y = static_cast<int64_t>(y) * 16;
+      row(dd, part, y, edgeX(top, bot, Y), Y < mid->y ? edgeX(top, mid, Y) : edgeX(mid, bot, Y));
+    });
+  }
   int minX = 1 << 30, maxX = -1;
   for (int p = 0; p < used; ++p) {
     minX = std::min(minX, minXs[p]);

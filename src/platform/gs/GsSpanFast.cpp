@@ -82,12 +82,31 @@ void GsPrepareFast(GsDraw& d) {
   // inside the buffer width: then every memory word the primitive writes
   // belongs to a single pixel of a single row.
   const bool zUsed = d.ztst >= 2 || (!d.zmsk && d.ztst != 0);
-  uint64_t f[GsMemory::kPages / 64] = {}, z[GsMemory::kPages / 64] = {};
-  bool apart = d.scx0 <= d.scx1 && d.scy0 <= d.scy1 && MarkPages(d, d.fbp, d.fpsm, f);
-  if (apart && zUsed) {
-    apart = MarkPages(d, d.zbp, d.zpsm, z);
-    for (uint32_t i = 0; i < GsMemory::kPages / 64; ++i)
-      if (f[i] & z[i]) apart = false;
+  // The answer depends on the buffers and the scissor alone, which change
+  // far less often than the drawing state: the last one is kept.
+  struct Buffers {
+    int scx0, scy0, scx1, scy1;
+    uint32_t fbp, fpsm, zbp, zpsm, fbw;
+    bool zUsed;
+    bool operator==(const Buffers&) const = default;
+  };
+  thread_local Buffers last{};
+  thread_local bool lastApart = false, known = false;
+  const Buffers now{d.scx0, d.scy0, d.scx1, d.scy1, d.fbp, d.fpsm, zUsed ? d.zbp : 0, zUsed ? d.zpsm : 0, d.fbw, zUsed};
+  bool apart;
+  if (known && now == last) {
+    apart = lastApart;
+  } else {
+    uint64_t f[GsMemory::kPages / 64] = {}, z[GsMemory::kPages / 64] = {};
+    apart = d.scx0 <= d.scx1 && d.scy0 <= d.scy1 && MarkPages(d, d.fbp, d.fpsm, f);
+    if (apart && zUsed) {
+      apart = MarkPages(d, d.zbp, d.zpsm, z);
+      for (uint32_t i = 0; i < GsMemory::kPages / 64; ++i)
+        if (f[i] & z[i]) apart = false;
+    }
+    last = now;
+    lastApart = apart;
+    known = true;
   }
   d.rowsApart = apart && d.scx1 < static_cast<int>(d.fbw) * 64;
 #if defined(__SSE4_1__)

@@ -6,6 +6,7 @@
 #include "platform/gs/Gs.h"
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/Intc.h"
+#include "platform/prof/Prof.h"
 
 namespace Host::Vsync {
 namespace {
@@ -23,6 +24,7 @@ int Blank(uint64_t field) {
   g_field = field;
   int parity = static_cast<int>(field & 1);
   uint64_t frame = g_frame++;
+  Prof::OnField(frame);
   Gs& gs = Gs::Instance();
   gs.BeginField(parity);
   Host::Intc::Raise(INTC_VBLANK_S);

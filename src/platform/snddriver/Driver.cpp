@@ -10,6 +10,7 @@
 #include "platform/cdvd/Cdvd.h"
 #include "platform/diag/Diag.h"
 #include "platform/gs/Vsync.h"
+#include "platform/prof/Prof.h"
 #include "platform/sif/Sif.h"
 #include "platform/sif/SndProtocol.h"
 #include "platform/snddriver/Mixer.h"
@@ -999,6 +1000,7 @@ int FieldFrames(uint64_t field) {
 uint64_t FieldsMixed() { return G().fields; }
 
 int MixField() {
+  Host::Prof::Scope scope(Host::Prof::Stage::SoundMix);
   Global& g = G();
   const int n = FieldFrames(g.fields++);
   std::fill(g.mix, g.mix + 2 * n, 0.0f);

@@ -8,6 +8,7 @@
 
 #include "platform/diag/Diag.h"
 #include "platform/gif/Gif.h"
+#include "platform/prof/Prof.h"
 
 namespace Host::Vu {
 namespace {
@@ -70,6 +71,7 @@ void Unit::Xgkick(uint32_t qw) {
 }
 
 bool Unit::Call(uint32_t addr, const char* via) {
+  Prof::Scope scope(Prof::Stage::VuPrograms);
   if (uploadPending_) {
     Diag::Report(Name(), "%s %u while a microprogram upload (MPG) waits for its data; not run", via, addr);
     return false;

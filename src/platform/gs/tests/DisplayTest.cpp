@@ -257,3 +257,43 @@ TEST(GsDisplay, RandomSettingsMatchThePixelByPixelDefinition) {
 }
 
 }  // namespace
+
+// The picture key: equal while nothing the picture shows has changed, new
+// after a primitive, image data or a display register, never valid in field
+// mode (the woven picture depends on the field too).
+TEST(GsDisplay, ThePictureKeyChangesWithWhatThePictureShows) {
+  Gs gs;
+  SetupGs(gs, PSMCT32, 10);
+  gs.WritePriv(R::PMODE, 1 | (1 << 2) | (1 << 5) | (0xFF << 8));
+  gs.WritePriv(R::SMODE2, 1);
+  gs.WritePriv(R::DISPFB1, DispFb(0, 10, PSMCT32));
+  gs.WritePriv(R::DISPLAY1, Display(636, 50, 3, 0, 2559, 447));
+  const Gs::PictureKey k0 = gs.CurrentPictureKey();
+  ASSERT_TRUE(k0.valid);
+  EXPECT_EQ(gs.CurrentPictureKey(), k0);
+  const auto before = gs.Picture();
+
+  gs.WriteRegister(R::PRIM, PrimV(6));
+  gs.WriteRegister(R::RGBAQ, RgbaV(200, 100, 50, 128));
+  Sprite(gs, 10, 10, 40, 40);
+  const Gs::PictureKey k1 = gs.CurrentPictureKey();
+  EXPECT_FALSE(k1 == k0);
+  EXPECT_NE(gs.Picture(), before);
+  EXPECT_EQ(gs.CurrentPictureKey(), k1);
+
+  // Image data arriving after its transfer began (a vertical blank may
+  // come between) changes the key again.
+  const std::vector<uint32_t> texels(64, 0xFF00FF00u);
+  Upload(gs, 0, 10, PSMCT32, 100, 100, 8, 8, texels.data(), 0);
+  const Gs::PictureKey started = gs.CurrentPictureKey();
+  EXPECT_FALSE(started == k1);
+  gs.WriteImage(texels.data(), texels.size() * 4);
+  const Gs::PictureKey k2 = gs.CurrentPictureKey();
+  EXPECT_FALSE(k2 == started);
+
+  gs.WritePriv(R::DISPFB1, DispFb(0, 10, PSMCT24));
+  EXPECT_FALSE(gs.CurrentPictureKey() == k2);
+
+  gs.WritePriv(R::SMODE2, 3);
+  EXPECT_FALSE(gs.CurrentPictureKey().valid);
+}

@@ -99,6 +99,14 @@ bool ParseOptions(int argc, char** argv, Options* out, std::string* error) {
       if (!flag(&o.log)) return false;
     } else if (a == "--no-movies") {
       if (!flag(&o.noMovies)) return false;
+    } else if (a == "--stage-times") {
+      if (!need("a frame range FROM-TO")) return false;
+      const size_t dash = value.find('-');
+      if (dash == std::string::npos || !ParseLong(value.substr(0, dash), 0, 1L << 40, &o.stageFrom) ||
+          !ParseLong(value.substr(dash + 1), 0, 1L << 40, &o.stageTo) || o.stageTo <= o.stageFrom) {
+        *error = "--stage-times: expected FROM-TO with FROM < TO: " + value;
+        return false;
+      }
     } else if (a == "--help" || a == "-h") {
       o.help = true;
     } else if (a.rfind("-", 0) != 0 && a.find('=') != std::string::npos && a.find('=') > 0) {
@@ -138,6 +146,7 @@ std::string OptionsHelp(const char* program) {
          "  --fullscreen        start in full screen\n"
          "  --log               print diagnostics to standard error (or set RIPTYD_LOG=1)\n"
          "  --no-movies         play no movie (the intro, victory and making-of movies are skipped)\n"
+         "  --stage-times A-B   print to standard error where frames A to B-1 spent their time\n"
          "  --help              show this text\n"
          "\n"
          "Launcher arguments (NAME=VALUE), as the disc's launcher passes them:\n"

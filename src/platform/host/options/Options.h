@@ -21,6 +21,8 @@ struct Options {
   bool fullscreen = false;     // --fullscreen
   bool log = false;            // --log
   bool noMovies = false;       // --no-movies (the game plays no movie)
+  long stageFrom = -1;         // --stage-times FROM-TO: stage times of frames FROM to TO-1
+  long stageTo = -1;
   bool help = false;           // --help
   std::vector<std::string> launcherArgs;  // NAME=VALUE arguments, in order
 };

@@ -16,7 +16,7 @@ TEST(Options, ParsesEveryHostOption) {
   std::string err;
   ASSERT_TRUE(Parse({"--disc", "d", "--memcard=m", "--headless", "--frames", "120", "--screenshot", "1,60,119",
                      "--screenshot-dir", "shots", "--input", "in.txt", "--scale", "2", "--fullscreen", "--log",
-                     "--no-movies", "--wav", "a.wav", "mastervolumescale=5"},
+                     "--no-movies", "--wav", "a.wav", "--stage-times", "100-160", "mastervolumescale=5"},
                     &o, &err))
       << err;
   EXPECT_EQ(o.disc, "d");
@@ -29,13 +29,15 @@ TEST(Options, ParsesEveryHostOption) {
   EXPECT_EQ(o.wav, "a.wav");
   EXPECT_EQ(o.scale, 2);
   EXPECT_TRUE(o.fullscreen && o.log && o.noMovies);
+  EXPECT_EQ(o.stageFrom, 100);
+  EXPECT_EQ(o.stageTo, 160);
   EXPECT_EQ(o.launcherArgs, (std::vector<std::string>{"mastervolumescale=5"}));
 }
 
 TEST(Options, BadOptionsAreErrors) {
   const std::vector<std::vector<const char*>> bad = {
       {"--frames"}, {"--frames", "x"}, {"--frames", "-1"}, {"--screenshot", "1,,2"}, {"--scale", "0"},
-      {"--bogus"},  {"--headless=1"},  {"--disc="},        {"stray"}, {"--wav="}, {"--no-movies=1"},
+      {"--bogus"},  {"--headless=1"}, {"--stage-times", "5"}, {"--stage-times", "9-9"}, {"--stage-times", "a-b"},  {"--disc="},        {"stray"}, {"--wav="}, {"--no-movies=1"},
       // a picture the run never reaches: --frames 10 shows frames 0 to 9
       {"--screenshot", "50", "--frames", "10"}, {"--frames", "10", "--screenshot", "3,10"},
   };
