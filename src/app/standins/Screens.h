@@ -1,12 +1,12 @@
-// Stand-ins of the screens of the screen graph that are not built yet: the
-// front end's track and rescue selects, and the in-game "failed" node.
+// The stand-in of the one screen of the screen graph that is not built: the
+// in-game "failed" node, which no screen leads to.
 //
 // Each shows its own view definition (the one with its screen id) when the
 // state's database has one, else the database's shared stand-in definition
 // (cStandinViewDefID) with the screen's name in view 5000. Behaviour by node:
 //
 //   failed (40)                 Cross: the post-race options (41)
-//   other menus                 Cross: forward (or back when the node has no
+//   any other node              Cross: forward (or back when the node has no
 //                               next node); Triangle: back
 #pragma once
 
