@@ -257,5 +257,5 @@ int CalcMaxSeasonDiffIndex() {
     if (fe.playerFileLoaded) return MaxSeasonDiffIndex(f, f.worldTourRider);
     return std::max(MaxSeasonDiffIndex(f, fe.rider), MaxSeasonDiffIndex(f, fe.rider2));
   }
-  return MaxSeasonDiffIndex(f, fe.playerFileLoaded ? f.worldTourRider : fe.rider);
+  return MaxSeasonDiffIndex(f, fe.playerFileLoaded ? static_cast<int>(f.worldTourRider) : static_cast<int>(fe.rider));
 }

@@ -42,7 +42,7 @@ void StandinScreenInit(uxscreen* screen) {
 
 UxNodeID StandinScreenProcess(uxscreen* screen) {
   StandinScreen* s = AsStandin(screen);
-  const int32_t frame = s->frames++;
+  ++s->frames;
   const ButtonState taps = gPadMgr.GetFocusedPadTap();
   const bool cross = (taps & PAD_CROSS) != 0;
   switch (screen->nodeID) {

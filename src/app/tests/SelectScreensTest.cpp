@@ -31,18 +31,6 @@
 
 namespace {
 
-// Records the sounds the screens play.
-class RecordingSound : public Sound {
- public:
-  void Play(int id, float, float, float, float) override { played.push_back(id); }
-  int Count(int feSound) const {
-    int n = 0;
-    for (int id : played) n += id == FeSound::SoundOf(feSound);
-    return n;
-  }
-  std::vector<int> played;
-};
-
 // A presentation camera that is still travelling until told it has arrived.
 class TravellingCamera : public UxPresentationCamera {
  public:
@@ -138,7 +126,7 @@ class SelectScreens : public AppFixture {
   int Width(uint16_t id) { return UxView_Attr(View(id))->width; }
   int Entry(uint16_t id) { return reinterpret_cast<UxTextMenuItemView*>(View(id))->curItem; }
 
-  RecordingSound sound;
+  Doubles::MenuSound sound;
   Sound* own = nullptr;
   uxscreen* screen = nullptr;
 };

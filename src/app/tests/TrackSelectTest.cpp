@@ -25,18 +25,6 @@
 
 namespace {
 
-// The game audio, recording the sounds played.
-class RecordingSound : public Sound {
- public:
-  void Play(int id, float, float, float, float) override { played.push_back(id); }
-  int Count(int feSound) const {
-    int n = 0;
-    for (int id : played) n += id == FeSound::SoundOf(feSound);
-    return n;
-  }
-  std::vector<int> played;
-};
-
 class TrackSelect : public AppFixture {
  protected:
   void SetUp() override {
@@ -88,7 +76,7 @@ class TrackSelect : public AppFixture {
   uxview* View(uint16_t id) { return UxScreenMgr_FindView(screen, id); }
   int Entry(uint16_t id) { return reinterpret_cast<UxTextMenuItemView*>(View(id))->curItem; }
 
-  RecordingSound sound;
+  Doubles::MenuSound sound;
   Sound* own = nullptr;
   uxscreen* screen = nullptr;
 };

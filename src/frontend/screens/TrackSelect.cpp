@@ -189,7 +189,7 @@ void TrackSelectInit(uxscreen* screen) {
     fe.SetDifficulty(diff);
     SetEntry(s, kEntryEvent, cEventRace);
     fe.SetEvent(cEventRace);
-    int rider = f->activeSeason ? f->worldTourRider : fe.rider;
+    int rider = f->activeSeason ? static_cast<int>(f->worldTourRider) : static_cast<int>(fe.rider);
     if (rider < 0 || rider >= kPlayerFileRiders) rider = 0;
     if (!f->activeSeason && f->unlockedSeasonDiff[rider][0]) {
       s->row = kEntryDiff;

@@ -75,6 +75,19 @@ class Audio : public Sound {
   uint32_t processCount = 0;
 };
 
+// The game audio as the menu screens' tests see it: the sounds played, in
+// order, counted by menu sound.
+class MenuSound : public Sound {
+ public:
+  void Play(int id, float, float, float, float) override { played.push_back(id); }
+  int Count(int feSound) const {
+    int n = 0;
+    for (int id : played) n += id == FeSound::SoundOf(feSound);
+    return n;
+  }
+  std::vector<int> played;
+};
+
 // What the doubles were asked and what they answer.
 struct Log {
   // "newWorld", "newRescueWorld", "InitWorld", "loadWorld", "postInitWorld",
