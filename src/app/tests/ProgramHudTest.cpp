@@ -2,8 +2,11 @@
 // sample disc (tests/input/lake_hud.txt): under way the place among six, the
 // race clock, the speed, the turbo gauge and the course map with the racers
 // ahead; in a jump over the start straight's ramp the names of two tricks
-// and their points; after it the "COMBO x1.5" tally. The same frames each
-// run.
+// and their points; after it the "COMBO x1.5" tally. And a new player's
+// race from the title to the save (tests/input/lake_season.txt): the name
+// typed, the fly-through, the start taunt, the race information, the
+// count-down, the finish taunt, the results, the new record's name typed,
+// the post-race options and the save. The same frames each run.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -44,7 +47,7 @@ int CountPixels(const std::vector<uint8_t>& rgba, int x0, int y0, int x1, int y1
 bool White(int r, int g, int b) { return r > 220 && g > 220 && b > 220; }
 bool Red(int r, int g, int b) { return r > 200 && g < 70 && b < 70; }
 // The place's "/6" and the units' blue (not the sky's).
-bool Blue(int r, int g, int b) { return b > 150 && r < 80; }
+bool Blue(int r, int, int b) { return b > 150 && r < 80; }
 // Light text over the water, fading in.
 bool Light(int r, int g, int b) { return r > 110 && g > 110 && b > 110; }
 
@@ -100,6 +103,74 @@ TEST(ProgramHud, PlaceTimeSpeedTurboMapTricksAndTheComboTallyShowTheSameEachRun)
   EXPECT_GT(CountPixels(rgba, 280, 60, 360, 95, Red), 150) << "the tally's points";
 
   const TestPaths::DemoRun b = RunHud("riptyd-hud-b");
+  EXPECT_EQ(b.status, 0);
+  EXPECT_EQ(a.out, b.out) << "the same frames";
+}
+
+// The new player's race: the name entry with the name typed, the
+// fly-through, the start taunt, the race information, the count-down, the
+// finish taunt, the results, the record table with the name typed, the
+// post-race options, the save's question and its end.
+constexpr int kNameTyped = 660, kFlyThru = 1000, kStartTaunt = 1120, kRaceInfo = 1300, kCountDown = 1400,
+              kFinishTaunt = 4960, kResults = 5040, kRecordName = 5700, kOptions = 5800, kSaveAsked = 6040,
+              kSaved = 6200;
+constexpr int kSeasonFrames = 6400;
+
+TestPaths::DemoRun RunSeason(const std::string& scratch) {
+  const std::string script = (TestPaths::SourceDir() / "tests" / "input" / "lake_season.txt").string();
+  std::string shots;
+  for (const int f : {kNameTyped, kFlyThru, kStartTaunt, kRaceInfo, kCountDown, kFinishTaunt, kResults, kRecordName,
+                      kOptions, kSaveAsked, kSaved})
+    shots += (shots.empty() ? "" : ",") + std::to_string(f);
+  return TestPaths::RunProgram(
+      KYR_RIPTYD,
+      "--no-movies --log --frames " + std::to_string(kSeasonFrames) + " --input " + script + " --screenshot " + shots,
+      scratch);
+}
+
+bool Yellow(int r, int g, int b) { return r > 200 && g > 140 && b < 90; }
+
+TEST(ProgramHud, ANewPlayersRaceFromTheTitleToTheSaveShowsItsScreensTheSameEachRun) {
+  const TestPaths::DemoRun a = RunSeason("riptyd-season-a");
+  ASSERT_EQ(a.status, 0) << a.err;
+  EXPECT_NE(a.err.find("world LakeLevel loaded"), std::string::npos) << a.err;
+  EXPECT_NE(a.err.find("finish: player 0 (USA) 0:"), std::string::npos) << "the human finishes";
+  EXPECT_NE(a.err.find("saving player file KIM: done"), std::string::npos) << "the player file saved under the name";
+
+  std::vector<uint8_t> rgba;
+  int width = 0, height = 0;
+  for (const int frame : {kNameTyped, kFlyThru, kStartTaunt, kRaceInfo, kCountDown, kFinishTaunt, kResults,
+                          kRecordName, kOptions, kSaveAsked, kSaved}) {
+    SCOPED_TRACE(frame);
+    ASSERT_TRUE(a.Frame(frame, &rgba, &width, &height));
+    ASSERT_EQ(width, 640);
+    ASSERT_EQ(height, 448);
+  }
+  // The name "KIM" in the name entry's box.
+  ASSERT_TRUE(a.Frame(kNameTyped, &rgba, &width, &height));
+  EXPECT_GT(CountPixels(rgba, 255, 115, 300, 140, Yellow), 40) << "the name typed";
+  // The race information: the human's row in yellow, the race's rule inside
+  // the panel (above its bottom edge at 386).
+  ASSERT_TRUE(a.Frame(kRaceInfo, &rgba, &width, &height));
+  EXPECT_GT(CountPixels(rgba, 60, 100, 200, 118, Yellow), 80) << "the human's row";
+  EXPECT_GT(CountPixels(rgba, 140, 330, 500, 352, White), 200) << "COMBINED TRICK AND TIME = WINNER";
+  // The results' rows.
+  ASSERT_TRUE(a.Frame(kResults, &rgba, &width, &height));
+  EXPECT_GT(CountPixels(rgba, 60, 140, 560, 245, White), 200) << "the finish order";
+  // The record table: the new entry's row in yellow with the name typed, the
+  // keyboard's keys in their cells and the cursor on the end key.
+  ASSERT_TRUE(a.Frame(kRecordName, &rgba, &width, &height));
+  EXPECT_GT(CountPixels(rgba, 60, 82, 150, 99, Yellow), 60) << "the new record's row";
+  EXPECT_GT(CountPixels(rgba, 112, 290, 528, 350, [](int r, int g, int b) { return r > 170 && g > 170 && b > 170; }),
+            300)
+      << "the letter keys";
+  EXPECT_GT(CountPixels(rgba, 432, 356, 528, 388, [](int r, int g, int b) { return r > b + 50 && g > b + 30; }), 1500)
+      << "the cursor on the end key";
+  // "Saving done."
+  ASSERT_TRUE(a.Frame(kSaved, &rgba, &width, &height));
+  EXPECT_GT(CountPixels(rgba, 20, 165, 150, 190, White), 40) << "Saving done.";
+
+  const TestPaths::DemoRun b = RunSeason("riptyd-season-b");
   EXPECT_EQ(b.status, 0);
   EXPECT_EQ(a.out, b.out) << "the same frames";
 }
