@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -114,7 +115,7 @@ TEST(ProgramHud, PlaceTimeSpeedTurboMapTricksAndTheComboTallyShowTheSameEachRun)
 constexpr int kNameTyped = 660, kFlyThru = 1000, kStartTaunt = 1120, kRaceInfo = 1300, kCountDown = 1400,
               kFinishTaunt = 4960, kResults = 5040, kRecordName = 5700, kOptions = 5800, kSaveAsked = 6040,
               kSaved = 6200;
-constexpr int kSeasonFrames = 6400;
+constexpr int kSeasonFrames = 6240;
 
 TestPaths::DemoRun RunSeason(const std::string& scratch) {
   const std::string script = (TestPaths::SourceDir() / "tests" / "input" / "lake_season.txt").string();
@@ -131,7 +132,10 @@ TestPaths::DemoRun RunSeason(const std::string& scratch) {
 bool Yellow(int r, int g, int b) { return r > 200 && g > 140 && b < 90; }
 
 TEST(ProgramHud, ANewPlayersRaceFromTheTitleToTheSaveShowsItsScreensTheSameEachRun) {
+  // The two runs side by side: each is long.
+  std::future<TestPaths::DemoRun> second = std::async(std::launch::async, [] { return RunSeason("riptyd-season-b"); });
   const TestPaths::DemoRun a = RunSeason("riptyd-season-a");
+  const TestPaths::DemoRun b = second.get();
   ASSERT_EQ(a.status, 0) << a.err;
   EXPECT_NE(a.err.find("world LakeLevel loaded"), std::string::npos) << a.err;
   EXPECT_NE(a.err.find("finish: player 0 (USA) 0:"), std::string::npos) << "the human finishes";
@@ -170,7 +174,6 @@ TEST(ProgramHud, ANewPlayersRaceFromTheTitleToTheSaveShowsItsScreensTheSameEachR
   ASSERT_TRUE(a.Frame(kSaved, &rgba, &width, &height));
   EXPECT_GT(CountPixels(rgba, 20, 165, 150, 190, White), 40) << "Saving done.";
 
-  const TestPaths::DemoRun b = RunSeason("riptyd-season-b");
   EXPECT_EQ(b.status, 0);
   EXPECT_EQ(a.out, b.out) << "the same frames";
 }
