@@ -1,5 +1,6 @@
 // racescript: steers the human through a race and writes the input script
-// of the run, for the program's race tests (tests/input/lake_race.txt).
+// of the run, for the program's race tests (tests/input/lake_race.txt and
+// the other lake_*.txt that race).
 //
 // It runs the program in-process and headless, like riptyd, with the pad of
 // player 0 fed by an autopilot. Until "GO!" the autopilot replays the given
@@ -11,11 +12,27 @@
 // script gives the same run. The script is written when the run ends
 // (--frames), its lines before "GO!" copied with their comments.
 //
-//   racescript --out FILE [--follow P] [--wait FIELDS] [--no-trick] [--trace] RIPTYD-OPTIONS...
+//   racescript --out FILE [--follow P] [--wait FIELDS] [--no-trick] [--ramp X,Y,HEADING]...
+//              [--tricks CHORD,CHORD...]... [--release] [--trace] RIPTYD-OPTIONS...
 //
 // --follow: the computer racer whose path is followed (player index, 1..5;
 // default 2); --wait: fields from "GO!" to setting off (default 60);
-// --trace: the human's place on the path once a second.
+// --ramp X,Y,HEADING: a ramp to take, in the order they come (its foot and
+// the heading it rises along, degrees, as the course description gives
+// them): from 100 m before its foot the autopilot steers for the point of
+// that line 30 m before the foot, from there for the point 40 m past it,
+// and 15 m past the foot rejoins the path; up the ramp it uses the turbo
+// (Square) when there is some. --tricks: in place of R1, the tricks of a
+// jump (the first --tricks the first jump's, and so on, the last for the
+// rest), comma-separated: trick chords (buttons L1 R1 L2 R2 joined by '+'),
+// played from a metre over the water on, each held until the rider's trick
+// of that chord has begun to score, the last then released; and "roll": at
+// the take-off a flick of the stick (left, then right, held) that rolls the
+// craft a quarter over. --release: at the human's finish the pad is released
+// and handed back to the given script, whose lines after a comment line
+// "# after the finish" (the first of them later than the finish) are kept in
+// the written script and replayed. --trace: the human's place on the path
+// once a second, near a ramp and in the air.
 // Fails (status 2, a message) on a bad option, a missing script or an
 // unwritable output.
 #include <algorithm>
@@ -31,7 +48,9 @@
 #include "app/core/HyApp.h"
 #include "common/KyrCore/ZLog.h"
 #include "common/Ondel/WaterCraft.h"
+#include "game/race/AnimatingRider.h"
 #include "game/race/HyBaseGame.h"
+#include "game/race/Players.h"
 #include "game/world/HyWorld.h"
 #include "platform/cdvd/Cdvd.h"
 #include "platform/console/Console.h"
@@ -51,7 +70,45 @@ struct Settings {
   int wait = 60;
   bool trick = true;
   bool trace = false;
+  bool release = false;
+  struct Ramp {
+    float x, y, heading;  // the foot and the heading it rises along (degrees)
+  };
+  std::vector<Ramp> ramps;
+  struct Jump {
+    std::vector<uint16_t> chords;  // of shoulder buttons
+    bool roll = false;
+  };
+  std::vector<Jump> tricks;  // the jumps' tricks in turn
 };
+
+constexpr uint16_t kShoulders = Host::Pad::kL1 | Host::Pad::kR1 | Host::Pad::kL2 | Host::Pad::kR2;
+
+// "L1+L2": the chord's buttons; 0 for anything else.
+uint16_t ParseChord(const std::string& text) {
+  uint16_t chord = 0;
+  std::istringstream in(text);
+  std::string part;
+  while (std::getline(in, part, '+')) {
+    if (part == "L1") chord |= Host::Pad::kL1;
+    else if (part == "R1") chord |= Host::Pad::kR1;
+    else if (part == "L2") chord |= Host::Pad::kL2;
+    else if (part == "R2") chord |= Host::Pad::kR2;
+    else return 0;
+  }
+  return chord;
+}
+
+// The script's name of the buttons (Cross and the shoulder buttons), "-" for none.
+std::string ButtonNames(uint16_t buttons) {
+  std::string names;
+  const std::pair<uint16_t, const char*> order[] = {{Host::Pad::kCross, "Cross"}, {Host::Pad::kSquare, "Square"}, {Host::Pad::kL1, "L1"},
+                                                    {Host::Pad::kR1, "R1"},       {Host::Pad::kL2, "L2"},
+                                                    {Host::Pad::kR2, "R2"}};
+  for (const auto& [bit, name] : order)
+    if (buttons & bit) names += (names.empty() ? "" : "+") + std::string(name);
+  return names.empty() ? "-" : names;
+}
 
 class Autopilot final : public Host::Pad::Source {
  public:
@@ -62,9 +119,18 @@ class Autopilot final : public Host::Pad::Source {
       if (pad == 0 && consume && Started()) goFrame_ = frame;
       if (goFrame_ == 0 || pad != 0) return script_->Get(pad, frame, consume);
     }
+    if (released_ != 0) {
+      // The given script's pad again from its lines after the finish; until
+      // then its reads only clear the presses of the lines skipped.
+      const Host::Pad::Sample s = script_->Get(pad, frame, consume);
+      return handBack_ != 0 && frame >= handBack_ ? s : current_;
+    }
     if (consume) Step(frame);
     return current_;
   }
+  // The first frame of the given script's lines after the finish (0: none).
+  void SetHandBack(uint64_t frame) { handBack_ = frame; }
+  uint64_t ReleaseFrame() const { return released_; }
   void Rumble(int pad, bool small, uint8_t large) override { script_->Rumble(pad, small, large); }
 
   uint64_t GoFrame() const { return goFrame_; }
@@ -79,14 +145,21 @@ class Autopilot final : public Host::Pad::Source {
       Host::Pad::DigitalPressure(&current_);
     }
     HyWorld* world = g_HyApp ? g_HyApp->world : nullptr;
-    if (!world || world->GetNumberTotalPlayers() <= s_.follow) return;
+    if (released_ != 0 || !world || world->GetNumberTotalPlayers() <= s_.follow) return;
     const OndelEngine::WaterCraft* leader = world->GetWaterCraft(s_.follow);
     const OndelEngine::WaterCraft* me = world->GetWaterCraft(0);
-    if (!leader || !me) return;
+    HumanPlayer* human = world->GetHumanPlayer(0);
+    if (!leader || !me || !human) return;
+    if (s_.release && human->GetCrossedFinishLine()) {
+      released_ = frame;
+      Change(frame, 0, 128);
+      return;
+    }
     trail_.push_back(leader->Position());
     if (frame < goFrame_ + uint64_t(s_.wait)) return;
 
     uint16_t buttons = Host::Pad::kCross;
+    bool onRamp = false;
     int lx = 128;
     const KyrMath::Vector3 at = me->Position(), v = me->LinearVelocity();
     const float speed = std::sqrt(v.x * v.x + v.y * v.y);
@@ -99,12 +172,31 @@ class Autopilot final : public Host::Pad::Source {
       if (d < best) best = d, bestAt = i;
     }
     next_ = bestAt;
+    // The craft's nose (its body x axis), not its course, which lags it.
+    const auto& m = me->OrientationMTX().m;
+    const float fx = m[0][0], fy = m[0][1];
     if (speed > 2.0f) {
-      const KyrMath::Vector3& aim = trail_[std::min(trail_.size() - 1, next_ + kLookAhead)];
-      const float tx = aim.x - at.x, ty = aim.y - at.y;
-      // The craft's nose (its body x axis), not its course, which lags it.
-      const auto& m = me->OrientationMTX().m;
-      const float fx = m[0][0], fy = m[0][1];
+      const KyrMath::Vector3& next = trail_[std::min(trail_.size() - 1, next_ + kLookAhead)];
+      float tx = next.x - at.x, ty = next.y - at.y;
+      // The next ramp to take: from 100 m before its foot, steer for the
+      // point on its line 30 m before the foot, from there for the point
+      // 40 m past it (straight on over the ramp), and 15 m past the foot
+      // rejoin the path.
+      if (ramp_ < s_.ramps.size()) {
+        const Settings::Ramp& r = s_.ramps[ramp_];
+        const float dx = std::cos(r.heading * kPi / 180.0f), dy = std::sin(r.heading * kPi / 180.0f);
+        const float along = (at.x - r.x) * dx + (at.y - r.y) * dy, across = (at.y - r.y) * dx - (at.x - r.x) * dy;
+        if (along > kRampPast) {
+          ++ramp_;
+        } else if (along > -kRampReach && std::fabs(across) < kRampReach / 2.0f) {
+          const float t = along < -kRampLineUp ? -kRampLineUp : kRampLookAhead;
+          tx = r.x + dx * t - at.x, ty = r.y + dy * t - at.y;
+          onRamp = true;
+          if (s_.trace && frame % 10 == 0)
+            std::fprintf(stderr, "racescript: %llu ramp %zu: %.1f along, %.1f across, nose (%.2f %.2f), course (%.2f %.2f), speed %.1f\n",
+                         (unsigned long long)frame, ramp_, along, across, fx, fy, v.x / speed, v.y / speed, speed);
+        }
+      }
       const float angle = std::atan2(fx * ty - fy * tx, fx * tx + fy * ty);  // + target to the left
       const float deflect = std::clamp(-angle / kFullLockAngle, -1.0f, 1.0f);
       lx = std::clamp(int(std::lround((128.0f + deflect * 128.0f) / 32.0f)) * 32, 0, 255);
@@ -113,22 +205,79 @@ class Autopilot final : public Host::Pad::Source {
       std::fprintf(stderr, "racescript: %llu at (%.0f %.0f %.0f) speed %.1f, path %zu of %zu, %.1f off, leader (%.0f %.0f)\n",
                    (unsigned long long)frame, at.x, at.y, at.z, speed, next_, trail_.size(), std::sqrt(best),
                    trail_.back().x, trail_.back().y);
+    if (s_.trace && at.z > kTrickHeight / 2.0f)
+      std::fprintf(stderr, "racescript: %llu in the air at (%.0f %.0f %.1f), %.2f s to touchdown%s, rider state %d chord %d%s\n",
+                   (unsigned long long)frame, at.x, at.y, at.z, me->GetEstimatedTimeToTouchdown(),
+                   me->GetCraftVsWater() == OndelEngine::cWS_FullyOverWater ? ", over water" : "",
+                   human->rider ? human->rider->animationState : -1,
+                   human->rider ? human->rider->trickAnim[0].keyPressChord : -1,
+                   human->rider && human->rider->trickAnim[0].pastPointsStFm ? " scoring" : "");
+    // The turbo up a ramp's line, for the height of the jump (Square is
+    // also the throttle; in the air it would change the trick chord).
+    if (onRamp && !me->CanSustainAirTrick() && human->boost.amount > 0.0f) buttons = Host::Pad::kSquare;
     // In the air over water (not sliding over a ramp or the bank).
-    if (s_.trick && me->GetCraftVsWater() == OndelEngine::cWS_FullyOverWater &&
-        me->GetEstimatedTimeToTouchdown() > 0.3f)
+    const bool inAir = me->GetCraftVsWater() == OndelEngine::cWS_FullyOverWater;
+    if (!s_.tricks.empty()) {
+      // This jump's list: the jumps' lists in turn, the last for the rest.
+      const Settings::Jump& jump = s_.tricks[std::min(jump_, s_.tricks.size() - 1)];
+      // The rider can begin a trick from a metre over the water, up the
+      // ramp already: the chords start there.
+      if (at.z < kTrickHeight / 2.0f) {
+        if (jumped_) ++jump_;
+        jumped_ = false;
+        trick_ = 0;
+        roll_ = 0;
+      } else if (trick_ < jump.chords.size() && (trick_ > 0 || at.z > kTrickHeight)) {
+        jumped_ = true;
+        // Hold the chord until its trick scores, then go on to the next.
+        const AnimatingRider* rider = human->rider;
+        const uint16_t chord = jump.chords[trick_];
+        if (rider && rider->AreWeInATrickState() && rider->trickAnim[0].keyPressChord == int32_t(chord & 0xF) &&
+            rider->trickAnim[0].pastPointsStFm) {
+          if (s_.trace)
+            std::fprintf(stderr, "racescript: %llu %s scores, %.2f s to touchdown\n", (unsigned long long)frame,
+                         ButtonNames(chord).c_str(), me->GetEstimatedTimeToTouchdown());
+          ++trick_;
+        } else {
+          buttons |= chord;
+        }
+        if (trick_ < jump.chords.size() && !(buttons & kShoulders)) buttons |= jump.chords[trick_];
+      }
+      // A roll of the craft as well: the stick centred, wound up to the
+      // left and thrown to the right, held there until the craft has turned
+      // a quarter over, then centred.
+      if (jump.roll && at.z >= kTrickHeight / 2.0f && roll_ < 3 && (roll_ > 0 || me->CanInitiateAirTrick())) {
+        jumped_ = true;
+        if (roll_ < 2) lx = roll_ == 0 ? 128 : 0, ++roll_;
+        else if (std::fabs(me->Get_RPY_Accumulator().x) < kRollAngle) lx = 255;
+        else roll_ = 3;
+      }
+    } else if (s_.trick && inAir && me->GetEstimatedTimeToTouchdown() > 0.3f) {
       buttons |= Host::Pad::kR1;
+    }
+    Change(frame, buttons, lx);
+  }
+
+  // One script line for a change of the pad.
+  void Change(uint64_t frame, uint16_t buttons, int lx) {
     if (buttons == current_.buttons && lx == current_.lx) return;
     current_.buttons = buttons;
     current_.lx = uint8_t(lx);
     Host::Pad::DigitalPressure(&current_);
-    std::string line = std::to_string(frame) + " 0 Cross";
-    if (buttons & Host::Pad::kR1) line += "+R1";
+    std::string line = std::to_string(frame) + " 0 " + ButtonNames(buttons);
     if (lx != 128) line += " lx=" + std::to_string(lx);
     lines_.push_back(line);
   }
 
   static constexpr size_t kLookAhead = 12;         // pad reads of the leader's path
   static constexpr float kFullLockAngle = 0.6f;    // radians off the aim for a full stick
+  static constexpr float kRampReach = 150.0f;      // metres before a ramp's foot to steer onto its line
+  static constexpr float kRampLookAhead = 40.0f;   // metres ahead on the line to aim at
+  static constexpr float kRampPast = 15.0f;        // metres past the foot to rejoin the path
+  static constexpr float kRampLineUp = 30.0f;      // metres before a ramp's foot to be on its line
+  static constexpr float kPi = 3.14159265f;
+  static constexpr float kRollAngle = 1.6f;        // radians of roll to hold the throw for
+  static constexpr float kTrickHeight = 1.0f;      // metres over the water (z 0) to begin the tricks
 
   std::shared_ptr<Host::Pad::Source> script_;
   Settings s_;
@@ -136,6 +285,12 @@ class Autopilot final : public Host::Pad::Source {
   Host::Pad::Sample current_;
   std::vector<KyrMath::Vector3> trail_;
   size_t next_ = 0;
+  size_t ramp_ = 0;   // the next ramp to take
+  size_t trick_ = 0;  // the next chord of this jump
+  int roll_ = 0;      // the roll's step in this jump: 0 centre, 1 wind-up, 2 throw, 3 done
+  size_t jump_ = 0;   // jumps landed
+  bool jumped_ = false;  // a trick of this jump begun
+  uint64_t released_ = 0, handBack_ = 0;
   std::vector<std::string> lines_;
 };
 
@@ -143,33 +298,69 @@ std::shared_ptr<Autopilot> g_pilot;
 Settings g_settings;
 std::string g_scriptPath;
 
+constexpr const char* kAfterTheFinish = "# after the finish";
+
+// The frame of a script line (0 for a comment or a blank line).
+uint64_t LineFrame(const std::string& line) {
+  const size_t first = line.find_first_not_of(" \t");
+  if (first == std::string::npos || line[first] == '#') return 0;
+  return std::strtoull(line.c_str() + first, nullptr, 10);
+}
+
+// The given script's lines after its "# after the finish" line, that line first.
+std::vector<std::string> AfterTheFinish() {
+  std::ifstream in(g_scriptPath);
+  std::vector<std::string> lines;
+  std::string line;
+  bool after = false;
+  while (std::getline(in, line)) {
+    after = after || line.rfind(kAfterTheFinish, 0) == 0;
+    if (after) lines.push_back(line);
+  }
+  return lines;
+}
+
 // The given script's text before "GO!" (lines and comments), then the
-// autopilot's lines.
+// autopilot's lines, then (with --release) the given script's lines after the
+// finish.
 void WriteScript() {
   if (!g_pilot) return;
   std::ifstream in(g_scriptPath);
   std::ostringstream text;
   std::string line;
   while (std::getline(in, line)) {
-    const size_t first = line.find_first_not_of(" \t");
-    if (first != std::string::npos && line[first] != '#' &&
-        (g_pilot->GoFrame() == 0 || std::strtoull(line.c_str() + first, nullptr, 10) >= g_pilot->GoFrame()))
-      continue;
+    if (line.rfind(kAfterTheFinish, 0) == 0) break;
+    const uint64_t frame = LineFrame(line);
+    if (frame != 0 && (g_pilot->GoFrame() == 0 || frame >= g_pilot->GoFrame())) continue;
     text << line << '\n';
   }
   for (const std::string& l : g_pilot->Lines()) text << l << '\n';
+  const std::vector<std::string> after = g_settings.release ? AfterTheFinish() : std::vector<std::string>{};
+  for (const std::string& l : after) text << l << '\n';
   std::ofstream out(g_settings.out);
   out << text.str();
   if (!out) std::fprintf(stderr, "racescript: cannot write %s\n", g_settings.out.c_str());
   std::fprintf(stderr, "racescript: \"GO!\" at %llu, setting off at %llu, %zu lines written to %s\n",
                (unsigned long long)g_pilot->GoFrame(), (unsigned long long)(g_pilot->GoFrame() + g_settings.wait),
                g_pilot->Lines().size(), g_settings.out.c_str());
+  if (g_settings.release) {
+    std::fprintf(stderr, "racescript: the human finishes and the pad is released at %llu\n",
+                 (unsigned long long)g_pilot->ReleaseFrame());
+    for (const std::string& l : after)
+      if (const uint64_t frame = LineFrame(l); frame != 0) {
+        if (frame <= g_pilot->ReleaseFrame() || g_pilot->ReleaseFrame() == 0)
+          std::fprintf(stderr, "racescript: the lines after the finish begin at %llu, before the release: shift them\n",
+                       (unsigned long long)frame);
+        break;
+      }
+  }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<char*> rest{argv[0]};
+  bool bad = false;  // a ramp or a chord not understood
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--out" && i + 1 < argc) g_settings.out = argv[++i];
@@ -177,15 +368,31 @@ int main(int argc, char** argv) {
     else if (a == "--wait" && i + 1 < argc) g_settings.wait = std::atoi(argv[++i]);
     else if (a == "--no-trick") g_settings.trick = false;
     else if (a == "--trace") g_settings.trace = true;
+    else if (a == "--release") g_settings.release = true;
+    else if (a == "--ramp" && i + 1 < argc) {
+      Settings::Ramp r{};
+      char end = 0;
+      if (std::sscanf(argv[++i], "%f,%f,%f%c", &r.x, &r.y, &r.heading, &end) != 3) bad = true;
+      g_settings.ramps.push_back(r);
+    } else if (a == "--tricks" && i + 1 < argc) {
+      std::istringstream list(argv[++i]);
+      std::string chord;
+      Settings::Jump jump;
+      while (std::getline(list, chord, ','))
+        if (chord == "roll") jump.roll = true;
+        else if (const uint16_t c = ParseChord(chord); c != 0) jump.chords.push_back(c);
+        else bad = true;
+      g_settings.tricks.push_back(jump);
+    }
     else rest.push_back(argv[i]);
   }
   Host::Mem::Init();
   Host::Options opt;
   std::string error;
   if (!Host::ParseOptions(int(rest.size()), rest.data(), &opt, &error) || g_settings.out.empty() ||
-      opt.input.empty() || g_settings.follow < 1 || g_settings.wait < 0) {
-    std::fprintf(stderr, "racescript: %s\nusage: racescript --out FILE [--follow P] [--wait FIELDS] [--no-trick] [--trace] "
-                 "--input SCRIPT --frames N [riptyd options]\n", error.empty() ? "bad arguments" : error.c_str());
+      opt.input.empty() || bad || g_settings.follow < 1 || g_settings.wait < 0) {
+    std::fprintf(stderr, "racescript: %s\nusage: racescript --out FILE [--follow P] [--wait FIELDS] [--no-trick] [--ramp X,Y,HEADING]... "
+                 "[--tricks CHORD,CHORD...]... [--release] [--trace] --input SCRIPT --frames N [riptyd options]\n", error.empty() ? "bad arguments" : error.c_str());
     return 2;
   }
   g_scriptPath = opt.input;
@@ -208,6 +415,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   g_pilot = std::make_shared<Autopilot>(std::shared_ptr<Host::Pad::Source>(std::move(script)), g_settings);
+  if (g_settings.release)
+    for (const std::string& l : AfterTheFinish())
+      if (const uint64_t frame = LineFrame(l); frame != 0) {
+        g_pilot->SetHandBack(frame);
+        break;
+      }
   Host::Pad::SetSource(g_pilot);
   Host::Video::SetExitHandler([](int code) {
     WriteScript();

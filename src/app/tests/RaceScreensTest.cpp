@@ -438,6 +438,27 @@ TEST_F(RaceScreens, TwoTimeRecordsAreTypedWithTheFirstThenTheSecondController) {
   EXPECT_STREQ(rec->recordRacePlayers[(track - 1) * 5 + 3], "PLAYER2");
 }
 
+// The keyboard of the record table: thirteen cells across its grid, the
+// cursor one cell (three on the end key, where it starts) and inside the
+// picture; the grids draw their keys.
+TEST_F(RaceScreens, TheRecordKeyboardsCursorSitsOnItsCellsAndTheKeysAreDrawn) {
+  Race(cModeSingle, cRaceTypeTrick);
+  ASSERT_NE(Open(cPostGameState, cNodeNewRecordID), nullptr);
+  g_HyAppFeDB.newTrickRecord_Player1 = 1;
+  auto* r = reinterpret_cast<NewRecordScreen*>(screen_);
+  uxview* grid = UxScreenMgr_FindView(screen_, 5029);
+  uxview* cursor = UxScreenMgr_FindView(screen_, 5028);
+  ASSERT_NE(grid, nullptr);
+  ASSERT_NE(cursor, nullptr);
+  EXPECT_EQ(r->width * 13, UxView_Attr(grid)->width);  // thirteen columns
+  EXPECT_EQ(Frame(0), cNodeIsProcessing);
+  EXPECT_EQ(cursor->x, r->baseX + 10 * r->width);
+  EXPECT_EQ(UxView_Attr(cursor)->width, 3 * r->width);
+  EXPECT_LE(cursor->x + UxView_Attr(cursor)->width, grid->x + UxView_Attr(grid)->width);
+  EXPECT_LE(cursor->y + UxView_Attr(cursor)->height, grid->y + UxView_Attr(grid)->height);
+  for (const int id : {5029, 5030}) EXPECT_NE(UxScreenMgr_FindView(screen_, id)->drawProc, nullptr) << id;
+}
+
 TEST_F(RaceScreens, EndKeyWithAnEmptyNameDoesNothing) {
   Race(cModeSingle, cRaceTypeTrick);
   FeDB& fe = g_HyAppFeDB;

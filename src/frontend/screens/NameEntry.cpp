@@ -86,8 +86,13 @@ void Accept(NameEntryScreen* s) {
 void DrawKeyGrid(uxview* view) {
   NameEntryScreen* s = AsEntry(gCurScreen);
   if (!s) return;
+  NameEntry_DrawKeys(s->baseX, s->baseY, s->width, UxView_Attr(view)->id == kViewIDs[kItemUpper]);
+}
+
+}  // namespace
+
+void NameEntry_DrawKeys(int baseX, int baseY, int cell, bool upper) {
   const FeDB& db = g_HyAppFeDB;
-  const bool upper = UxView_Attr(view)->id == kViewIDs[kItemUpper];
   gPort->font = kGridFont;
   gPort->textColor = kGridColor;
   gPort->spaceAfter = 0;
@@ -97,19 +102,17 @@ void DrawKeyGrid(uxview* view) {
       if (key < 0) continue;
       const bool wide = key == kKeySpace || key == kKeyEnd;
       if (wide && col > 0 && keymap[row][col - 1] == key) continue;
-      const int y = s->baseY + row * s->width + kGridTextDY;
-      UxGraphicsMgr_MoveTo(static_cast<int16_t>(s->baseX + col * s->width), static_cast<int16_t>(y));
+      const int y = baseY + row * cell + kGridTextDY;
+      UxGraphicsMgr_MoveTo(static_cast<int16_t>(baseX + col * cell), static_cast<int16_t>(y));
       if (wide) {
-        UxTextMgr_DrawText(key == kKeySpace ? "SPACE" : "END", -1, 3 * s->width, 2);
+        UxTextMgr_DrawText(key == kKeySpace ? "SPACE" : "END", -1, 3 * cell, 2);
         continue;
       }
       const int index = upper && key >= 26 && key <= 51 ? key + kShiftOffset : key;
-      UxTextMgr_DrawText(db.keyTable[index] ? db.keyTable[index] : "", -1, s->width, 2);
+      UxTextMgr_DrawText(db.keyTable[index] ? db.keyTable[index] : "", -1, cell, 2);
     }
   }
 }
-
-}  // namespace
 
 void NameEntry_MoveUp(int* row, int col) {
   do *row = Wrap(*row - 1, kKeyRows);

@@ -45,6 +45,10 @@ UxNodeID NameEntryProcess(uxscreen* screen);
 // The keyboard's step (the draw procedure of view 5009).
 void NameEntry_DisplayStateMachine(uxview* view);
 
+// The keys of the grid (lower or upper case, the space bar and the end key)
+// drawn in their cells of `cell` pixels from (baseX, baseY), the top-left
+// cell; also the new-record screen's keyboard. Draw pass only.
+void NameEntry_DrawKeys(int baseX, int baseY, int cell, bool upper);
 // The grid moves: the next cell up/down/left/right with wrapping, skipping
 // empty cells (and, sideways, the other cells of a wide key).
 void NameEntry_MoveUp(int* row, int col);

@@ -262,6 +262,12 @@ bool NextEntry(NewRecordScreen* r) {
 
 }  // namespace
 
+void NewRecord_DrawKeys(uxview* view) {
+  const NewRecordScreen* r = reinterpret_cast<const NewRecordScreen*>(gCurScreen);
+  if (r == nullptr || r->width <= 0) return;
+  NameEntry_DrawKeys(r->baseX, r->baseY, r->width, UxView_Attr(view)->id == 5030);
+}
+
 void NewRecordInit(uxscreen* screen) {
   NewRecordScreen* r = AsRecord(screen);
   FeDB& fe = g_HyAppFeDB;
@@ -273,6 +279,9 @@ void NewRecordInit(uxscreen* screen) {
   r->baseX = grid ? grid->x : 0;
   r->baseY = grid ? grid->y + 25 : 25;
   r->width = r->menuItems[18].view ? UxView_Attr(r->menuItems[18].view)->width : 20;
+  // The key grids (5029 lower case, 5030 upper case) draw their keys.
+  for (const int id : {5029, 5030})
+    if (uxview* v = Find(screen, id)) v->drawProc = NewRecord_DrawKeys;
   r->trackID = static_cast<int>(fe.GetTrack()) - 1;
   fe.curKey = kKeyEnd;
   kbRow = 3;

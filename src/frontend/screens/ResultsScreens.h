@@ -51,6 +51,9 @@ void QualifyMessage_DrawProc(uxview* view);
 void QualifyMessageLines(char line1[64], char line2[64]);
 
 void NewRecordInit(uxscreen* screen);
+// The draw procedure of the key grids (5029 lower case, 5030 upper case):
+// their keys in the cells the cursor moves over (gCurScreen is the screen).
+void NewRecord_DrawKeys(uxview* view);
 UxNodeID NewRecordProcess(uxscreen* screen);
 
 void UnlockedInit(uxscreen* screen);

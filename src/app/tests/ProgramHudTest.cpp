@@ -1,0 +1,181 @@
+// The in-race display of a LAKE race against five computer racers, from the
+// sample disc (tests/input/lake_hud.txt): under way the place among six, the
+// race clock, the speed, the turbo gauge and the course map with the racers
+// ahead; in a jump over the start straight's ramp the names of two tricks
+// and their points; after it the "COMBO x1.5" tally. And a new player's
+// race from the title to the save (tests/input/lake_season.txt): the name
+// typed, the fly-through, the start taunt, the race information, the
+// count-down, the finish taunt, the results, the new record's name typed,
+// the post-race options and the save. The same frames each run.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <future>
+#include <string>
+#include <vector>
+
+#include "support/DemoRun.h"
+#include "support/TestPaths.h"
+
+namespace program_hud {
+
+// The script's pictures (vertical blanks; "GO!" at 948, the ramp's take-off
+// near 1378): the rider's second trick begun in the air, the combo's tally
+// after the landing, and the craft under way on the east bank.
+constexpr int kTricks = 1420, kTally = 1440, kUnderWay = 1800;
+constexpr int kFrames = 1900;
+
+TestPaths::DemoRun RunHud(const std::string& scratch) {
+  const std::string script = (TestPaths::SourceDir() / "tests" / "input" / "lake_hud.txt").string();
+  const std::string shots = std::to_string(kTricks) + "," + std::to_string(kTally) + "," + std::to_string(kUnderWay);
+  return TestPaths::RunProgram(
+      KYR_RIPTYD, "--no-movies --log --frames " + std::to_string(kFrames) + " --input " + script + " --screenshot " + shots,
+      scratch);
+}
+
+// Pixels of the picture's box (x0..x1, y0..y1) that pass the test.
+template <class Test>
+int CountPixels(const std::vector<uint8_t>& rgba, int x0, int y0, int x1, int y1, Test test) {
+  int n = 0;
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x) {
+      const uint8_t* p = &rgba[(size_t(y) * 640 + size_t(x)) * 4];
+      n += test(int(p[0]), int(p[1]), int(p[2])) ? 1 : 0;
+    }
+  return n;
+}
+
+bool White(int r, int g, int b) { return r > 220 && g > 220 && b > 220; }
+bool Red(int r, int g, int b) { return r > 200 && g < 70 && b < 70; }
+// The place's "/6" and the units' blue (not the sky's).
+bool Blue(int r, int, int b) { return b > 150 && r < 80; }
+// Light text over the water, fading in.
+bool Light(int r, int g, int b) { return r > 110 && g > 110 && b > 110; }
+
+TEST(ProgramHud, PlaceTimeSpeedTurboMapTricksAndTheComboTallyShowTheSameEachRun) {
+  const TestPaths::DemoRun a = RunHud("riptyd-hud-a");
+  ASSERT_EQ(a.status, 0) << a.err;
+  EXPECT_NE(a.err.find("world LakeLevel loaded"), std::string::npos) << a.err;
+  EXPECT_NE(a.err.find("  players: 6 (1 human)\n"), std::string::npos);
+
+  std::vector<uint8_t> rgba;
+  int width = 0, height = 0;
+  for (const int frame : {kTricks, kTally, kUnderWay}) {
+    SCOPED_TRACE(frame);
+    ASSERT_TRUE(a.Frame(frame, &rgba, &width, &height));
+    ASSERT_EQ(width, 640);
+    ASSERT_EQ(height, 448);
+    // Every frame of the race: the place ("6TH" over "/6") top left, the
+    // score top right, the clock bottom left, the speed bottom right, the
+    // map's strip down the left edge and the turbo gauge down the right.
+    EXPECT_GT(CountPixels(rgba, 10, 8, 45, 48, White), 80) << "the place";
+    EXPECT_GT(CountPixels(rgba, 38, 30, 70, 50, Blue), 15) << "of six";
+    EXPECT_GT(CountPixels(rgba, 570, 10, 625, 60, White), 60) << "the score";
+    EXPECT_GT(CountPixels(rgba, 8, 400, 115, 430, White), 200) << "the clock";
+    EXPECT_GT(CountPixels(rgba, 545, 400, 590, 430, White), 100) << "the speed";
+    EXPECT_GT(CountPixels(rgba, 21, 120, 25, 330, White), 600) << "the map's strip";
+    EXPECT_GT(CountPixels(rgba, 28, 214, 38, 234, Red), 30) << "the human's mark";
+    EXPECT_GT(CountPixels(rgba, 580, 70, 612, 380, [](int r, int g, int b) {
+                return r > 60 && r < 200 && std::abs(r - g) < 12 && std::abs(r - b) < 12;
+              }),
+              2000)
+        << "the turbo gauge";
+  }
+
+  // Under way, sixth: the computer racers ahead are marks above the human's
+  // on the map, none below.
+  ASSERT_TRUE(a.Frame(kUnderWay, &rgba, &width, &height));
+  EXPECT_GT(CountPixels(rgba, 10, 100, 19, 205, Red), 20) << "racers ahead";
+  EXPECT_EQ(CountPixels(rgba, 10, 240, 19, 388, Red), 0) << "nobody behind";
+
+  // In the air: the rider's trick over the craft's roll, both named above
+  // the bottom edge, and the trick's points high in the middle.
+  ASSERT_TRUE(a.Frame(kTricks, &rgba, &width, &height));
+  EXPECT_GT(CountPixels(rgba, 250, 330, 390, 352, White), 150) << "the current trick's name";
+  EXPECT_GT(CountPixels(rgba, 270, 356, 370, 376, [](int r, int g, int b) { return r > 150 && g > 150 && b > 150; }), 60)
+      << "the trick before it";
+  EXPECT_GT(CountPixels(rgba, 280, 60, 360, 95, White), 150) << "the points";
+  EXPECT_EQ(CountPixels(rgba, 190, 112, 350, 130, Light), 0) << "no tally yet";
+
+  // Landed: "COMBO x1.5" under the points, counting up in red (the rider
+  // fell, so the combo is lost and the score stays 0).
+  ASSERT_TRUE(a.Frame(kTally, &rgba, &width, &height));
+  EXPECT_GT(CountPixels(rgba, 190, 112, 350, 130, Light), 400) << "COMBO x1.5";
+  EXPECT_GT(CountPixels(rgba, 280, 60, 360, 95, Red), 150) << "the tally's points";
+
+  const TestPaths::DemoRun b = RunHud("riptyd-hud-b");
+  EXPECT_EQ(b.status, 0);
+  EXPECT_EQ(a.out, b.out) << "the same frames";
+}
+
+// The new player's race: the name entry with the name typed, the
+// fly-through, the start taunt, the race information, the count-down, the
+// finish taunt, the results, the record table with the name typed, the
+// post-race options, the save's question and its end.
+constexpr int kNameTyped = 660, kFlyThru = 1000, kStartTaunt = 1120, kRaceInfo = 1300, kCountDown = 1400,
+              kFinishTaunt = 4960, kResults = 5040, kRecordName = 5700, kOptions = 5800, kSaveAsked = 6040,
+              kSaved = 6200;
+constexpr int kSeasonFrames = 6240;
+
+TestPaths::DemoRun RunSeason(const std::string& scratch) {
+  const std::string script = (TestPaths::SourceDir() / "tests" / "input" / "lake_season.txt").string();
+  std::string shots;
+  for (const int f : {kNameTyped, kFlyThru, kStartTaunt, kRaceInfo, kCountDown, kFinishTaunt, kResults, kRecordName,
+                      kOptions, kSaveAsked, kSaved})
+    shots += (shots.empty() ? "" : ",") + std::to_string(f);
+  return TestPaths::RunProgram(
+      KYR_RIPTYD,
+      "--no-movies --log --frames " + std::to_string(kSeasonFrames) + " --input " + script + " --screenshot " + shots,
+      scratch);
+}
+
+bool Yellow(int r, int g, int b) { return r > 200 && g > 140 && b < 90; }
+
+TEST(ProgramHud, ANewPlayersRaceFromTheTitleToTheSaveShowsItsScreensTheSameEachRun) {
+  // The two runs side by side: each is long.
+  std::future<TestPaths::DemoRun> second = std::async(std::launch::async, [] { return RunSeason("riptyd-season-b"); });
+  const TestPaths::DemoRun a = RunSeason("riptyd-season-a");
+  const TestPaths::DemoRun b = second.get();
+  ASSERT_EQ(a.status, 0) << a.err;
+  EXPECT_NE(a.err.find("world LakeLevel loaded"), std::string::npos) << a.err;
+  EXPECT_NE(a.err.find("finish: player 0 (USA) 0:"), std::string::npos) << "the human finishes";
+  EXPECT_NE(a.err.find("saving player file KIM: done"), std::string::npos) << "the player file saved under the name";
+
+  std::vector<uint8_t> rgba;
+  int width = 0, height = 0;
+  for (const int frame : {kNameTyped, kFlyThru, kStartTaunt, kRaceInfo, kCountDown, kFinishTaunt, kResults,
+                          kRecordName, kOptions, kSaveAsked, kSaved}) {
+    SCOPED_TRACE(frame);
+    ASSERT_TRUE(a.Frame(frame, &rgba, &width, &height));
+    ASSERT_EQ(width, 640);
+    ASSERT_EQ(height, 448);
+  }
+  // The name "KIM" in the name entry's box.
+  ASSERT_TRUE(a.Frame(kNameTyped, &rgba, &width, &height));
+  EXPECT_GT(CountPixels(rgba, 255, 115, 300, 140, Yellow), 40) << "the name typed";
+  // The race information: the human's row in yellow, the race's rule inside
+  // the panel (above its bottom edge at 386).
+  ASSERT_TRUE(a.Frame(kRaceInfo, &rgba, &width, &height));
+  EXPECT_GT(CountPixels(rgba, 60, 100, 200, 118, Yellow), 80) << "the human's row";
+  EXPECT_GT(CountPixels(rgba, 140, 330, 500, 352, White), 200) << "COMBINED TRICK AND TIME = WINNER";
+  // The results' rows.
+  ASSERT_TRUE(a.Frame(kResults, &rgba, &width, &height));
+  EXPECT_GT(CountPixels(rgba, 60, 140, 560, 245, White), 200) << "the finish order";
+  // The record table: the new entry's row in yellow with the name typed, the
+  // keyboard's keys in their cells and the cursor on the end key.
+  ASSERT_TRUE(a.Frame(kRecordName, &rgba, &width, &height));
+  EXPECT_GT(CountPixels(rgba, 60, 82, 150, 99, Yellow), 60) << "the new record's row";
+  EXPECT_GT(CountPixels(rgba, 112, 290, 528, 350, [](int r, int g, int b) { return r > 170 && g > 170 && b > 170; }),
+            300)
+      << "the letter keys";
+  EXPECT_GT(CountPixels(rgba, 432, 356, 528, 388, [](int r, int g, int b) { return r > b + 50 && g > b + 30; }), 1500)
+      << "the cursor on the end key";
+  // "Saving done."
+  ASSERT_TRUE(a.Frame(kSaved, &rgba, &width, &height));
+  EXPECT_GT(CountPixels(rgba, 20, 165, 150, 190, White), 40) << "Saving done.";
+
+  EXPECT_EQ(b.status, 0);
+  EXPECT_EQ(a.out, b.out) << "the same frames";
+}
+
+}  // namespace program_hud
