@@ -156,7 +156,8 @@ bool Statement(const std::vector<std::string>& w, CommonDesc* d, ParticleReader*
       if (o.key == w[1]) craft = &o;
     if (!craft) return (*error = "decal: the craft " + w[1] + " is not named before"), false;
     DecalDesc decal;
-    if (w[2].size() != 1 || w[2][0] < '2' || w[2][0] > '4') return (*error = "decal: the variation is 2, 3 or 4"), false;
+    if (w[2].size() != 1 || (w[2][0] != '0' && (w[2][0] < '2' || w[2][0] > '4')))
+      return (*error = "decal: the variation is 0 (locked), 2, 3 or 4"), false;
     decal.variation = w[2][0] - '0';
     for (const DecalDesc& had : craft->decals)
       if (had.variation == decal.variation) return (*error = "decal: " + w[1] + " " + w[2] + " given twice"), false;

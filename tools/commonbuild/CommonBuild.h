@@ -25,7 +25,8 @@
 //                                    its team folder and file prefix, its
 //                                    hull in metres, hull and trim colours
 //                                decal KEY V HR HG HB TR TG TB
-//                                    a further decal (V 2 to 4) of a craft
+//                                    a further decal (V 2 to 4, or 0: the
+//                                    look of a craft not unlocked yet) of a craft
 //                                    named before: its presentation archive
 //                                    "TEAMS/<folder>/<prefix>CR0<V>PR.GOB"
 // Build makes:

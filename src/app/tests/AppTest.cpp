@@ -255,7 +255,7 @@ TEST_F(MainLoop, ARaceWithPauseByStartRunsThroughItsStates) {
   // Start on the title screen, Cross through the mode menus and the
   // selections, Cross to pass the race information, Start during the race and Start again to resume; then Cross through the
   // results.
-  Input("260 0 Start\n264 0 -\n320 0 Cross\n324 0 -\n380 0 Cross\n384 0 -\n440 0 Cross\n444 0 -\n480 0 Cross\n484 0 -\n500 0 Cross\n504 0 -\n520 0 Cross\n524 0 -\n560 0 Cross\n564 0 -\n600 0 Cross\n604 0 -\n640 0 Cross\n644 0 -\n980 0 Start\n984 0 -\n1020 0 Start\n1024 0 -\n" + CrossesFrom(1320));
+  Input("260 0 Start\n264 0 -\n320 0 Cross\n324 0 -\n380 0 Cross\n384 0 -\n440 0 Cross\n444 0 -\n540 0 Cross\n544 0 -\n600 0 Cross\n604 0 -\n680 0 Cross\n684 0 -\n760 0 Cross\n764 0 -\n800 0 Cross\n804 0 -\n840 0 Cross\n844 0 -\n880 0 Cross\n884 0 -\n1220 0 Start\n1224 0 -\n1260 0 Start\n1264 0 -\n" + CrossesFrom(1560));
   gFeCalls.clear();
   gFrontEndRunsLeft = 1;
   for (auto& n : gFrontEndFrames) n = 0;
@@ -280,8 +280,8 @@ TEST_F(MainLoop, UnpluggingAControllerPausesTheRaceAndQuittingLeavesIt) {
   // screens before it), pull the controller
   // out, put it back and quit through the pause menu's confirmation: Up
   // wraps to "quit", Down moves to "yes".
-  Input("260 0 Start\n264 0 -\n320 0 Cross\n324 0 -\n380 0 Cross\n384 0 -\n440 0 Cross\n444 0 -\n480 0 Cross\n484 0 -\n500 0 Cross\n504 0 -\n520 0 Cross\n524 0 -\n560 0 Cross\n564 0 -\n600 0 Cross\n604 0 -\n640 0 Cross\n644 0 -\n980 0 unplug\n1020 0 plug\n1060 0 Up\n1064 0 -\n1100 0 Cross\n1104 0 -\n"
-        "1140 0 Down\n1144 0 -\n1180 0 Cross\n1184 0 -\n");
+  Input("260 0 Start\n264 0 -\n320 0 Cross\n324 0 -\n380 0 Cross\n384 0 -\n440 0 Cross\n444 0 -\n540 0 Cross\n544 0 -\n600 0 Cross\n604 0 -\n680 0 Cross\n684 0 -\n760 0 Cross\n764 0 -\n800 0 Cross\n804 0 -\n840 0 Cross\n844 0 -\n880 0 Cross\n884 0 -\n1220 0 unplug\n1260 0 plug\n1300 0 Up\n1304 0 -\n1340 0 Cross\n1344 0 -\n"
+        "1380 0 Down\n1384 0 -\n1420 0 Cross\n1424 0 -\n");
   Run(1);
   EXPECT_EQ(States(),
             (std::vector<int>{cIntroState, cFrontEndState, cPreGameState, cPauseGameState, cLoadingFrontEndState,
@@ -545,10 +545,11 @@ TEST(Program, ADiscThatIsAFileIsNotAFolder) {
 TEST(Program, TheSameInputGivesTheSameFrames) {
   const auto script = TestPaths::ScratchDir("riptyd-script") / "race.txt";
   std::ofstream(script) << "360 0 Start\n364 0 -\n420 0 Cross\n424 0 -\n480 0 Cross\n484 0 -\n540 0 Cross\n544 0 -\n"
-                          "580 0 Cross\n584 0 -\n600 0 Cross\n604 0 -\n620 0 Cross\n624 0 -\n720 0 Cross\n724 0 -\n";
+                          "640 0 Cross\n644 0 -\n700 0 Cross\n704 0 -\n780 0 Cross\n784 0 -\n860 0 Cross\n864 0 -\n"
+                          "960 0 Cross\n964 0 -\n";
   int s1 = -1, s2 = -1;
-  const std::string a = RunProgram("--frames 920 --input " + script.string(), &s1);
-  const std::string b = RunProgram("--frames 920 --input " + script.string(), &s2);
+  const std::string a = RunProgram("--frames 1160 --input " + script.string(), &s1);
+  const std::string b = RunProgram("--frames 1160 --input " + script.string(), &s2);
   EXPECT_EQ(s1, 0);
   EXPECT_EQ(s2, 0);
   EXPECT_EQ(a, b);

@@ -1,12 +1,13 @@
 // The in-race display of a LAKE race against five computer racers, from the
 // sample disc (tests/input/lake_hud.txt): under way the place among six, the
 // race clock, the speed, the turbo gauge and the course map with the racers
-// ahead; in a jump over the start straight's ramp the names of two tricks
-// and their points; after it the "COMBO x1.5" tally. And a new player's
-// race from the title to the save (tests/input/lake_season.txt): the name
-// typed, the fly-through, the start taunt, the race information, the
-// count-down, the finish taunt, the results, the new record's name typed,
-// the post-race options and the save. The same frames each run.
+// ahead; in a jump over the start straight's ramp a trick's name and its
+// points, after it the tally. And a new season's first race from the title
+// to the save (tests/input/lake_season.txt): the name typed, the
+// fly-through, the start taunt, the race information with the season points
+// needed, the count-down, the finish taunt, the results, the standings, the
+// new record's name typed, the post-race options and the save. The same
+// frames each run.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -19,11 +20,12 @@
 
 namespace program_hud {
 
-// The script's pictures (vertical blanks; "GO!" at 948, the ramp's take-off
-// near 1378): the rider's second trick begun in the air, the combo's tally
-// after the landing, and the craft under way on the east bank.
-constexpr int kTricks = 1420, kTally = 1440, kUnderWay = 1800;
-constexpr int kFrames = 1900;
+// The script's pictures (vertical blanks; "GO!" at 1448, the ramp's
+// take-off near 1920): the craft's roll scored in the air, its points
+// counting up in red after the rider falls on landing, and the craft under
+// way on the east bank.
+constexpr int kTricks = 1934, kTally = 1944, kUnderWay = 2300;
+constexpr int kFrames = 2400;
 
 TestPaths::DemoRun RunHud(const std::string& scratch) {
   const std::string script = (TestPaths::SourceDir() / "tests" / "input" / "lake_hud.txt").string();
@@ -88,40 +90,39 @@ TEST(ProgramHud, PlaceTimeSpeedTurboMapTricksAndTheComboTallyShowTheSameEachRun)
   EXPECT_GT(CountPixels(rgba, 10, 100, 19, 205, Red), 20) << "racers ahead";
   EXPECT_EQ(CountPixels(rgba, 10, 240, 19, 388, Red), 0) << "nobody behind";
 
-  // In the air: the rider's trick over the craft's roll, both named above
-  // the bottom edge, and the trick's points high in the middle.
+  // In the air: the craft's roll named above the bottom edge and its points
+  // high in the middle, no tally yet.
   ASSERT_TRUE(a.Frame(kTricks, &rgba, &width, &height));
-  EXPECT_GT(CountPixels(rgba, 250, 330, 390, 352, White), 150) << "the current trick's name";
-  EXPECT_GT(CountPixels(rgba, 270, 356, 370, 376, [](int r, int g, int b) { return r > 150 && g > 150 && b > 150; }), 60)
-      << "the trick before it";
+  EXPECT_GT(CountPixels(rgba, 250, 330, 390, 352, White), 150) << "the trick's name";
   EXPECT_GT(CountPixels(rgba, 280, 60, 360, 95, White), 150) << "the points";
   EXPECT_EQ(CountPixels(rgba, 190, 112, 350, 130, Light), 0) << "no tally yet";
 
-  // Landed: "COMBO x1.5" under the points, counting up in red (the rider
-  // fell, so the combo is lost and the score stays 0).
+  // Landed: the rider fell, so the tally counts up in red and is lost (the
+  // score stays 0).
   ASSERT_TRUE(a.Frame(kTally, &rgba, &width, &height));
-  EXPECT_GT(CountPixels(rgba, 190, 112, 350, 130, Light), 400) << "COMBO x1.5";
   EXPECT_GT(CountPixels(rgba, 280, 60, 360, 95, Red), 150) << "the tally's points";
+  EXPECT_GT(CountPixels(rgba, 570, 10, 625, 60, White), 60) << "the score, still 0";
 
   const TestPaths::DemoRun b = RunHud("riptyd-hud-b");
   EXPECT_EQ(b.status, 0);
   EXPECT_EQ(a.out, b.out) << "the same frames";
 }
 
-// The new player's race: the name entry with the name typed, the
-// fly-through, the start taunt, the race information, the count-down, the
-// finish taunt, the results, the record table with the name typed, the
+// A new season's first race: the name entry with the name typed, the
+// fly-through, the start taunt, the race information with the season points
+// needed, the count-down, the finish taunt, the results with the season
+// points, the season standings, the record table with the name typed, the
 // post-race options, the save's question and its end.
-constexpr int kNameTyped = 660, kFlyThru = 1000, kStartTaunt = 1120, kRaceInfo = 1300, kCountDown = 1400,
-              kFinishTaunt = 4960, kResults = 5040, kRecordName = 5700, kOptions = 5800, kSaveAsked = 6040,
-              kSaved = 6200;
-constexpr int kSeasonFrames = 6240;
+constexpr int kNameTyped = 880, kFlyThru = 1360, kStartTaunt = 1480, kRaceInfo = 1600, kCountDown = 1760,
+              kFinishTaunt = 5320, kResults = 5400, kStandings = 5560, kRecordName = 6180, kOptions = 6280,
+              kSaveAsked = 6520, kSaved = 6680;
+constexpr int kSeasonFrames = 6720;
 
 TestPaths::DemoRun RunSeason(const std::string& scratch) {
   const std::string script = (TestPaths::SourceDir() / "tests" / "input" / "lake_season.txt").string();
   std::string shots;
-  for (const int f : {kNameTyped, kFlyThru, kStartTaunt, kRaceInfo, kCountDown, kFinishTaunt, kResults, kRecordName,
-                      kOptions, kSaveAsked, kSaved})
+  for (const int f : {kNameTyped, kFlyThru, kStartTaunt, kRaceInfo, kCountDown, kFinishTaunt, kResults, kStandings,
+                      kRecordName, kOptions, kSaveAsked, kSaved})
     shots += (shots.empty() ? "" : ",") + std::to_string(f);
   return TestPaths::RunProgram(
       KYR_RIPTYD,
@@ -144,7 +145,7 @@ TEST(ProgramHud, ANewPlayersRaceFromTheTitleToTheSaveShowsItsScreensTheSameEachR
   std::vector<uint8_t> rgba;
   int width = 0, height = 0;
   for (const int frame : {kNameTyped, kFlyThru, kStartTaunt, kRaceInfo, kCountDown, kFinishTaunt, kResults,
-                          kRecordName, kOptions, kSaveAsked, kSaved}) {
+                          kStandings, kRecordName, kOptions, kSaveAsked, kSaved}) {
     SCOPED_TRACE(frame);
     ASSERT_TRUE(a.Frame(frame, &rgba, &width, &height));
     ASSERT_EQ(width, 640);
@@ -158,9 +159,16 @@ TEST(ProgramHud, ANewPlayersRaceFromTheTitleToTheSaveShowsItsScreensTheSameEachR
   ASSERT_TRUE(a.Frame(kRaceInfo, &rgba, &width, &height));
   EXPECT_GT(CountPixels(rgba, 60, 100, 200, 118, Yellow), 80) << "the human's row";
   EXPECT_GT(CountPixels(rgba, 140, 330, 500, 352, White), 200) << "COMBINED TRICK AND TIME = WINNER";
+  EXPECT_GT(CountPixels(rgba, 90, 356, 560, 376, White), 200) << "YOU NEED 20 MORE SEASON POINTS TO CONTINUE";
   // The results' rows.
   ASSERT_TRUE(a.Frame(kResults, &rgba, &width, &height));
   EXPECT_GT(CountPixels(rgba, 60, 140, 560, 245, White), 200) << "the finish order";
+  // The season standings: the human's row (name, rider, points) in yellow,
+  // sixth of six, and the verdict under the table.
+  ASSERT_TRUE(a.Frame(kStandings, &rgba, &width, &height));
+  EXPECT_GT(CountPixels(rgba, 60, 206, 560, 224, Yellow), 100) << "the human's row";
+  EXPECT_GT(CountPixels(rgba, 60, 86, 560, 200, White), 300) << "the computer racers' rows";
+  EXPECT_GT(CountPixels(rgba, 130, 305, 510, 345, White), 150) << "the verdict";
   // The record table: the new entry's row in yellow with the name typed, the
   // keyboard's keys in their cells and the cursor on the end key.
   ASSERT_TRUE(a.Frame(kRecordName, &rgba, &width, &height));

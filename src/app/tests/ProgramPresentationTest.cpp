@@ -18,8 +18,9 @@ namespace program_presentation {
 // fly-through, the start taunt's shot. The intro's check of the memory card takes the
 // first 160 fields.
 // The way from the title to the loading screen (Start, the mode, race-type
-// and players menus, the rider, craft and track selections) takes 260.
-constexpr int kIntroCardCheckFields = 160, kFrontEndPathFields = 260;
+// and players menus, the rider select with its select animation cut short,
+// the craft and track selects) takes 500.
+constexpr int kIntroCardCheckFields = 160, kFrontEndPathFields = 500;
 constexpr int kTitle = 150 + kIntroCardCheckFields, kTitleLater = 170 + kIntroCardCheckFields,
               kFlyThruA = 240 + kIntroCardCheckFields + kFrontEndPathFields,
               kFlyThruB = 260 + kIntroCardCheckFields + kFrontEndPathFields,

@@ -19,22 +19,23 @@
 namespace {
 
 // Frames enough for the race to end (the human, who sets off a second after
-// "GO!", finishes sixth and last, the race 6 s later) and the results to show, and for a failed load to be back
+// "GO!", finishes sixth and last in 0:49) and the results to show, and for a failed load to be back
 // in the front end (near frame 670). The intro's check of the memory card
 // takes the first 160 fields.
 // The way from the title to the loading screen (Start, the mode, race-type
-// and players menus, the rider, craft and track selections) takes 260.
+// and players menus, the rider select with its select animation cut short,
+// the craft and track selects) takes 500.
 constexpr int kIntroCardCheckFields = 160;
-constexpr int kFrontEndPathFields = 260;
-constexpr int kRaceFrames = 4280 + kIntroCardCheckFields + kFrontEndPathFields;
+constexpr int kFrontEndPathFields = 500;
+constexpr int kRaceFrames = 4804 + kIntroCardCheckFields + kFrontEndPathFields;
 constexpr int kFailedLoadFrames = 300 + kIntroCardCheckFields + kFrontEndPathFields;
 // The race's pictures: just after "GO!" (the human craft waiting on the
 // grid under the start banner, the computer racers setting off), on the east
 // bank by its ramp, the finish taunt after the race, the results.
 constexpr int kAtStart = 812 + kIntroCardCheckFields + kFrontEndPathFields,
               kOnEastBank = 1880 + kIntroCardCheckFields + kFrontEndPathFields,
-              kFinishTaunt = 3700 + kIntroCardCheckFields + kFrontEndPathFields,
-              kResults = 3940 + kIntroCardCheckFields + kFrontEndPathFields;
+              kFinishTaunt = 4224 + kIntroCardCheckFields + kFrontEndPathFields,
+              kResults = 4464 + kIntroCardCheckFields + kFrontEndPathFields;
 
 std::string Script(const char* name) { return (TestPaths::SourceDir() / "tests" / "input" / name).string(); }
 

@@ -48,7 +48,8 @@ TEST(ScreenFlow, IntroTitleAttractRacePauseQuitAndBack) {
   //   the intro and its loading screen pass, the title screen waits; after
   //   900 idle frames the attract demo starts and ends; Start on the title
   //   screen, Cross on the mode menu (single race), the race type (combo),
-  //   the players (one) and the rider, craft and track selections (the
+  //   the players (one), the rider select (twice: the second cuts its
+  //   select animation short), the craft and track selects (the
   //   loading picture comes up from black in 11 frames); Cross
   //   skips the fly-through and the taunts and passes the race information;
   //   in the race Start pauses; Up wraps to "quit", Cross asks,
@@ -56,15 +57,17 @@ TEST(ScreenFlow, IntroTitleAttractRacePauseQuitAndBack) {
   //   The intro's check of the memory card (a blank card: no records)
   //   takes the first 160 fields.
   const std::string script =
-      "2110 0 Start\n2114 0 -\n"
-      "2170 0 Cross\n2174 0 -\n2230 0 Cross\n2234 0 -\n2290 0 Cross\n2294 0 -\n"
-      "2330 0 Cross\n2334 0 -\n2350 0 Cross\n2354 0 -\n2370 0 Cross\n2374 0 -\n"
-      "2480 0 Cross\n2484 0 -\n2520 0 Cross\n2524 0 -\n2560 0 Cross\n2564 0 -\n"
-      "2840 0 Start\n2844 0 -\n"
-      "2880 0 Up\n2884 0 -\n"
-      "2920 0 Cross\n2924 0 -\n"
-      "2960 0 Down\n2964 0 -\n"
-      "3000 0 Cross\n3004 0 -\n";
+      "2110 0 Start\n2114 0 -\n2170 0 Cross\n"
+      "2174 0 -\n2230 0 Cross\n2234 0 -\n"
+      "2290 0 Cross\n2294 0 -\n2390 0 Cross\n"
+      "2394 0 -\n2450 0 Cross\n2454 0 -\n"
+      "2530 0 Cross\n2534 0 -\n2610 0 Cross\n"
+      "2614 0 -\n2720 0 Cross\n2724 0 -\n"
+      "2760 0 Cross\n2764 0 -\n2800 0 Cross\n"
+      "2804 0 -\n3080 0 Start\n3084 0 -\n"
+      "3120 0 Up\n3124 0 -\n3160 0 Cross\n"
+      "3164 0 -\n3200 0 Down\n3204 0 -\n"
+      "3240 0 Cross\n3244 0 -\n";
   const auto dir = TestPaths::ScratchDir("screen-flow-input");
   const auto input = dir / "flow.txt";
   std::ofstream(input) << script;
@@ -75,15 +78,15 @@ TEST(ScreenFlow, IntroTitleAttractRacePauseQuitAndBack) {
   };
   const Shot kShots[] = {
       {"intro", 192},          {"intro loading", 198}, {"title", 260},         {"attract loading", 2018},
-      {"title again", 2060},   {"loading game", 2406}, {"fly-through", 2440},  {"count-down", 2690},
-      {"pause", 2860},         {"quit", 2900},         {"confirmation", 2940}, {"confirm yes", 2980},
-      {"loading front end", 3014}, {"title after", 3060},
+      {"title again", 2060},   {"loading game", 2670}, {"fly-through", 2680},  {"count-down", 2930},
+      {"pause", 3100},         {"quit", 3140},         {"confirmation", 3180}, {"confirm yes", 3220},
+      {"loading front end", 3254}, {"title after", 3300},
   };
   std::string frames;
   for (const Shot& s : kShots) frames += (frames.empty() ? "" : ",") + std::to_string(s.frame);
 
   const TestPaths::DemoRun run = TestPaths::RunProgram(
-      KYR_RIPTYD, "--no-movies --frames 3080 --log --input " + input.string() + " --screenshot " + frames, "screen-flow");
+      KYR_RIPTYD, "--no-movies --frames 3320 --log --input " + input.string() + " --screenshot " + frames, "screen-flow");
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(States(run.err),
             (std::vector<std::string>{"cIntroState", "cFrontEndState", "cPreDemoState", "cLoadingFrontEndState",

@@ -83,8 +83,9 @@ TEST(CommonBuild, TheSourcesMakeTheSameBytesTwice) {
   Built again;
   ASSERT_TRUE(again.ok);
   // The common two; each craft's race and presentation archives and its
-  // three further decals.
-  ASSERT_EQ(b.outputs.size(), 2u + 5u * 10u);
+  // three further decals; the locked look of the nine craft that can be
+  // locked (all but the first generic one).
+  ASSERT_EQ(b.outputs.size(), 2u + 5u * 10u + 9u);
   for (size_t i = 0; i < b.outputs.size(); ++i) {
     EXPECT_EQ(b.outputs[i].name, again.outputs[i].name);
     EXPECT_TRUE(b.outputs[i].bytes == again.outputs[i].bytes) << b.outputs[i].name;
@@ -281,7 +282,7 @@ TEST(CommonBuild, BadSourcesAreRefusedWithTheirFileAndLine) {
       {3, "!# none\n", "no craft in the roster"},
       {3, "hull 1 2 3\n", "unknown statement hull"},
       {3, "decal Boat 2 1 2 3 4 5 6\n", "decal: the craft Boat is not named before"},
-      {3, "decal USA 5 1 2 3 4 5 6\n", "decal: the variation is 2, 3 or 4"},
+      {3, "decal USA 5 1 2 3 4 5 6\n", "decal: the variation is 0 (locked), 2, 3 or 4"},
       {3, "decal USA 2 1 2 3 4 5 6\n", "decal: USA 2 given twice"},
   };
   for (const Case& c : cases) {
