@@ -1452,4 +1452,16 @@ bool DrawPlan(const std::vector<uint8_t>& terrainImage, const std::vector<uint8_
   return true;
 }
 
+bool DrawBuiltPlan(const CourseDesc& desc, const std::vector<Output>& built, std::vector<uint8_t>* rgba, int* width,
+                   int* height, std::string* error) {
+  error->clear();
+  const std::vector<uint8_t>* terrain = nullptr;
+  const std::vector<uint8_t>* regions = nullptr;
+  for (const Output& o : built) {
+    if (o.name == desc.name + ".COT") terrain = &o.bytes;
+    if (o.name == desc.name + ".CRG") regions = &o.bytes;
+  }
+  return terrain && regions && DrawPlan(*terrain, *regions, desc.waterZ, rgba, width, height, error);
+}
+
 }  // namespace CourseBuild

@@ -335,4 +335,11 @@ std::vector<std::pair<std::string, std::string>> ArchiveKeys(const CourseDesc& d
 bool DrawPlan(const std::vector<uint8_t>& terrain, const std::vector<uint8_t>& regions, float waterZ,
               std::vector<uint8_t>* rgba, int* width, int* height, std::string* error);
 
+// The plan view of a course from what Build made of it (its terrain and
+// region files among `built`). False with `error` empty when the build holds
+// no terrain or regions (the front end's scene), with `error` set when the
+// plan cannot be drawn.
+bool DrawBuiltPlan(const CourseDesc& desc, const std::vector<Output>& built, std::vector<uint8_t>* rgba, int* width,
+                   int* height, std::string* error);
+
 }  // namespace CourseBuild

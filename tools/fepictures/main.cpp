@@ -49,15 +49,8 @@ int main(int argc, char** argv) {
         !CourseBuild::Build(desc, &built, &error))
       return ToolIo::Fail(kTool, source + ": " + error);
     if (desc.frontEnd) continue;
-    const std::vector<uint8_t>* terrain = nullptr;
-    const std::vector<uint8_t>* regions = nullptr;
-    for (const CourseBuild::Output& o : built) {
-      if (o.name == desc.name + ".COT") terrain = &o.bytes;
-      if (o.name == desc.name + ".CRG") regions = &o.bytes;
-    }
     FePictures::Plan plan;
-    if (terrain && regions &&
-        !CourseBuild::DrawPlan(*terrain, *regions, desc.waterZ, &plan.rgba, &plan.width, &plan.height, &error))
+    if (!CourseBuild::DrawBuiltPlan(desc, built, &plan.rgba, &plan.width, &plan.height, &error) && !error.empty())
       return ToolIo::Fail(kTool, source + ": " + error);
     plans[desc.name] = std::move(plan);
   }

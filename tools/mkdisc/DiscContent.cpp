@@ -58,17 +58,10 @@ bool CourseFiles(const std::string& sourceFolder, std::vector<DiscFile>* files, 
     levels->push_back({desc.level, CourseBuild::ArchiveKeys(desc)});
     // The course's plan view, for the front end's pictures of its track.
     if (desc.frontEnd || !plans) continue;
-    const std::vector<uint8_t>* terrain = nullptr;
-    const std::vector<uint8_t>* regions = nullptr;
-    for (const CourseBuild::Output& o : built) {
-      if (o.name == desc.name + ".COT") terrain = &o.bytes;
-      if (o.name == desc.name + ".CRG") regions = &o.bytes;
-    }
     FePictures::Plan plan;
-    if (terrain && regions &&
-        CourseBuild::DrawPlan(*terrain, *regions, desc.waterZ, &plan.rgba, &plan.width, &plan.height, &why))
+    if (CourseBuild::DrawBuiltPlan(desc, built, &plan.rgba, &plan.width, &plan.height, &why))
       (*plans)[desc.name] = std::move(plan);
-    else if (terrain && regions)
+    else if (!why.empty())
       *error = "the course " + source + ": its plan view: " + why, ok = false;
   }
   return ok;

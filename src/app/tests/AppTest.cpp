@@ -255,7 +255,7 @@ TEST_F(MainLoop, ARaceWithPauseByStartRunsThroughItsStates) {
   // Start on the title screen, Cross through the mode menus and the
   // selections, Cross to pass the race information, Start during the race and Start again to resume; then Cross through the
   // results.
-  Input("260 0 Start\n264 0 -\n320 0 Cross\n324 0 -\n380 0 Cross\n384 0 -\n440 0 Cross\n444 0 -\n540 0 Cross\n544 0 -\n600 0 Cross\n604 0 -\n680 0 Cross\n684 0 -\n760 0 Cross\n764 0 -\n800 0 Cross\n804 0 -\n840 0 Cross\n844 0 -\n880 0 Cross\n884 0 -\n1220 0 Start\n1224 0 -\n1260 0 Start\n1264 0 -\n" + CrossesFrom(1560));
+  Input("260 0 Start\n264 0 -\n320 0 Cross\n324 0 -\n380 0 Cross\n384 0 -\n440 0 Cross\n444 0 -\n540 0 Cross\n544 0 -\n600 0 Cross\n604 0 -\n680 0 Cross\n684 0 -\n760 0 Cross\n764 0 -\n800 0 Cross\n804 0 -\n840 0 Cross\n844 0 -\n880 0 Cross\n884 0 -\n920 0 Cross\n924 0 -\n960 0 Cross\n964 0 -\n1000 0 Cross\n1004 0 -\n1220 0 Start\n1224 0 -\n1260 0 Start\n1264 0 -\n" + CrossesFrom(1560));
   gFeCalls.clear();
   gFrontEndRunsLeft = 1;
   for (auto& n : gFrontEndFrames) n = 0;

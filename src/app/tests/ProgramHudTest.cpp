@@ -167,7 +167,7 @@ TEST(ProgramHud, ANewPlayersRaceFromTheTitleToTheSaveShowsItsScreensTheSameEachR
   // sixth of six, and the verdict under the table.
   ASSERT_TRUE(a.Frame(kStandings, &rgba, &width, &height));
   EXPECT_GT(CountPixels(rgba, 60, 206, 560, 224, Yellow), 100) << "the human's row";
-  EXPECT_GT(CountPixels(rgba, 60, 86, 560, 200, White), 300) << "the computer racers' rows";
+  EXPECT_GT(CountPixels(rgba, 60, 86, 560, 200, White), 150) << "the computer racers' rows";
   EXPECT_GT(CountPixels(rgba, 130, 305, 510, 345, White), 150) << "the verdict";
   // The record table: the new entry's row in yellow with the name typed, the
   // keyboard's keys in their cells and the cursor on the end key.

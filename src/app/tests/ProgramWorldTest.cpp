@@ -117,7 +117,8 @@ TEST(ProgramWorld, ALakeRaceAgainstFiveComputerRacersIsPlayedToItsResultsTheSame
   // Blue sky or white cloud, bright: not the dull grey of an untextured dome.
   auto sky = [](int r, int g, int b) { return r > 50 && b >= r && b >= g && b > 140; };
   // The start and the east bank: water below, the human craft (dark grey) in
-  // the middle of the bottom rows, larger at rest on the grid than under way;
+  // the middle of the bottom rows, larger at rest on the grid than under way
+  // (on the east bank seen half from the side, turning);
   // on the east bank sky over the top (at the start the banner hangs there).
   for (const int frame : {kAtStart, kOnEastBank}) {
     SCOPED_TRACE(frame);
@@ -129,7 +130,7 @@ TEST(ProgramWorld, ALakeRaceAgainstFiveComputerRacersIsPlayedToItsResultsTheSame
     }
     EXPECT_GT(CountPixels(rgba, width, 300, 447, water, 0, 200), 201 * 148 / 3) << "water left of the craft";
     EXPECT_GT(CountPixels(rgba, width, 330, 447, [](int r, int g, int b) { return r < 110 && std::abs(r - b) < 20 && std::abs(r - g) < 20; },
-                          260, 380), 121 * 118 / (frame == kAtStart ? 2 : 3))
+                          260, 380), 121 * 118 / (frame == kAtStart ? 2 : 5))
         << "the craft from behind";
   }
   // The finish taunt: the human's rider on the bank's grass by the finish

@@ -22,9 +22,6 @@ constexpr uint16_t kScoreNameID = 5036, kScoreRiderID = 5041, kScoreValueID = 50
 constexpr int kPlaces = 5;
 constexpr int kCourses = 8;
 
-const char* const kCourseNames[kCourses] = {"MIRROR LAKE", "BAYOU RUN",   "RED ROCK CANYON", "JUNGLE FALLS",
-                                            "ICE FLOES",   "BIG SURF",    "SUNKEN CITY",     "HARBOUR LIGHTS"};
-
 ViewRecordsScreen* AsRecords(uxscreen* s) { return reinterpret_cast<ViewRecordsScreen*>(s); }
 
 void SetText(uxscreen* s, uint16_t id, const char* text) { Screen_SetText(UxScreenMgr_FindView(s, id), text); }
@@ -45,7 +42,7 @@ void FillTables(ViewRecordsScreen* r) {
   uxscreen* s = &r->head;
   const HyRecordFile* f = r->recordFile;
   const bool combo = r->mode == 0;
-  SetText(s, kTrackNameID, kCourseNames[r->currLevel]);
+  SetText(s, kTrackNameID, g_HyAppFeDB.trackNames[r->currLevel + 1]);  // the front end's track names
   SetText(s, kTimesTitleID, combo ? "TOP 5 COMBO TIMES" : "TOP 5 RACE TIMES");
   SetText(s, kScoresTitleID, combo ? "TOP 5 COMBO SCORES" : "TOP 5 TRICK SCORES");
   if (!f) return;
