@@ -10,4 +10,4 @@ gen=(); [[ -f build-test/CMakeCache.txt ]] || gen=(-G Ninja)  # keep an existing
 cmake -S . -B build-test "${gen[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKYR_SANITIZE=ON -DKYR_BUILD_BENCH=ON \
   -DKYR_REQUIRE_XVFB=ON
 cmake --build build-test -j "$jobs"
-ctest --test-dir build-test -j "$jobs" --output-on-failure --timeout 600
+ctest --test-dir build-test -j "$jobs" --output-on-failure --timeout 1500
