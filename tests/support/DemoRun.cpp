@@ -57,4 +57,15 @@ DemoRun RunProgram(const std::filesystem::path& tool, const std::string& args, c
   return r;
 }
 
+DemoRun RunInputScript(const std::filesystem::path& program, const std::string& script, int frames,
+                       const std::vector<int>& shots, const std::string& scratchName) {
+  std::string list;
+  for (const int f : shots) list += (list.empty() ? "" : ",") + std::to_string(f);
+  return RunProgram(program,
+                    "--no-movies --log --frames " + std::to_string(frames) + " --input " +
+                        (SourceDir() / "tests" / "input" / script).string() +
+                        (list.empty() ? "" : " --screenshot " + list),
+                    scratchName);
+}
+
 }  // namespace TestPaths

@@ -21,11 +21,12 @@
 #include "frontend/screens/MainMenus.h"
 #include "frontend/screens/ScreenConventions.h"
 #include "AppFixture.h"
+#include "ScreenDriver.h"
 #include "doubles/Doubles.h"
 
 namespace {
 
-class MainMenus : public AppFixture {
+class MainMenus : public AppFixture, protected ScreenDriver {
  protected:
   void SetUp() override {
     AppFixture::SetUp();
@@ -36,9 +37,7 @@ class MainMenus : public AppFixture {
     UxFontMgr_SetFontTable(nullptr, 0);
     *TmpGetTempPlayerFile() = HyPlayerFile{};
     *TmpGetBackupPlayerFile() = HyPlayerFile{};
-    int node = 0, previous = 0;
-    app().uxApp.appState = cFrontEndState;
-    DoInitFrontEnd(cFrontEndState, &node, &previous);
+    EnterFrontEnd();
   }
   void TearDown() override {
     gCurScreen = nullptr;
@@ -49,12 +48,7 @@ class MainMenus : public AppFixture {
   }
   // The screen of a node, built as entered from `previous`.
   uxscreen* Create(UxNodeID node, UxNodeID previous = cNodeMainMenuID) {
-    UxScreenMgr_SetNodeState(node, previous);
-    UxMemoryMgr_ResetPool(gCurPool);
-    screen = UxScreenMgr_CreateScreen(node, gCurPool);
-    EXPECT_NE(screen, nullptr);
-    EXPECT_NE(screen->views, nullptr) << "the disc has the screen's views";
-    gCurScreen = screen;
+    gCurScreen = ScreenDriver::Create(node, previous);
     return screen;
   }
   // One frame of the screen with the first pad's taps; the draw pass runs
@@ -80,9 +74,6 @@ class MainMenus : public AppFixture {
     }
     return cNodeIsProcessing;
   }
-  uxview* View(uint16_t id) { return UxScreenMgr_FindView(screen, id); }
-
-  uxscreen* screen = nullptr;
 };
 
 TEST_F(MainMenus, TheTitleIgnoresCrossAndGoesOnWithStart) {

@@ -23,6 +23,7 @@
 #include "frontend/screens/RecordsScreen.h"
 #include "frontend/screens/ScreenConventions.h"
 #include "AppFixture.h"
+#include "ScreenDriver.h"
 #include "doubles/Doubles.h"
 
 namespace {
@@ -49,7 +50,7 @@ class OptionsSound : public Sound {
   int calls = 0;
 };
 
-class MenuScreens : public AppFixture {
+class MenuScreens : public AppFixture, protected ScreenDriver {
  protected:
   void SetUp() override {
     AppFixture::SetUp();
@@ -60,7 +61,7 @@ class MenuScreens : public AppFixture {
     app().sound = &sound;
     *TmpGetTempPlayerFile() = HyPlayerFile{};
     *TmpGetTempRecordFile() = HyRecordFile{};
-    Enter(cFrontEndState);
+    EnterFrontEnd();
   }
   void TearDown() override {
     app().sound = own;
@@ -68,44 +69,13 @@ class MenuScreens : public AppFixture {
     *TmpGetTempRecordFile() = HyRecordFile{};
     AppFixture::TearDown();
   }
-  static void Enter(int state) {
-    int node = 0, previous = 0;
-    app().uxApp.appState = static_cast<uint16_t>(state);
-    DoInitFrontEnd(state, &node, &previous);
-  }
   // The screen of a node, built as entered from `previous`.
   template <typename T>
   T* Create(UxNodeID node, UxNodeID previous = cNodeMainMenuID) {
-    UxScreenMgr_SetNodeState(node, previous);
-    UxMemoryMgr_ResetPool(gCurPool);
-    uxscreen* s = UxScreenMgr_CreateScreen(node, gCurPool);
-    EXPECT_NE(s, nullptr);
-    EXPECT_NE(s->views, nullptr) << "the disc has the screen's views";
-    screen = s;
-    return reinterpret_cast<T*>(s);
+    return ScreenDriver::Create<T>(node, previous);
   }
-  // One frame of the screen with the taps of the first pad.
-  UxNodeID Frame(uint32_t taps = 0) {
-    gPadMgr._padAttachedFlag[0] = 1;
-    gPadMgr._padTapState[0] = static_cast<uint16_t>(taps);
-    const UxNodeID n = screen->processProc(screen);
-    gPadMgr._padTapState[0] = 0;
-    return n;
-  }
-  // Frames without taps until the screen answers other than -2.
-  UxNodeID Settle(int limit = 40) {
-    for (int i = 0; i < limit; ++i) {
-      const UxNodeID n = Frame();
-      if (n != cNodeIsProcessing) return n;
-    }
-    return cNodeIsProcessing;
-  }
-  uxview* View(uint16_t id) { return UxScreenMgr_FindView(screen, id); }
-  int Width(uint16_t id) { return UxView_Attr(View(id))->width; }
-
   OptionsSound sound;
   Sound* own = nullptr;
-  uxscreen* screen = nullptr;
 };
 
 TEST_F(MenuScreens, OptionMenuLeadsToEachItemsNodeAndTheMovieLeavesTheLoop) {
@@ -349,7 +319,7 @@ class CraftAttributes : public MenuScreens {
  protected:
   void SetUp() override {
     MenuScreens::SetUp();
-    Enter(cPostGameState);
+    EnterFrontEnd(cPostGameState);
     HyPlayerFile* p = TmpGetTempPlayerFile();
     p->worldTourRider = 2;
     p->worldTourCraft[2] = 3;

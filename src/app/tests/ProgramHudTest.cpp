@@ -28,23 +28,7 @@ constexpr int kTricks = 1934, kTally = 1944, kUnderWay = 2300;
 constexpr int kFrames = 2400;
 
 TestPaths::DemoRun RunHud(const std::string& scratch) {
-  const std::string script = (TestPaths::SourceDir() / "tests" / "input" / "lake_hud.txt").string();
-  const std::string shots = std::to_string(kTricks) + "," + std::to_string(kTally) + "," + std::to_string(kUnderWay);
-  return TestPaths::RunProgram(
-      KYR_RIPTYD, "--no-movies --log --frames " + std::to_string(kFrames) + " --input " + script + " --screenshot " + shots,
-      scratch);
-}
-
-// Pixels of the picture's box (x0..x1, y0..y1) that pass the test.
-template <class Test>
-int CountPixels(const std::vector<uint8_t>& rgba, int x0, int y0, int x1, int y1, Test test) {
-  int n = 0;
-  for (int y = y0; y <= y1; ++y)
-    for (int x = x0; x <= x1; ++x) {
-      const uint8_t* p = &rgba[(size_t(y) * 640 + size_t(x)) * 4];
-      n += test(int(p[0]), int(p[1]), int(p[2])) ? 1 : 0;
-    }
-  return n;
+  return TestPaths::RunInputScript(KYR_RIPTYD, "lake_hud.txt", kFrames, {kTricks, kTally, kUnderWay}, scratch);
 }
 
 bool White(int r, int g, int b) { return r > 220 && g > 220 && b > 220; }
@@ -70,16 +54,17 @@ TEST(ProgramHud, PlaceTimeSpeedTurboMapTricksAndTheComboTallyShowTheSameEachRun)
     // Every frame of the race: the place ("6TH" over "/6") top left, the
     // score top right, the clock bottom left, the speed bottom right, the
     // map's strip down the left edge and the turbo gauge down the right.
-    EXPECT_GT(CountPixels(rgba, 10, 8, 45, 48, White), 80) << "the place";
-    EXPECT_GT(CountPixels(rgba, 38, 30, 70, 50, Blue), 15) << "of six";
-    EXPECT_GT(CountPixels(rgba, 570, 10, 625, 60, White), 60) << "the score";
-    EXPECT_GT(CountPixels(rgba, 8, 400, 115, 430, White), 200) << "the clock";
-    EXPECT_GT(CountPixels(rgba, 545, 400, 590, 430, White), 100) << "the speed";
-    EXPECT_GT(CountPixels(rgba, 21, 120, 25, 330, White), 600) << "the map's strip";
-    EXPECT_GT(CountPixels(rgba, 28, 214, 38, 234, Red), 30) << "the human's mark";
-    EXPECT_GT(CountPixels(rgba, 580, 70, 612, 380, [](int r, int g, int b) {
-                return r > 60 && r < 200 && std::abs(r - g) < 12 && std::abs(r - b) < 12;
-              }),
+    EXPECT_GT(TestPaths::CountPixels(rgba, 640, 10, 8, 45, 48, White), 80) << "the place";
+    EXPECT_GT(TestPaths::CountPixels(rgba, 640, 38, 30, 70, 50, Blue), 15) << "of six";
+    EXPECT_GT(TestPaths::CountPixels(rgba, 640, 570, 10, 625, 60, White), 60) << "the score";
+    EXPECT_GT(TestPaths::CountPixels(rgba, 640, 8, 400, 115, 430, White), 200) << "the clock";
+    EXPECT_GT(TestPaths::CountPixels(rgba, 640, 545, 400, 590, 430, White), 100) << "the speed";
+    EXPECT_GT(TestPaths::CountPixels(rgba, 640, 21, 120, 25, 330, White), 600) << "the map's strip";
+    EXPECT_GT(TestPaths::CountPixels(rgba, 640, 28, 214, 38, 234, Red), 30) << "the human's mark";
+    EXPECT_GT(TestPaths::CountPixels(rgba, 640, 580, 70, 612, 380,
+                                     [](int r, int g, int b) {
+                                       return r > 60 && r < 200 && std::abs(r - g) < 12 && std::abs(r - b) < 12;
+                                     }),
               2000)
         << "the turbo gauge";
   }
@@ -87,21 +72,21 @@ TEST(ProgramHud, PlaceTimeSpeedTurboMapTricksAndTheComboTallyShowTheSameEachRun)
   // Under way, sixth: the computer racers ahead are marks above the human's
   // on the map, none below.
   ASSERT_TRUE(a.Frame(kUnderWay, &rgba, &width, &height));
-  EXPECT_GT(CountPixels(rgba, 10, 100, 19, 205, Red), 20) << "racers ahead";
-  EXPECT_EQ(CountPixels(rgba, 10, 240, 19, 388, Red), 0) << "nobody behind";
+  EXPECT_GT(TestPaths::CountPixels(rgba, 640, 10, 100, 19, 205, Red), 20) << "racers ahead";
+  EXPECT_EQ(TestPaths::CountPixels(rgba, 640, 10, 240, 19, 388, Red), 0) << "nobody behind";
 
   // In the air: the craft's roll named above the bottom edge and its points
   // high in the middle, no tally yet.
   ASSERT_TRUE(a.Frame(kTricks, &rgba, &width, &height));
-  EXPECT_GT(CountPixels(rgba, 250, 330, 390, 352, White), 150) << "the trick's name";
-  EXPECT_GT(CountPixels(rgba, 280, 60, 360, 95, White), 150) << "the points";
-  EXPECT_EQ(CountPixels(rgba, 190, 112, 350, 130, Light), 0) << "no tally yet";
+  EXPECT_GT(TestPaths::CountPixels(rgba, 640, 250, 330, 390, 352, White), 150) << "the trick's name";
+  EXPECT_GT(TestPaths::CountPixels(rgba, 640, 280, 60, 360, 95, White), 150) << "the points";
+  EXPECT_EQ(TestPaths::CountPixels(rgba, 640, 190, 112, 350, 130, Light), 0) << "no tally yet";
 
   // Landed: the rider fell, so the tally counts up in red and is lost (the
   // score stays 0).
   ASSERT_TRUE(a.Frame(kTally, &rgba, &width, &height));
-  EXPECT_GT(CountPixels(rgba, 280, 60, 360, 95, Red), 150) << "the tally's points";
-  EXPECT_GT(CountPixels(rgba, 570, 10, 625, 60, White), 60) << "the score, still 0";
+  EXPECT_GT(TestPaths::CountPixels(rgba, 640, 280, 60, 360, 95, Red), 150) << "the tally's points";
+  EXPECT_GT(TestPaths::CountPixels(rgba, 640, 570, 10, 625, 60, White), 60) << "the score, still 0";
 
   const TestPaths::DemoRun b = RunHud("riptyd-hud-b");
   EXPECT_EQ(b.status, 0);
@@ -119,15 +104,10 @@ constexpr int kNameTyped = 880, kFlyThru = 1360, kStartTaunt = 1480, kRaceInfo =
 constexpr int kSeasonFrames = 6720;
 
 TestPaths::DemoRun RunSeason(const std::string& scratch) {
-  const std::string script = (TestPaths::SourceDir() / "tests" / "input" / "lake_season.txt").string();
-  std::string shots;
-  for (const int f : {kNameTyped, kFlyThru, kStartTaunt, kRaceInfo, kCountDown, kFinishTaunt, kResults, kStandings,
-                      kRecordName, kOptions, kSaveAsked, kSaved})
-    shots += (shots.empty() ? "" : ",") + std::to_string(f);
-  return TestPaths::RunProgram(
-      KYR_RIPTYD,
-      "--no-movies --log --frames " + std::to_string(kSeasonFrames) + " --input " + script + " --screenshot " + shots,
-      scratch);
+  return TestPaths::RunInputScript(KYR_RIPTYD, "lake_season.txt", kSeasonFrames,
+                                   {kNameTyped, kFlyThru, kStartTaunt, kRaceInfo, kCountDown, kFinishTaunt, kResults,
+                                    kStandings, kRecordName, kOptions, kSaveAsked, kSaved},
+                                   scratch);
 }
 
 bool Yellow(int r, int g, int b) { return r > 200 && g > 140 && b < 90; }
@@ -153,34 +133,38 @@ TEST(ProgramHud, ANewPlayersRaceFromTheTitleToTheSaveShowsItsScreensTheSameEachR
   }
   // The name "KIM" in the name entry's box.
   ASSERT_TRUE(a.Frame(kNameTyped, &rgba, &width, &height));
-  EXPECT_GT(CountPixels(rgba, 255, 115, 300, 140, Yellow), 40) << "the name typed";
+  EXPECT_GT(TestPaths::CountPixels(rgba, 640, 255, 115, 300, 140, Yellow), 40) << "the name typed";
   // The race information: the human's row in yellow, the race's rule inside
   // the panel (above its bottom edge at 386).
   ASSERT_TRUE(a.Frame(kRaceInfo, &rgba, &width, &height));
-  EXPECT_GT(CountPixels(rgba, 60, 100, 200, 118, Yellow), 80) << "the human's row";
-  EXPECT_GT(CountPixels(rgba, 140, 330, 500, 352, White), 200) << "COMBINED TRICK AND TIME = WINNER";
-  EXPECT_GT(CountPixels(rgba, 90, 356, 560, 376, White), 200) << "YOU NEED 20 MORE SEASON POINTS TO CONTINUE";
+  EXPECT_GT(TestPaths::CountPixels(rgba, 640, 60, 100, 200, 118, Yellow), 80) << "the human's row";
+  EXPECT_GT(TestPaths::CountPixels(rgba, 640, 140, 330, 500, 352, White), 200) << "COMBINED TRICK AND TIME = WINNER";
+  EXPECT_GT(TestPaths::CountPixels(rgba, 640, 90, 356, 560, 376, White), 200)
+      << "YOU NEED 20 MORE SEASON POINTS TO CONTINUE";
   // The results' rows.
   ASSERT_TRUE(a.Frame(kResults, &rgba, &width, &height));
-  EXPECT_GT(CountPixels(rgba, 60, 140, 560, 245, White), 200) << "the finish order";
+  EXPECT_GT(TestPaths::CountPixels(rgba, 640, 60, 140, 560, 245, White), 200) << "the finish order";
   // The season standings: the human's row (name, rider, points) in yellow,
   // sixth of six, and the verdict under the table.
   ASSERT_TRUE(a.Frame(kStandings, &rgba, &width, &height));
-  EXPECT_GT(CountPixels(rgba, 60, 206, 560, 224, Yellow), 100) << "the human's row";
-  EXPECT_GT(CountPixels(rgba, 60, 86, 560, 200, White), 150) << "the computer racers' rows";
-  EXPECT_GT(CountPixels(rgba, 130, 305, 510, 345, White), 150) << "the verdict";
+  EXPECT_GT(TestPaths::CountPixels(rgba, 640, 60, 206, 560, 224, Yellow), 100) << "the human's row";
+  EXPECT_GT(TestPaths::CountPixels(rgba, 640, 60, 86, 560, 200, White), 150) << "the computer racers' rows";
+  EXPECT_GT(TestPaths::CountPixels(rgba, 640, 130, 305, 510, 345, White), 150) << "the verdict";
   // The record table: the new entry's row in yellow with the name typed, the
   // keyboard's keys in their cells and the cursor on the end key.
   ASSERT_TRUE(a.Frame(kRecordName, &rgba, &width, &height));
-  EXPECT_GT(CountPixels(rgba, 60, 82, 150, 99, Yellow), 60) << "the new record's row";
-  EXPECT_GT(CountPixels(rgba, 112, 290, 528, 350, [](int r, int g, int b) { return r > 170 && g > 170 && b > 170; }),
+  EXPECT_GT(TestPaths::CountPixels(rgba, 640, 60, 82, 150, 99, Yellow), 60) << "the new record's row";
+  EXPECT_GT(TestPaths::CountPixels(rgba, 640, 112, 290, 528, 350,
+                                   [](int r, int g, int b) { return r > 170 && g > 170 && b > 170; }),
             300)
       << "the letter keys";
-  EXPECT_GT(CountPixels(rgba, 432, 356, 528, 388, [](int r, int g, int b) { return r > b + 50 && g > b + 30; }), 1500)
+  EXPECT_GT(TestPaths::CountPixels(rgba, 640, 432, 356, 528, 388,
+                                   [](int r, int g, int b) { return r > b + 50 && g > b + 30; }),
+            1500)
       << "the cursor on the end key";
   // "Saving done."
   ASSERT_TRUE(a.Frame(kSaved, &rgba, &width, &height));
-  EXPECT_GT(CountPixels(rgba, 20, 165, 150, 190, White), 40) << "Saving done.";
+  EXPECT_GT(TestPaths::CountPixels(rgba, 640, 20, 165, 150, 190, White), 40) << "Saving done.";
 
   EXPECT_EQ(b.status, 0);
   EXPECT_EQ(a.out, b.out) << "the same frames";

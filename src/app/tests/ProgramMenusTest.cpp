@@ -19,25 +19,9 @@ constexpr int kTitle = 330, kModeSliding = 376, kMode = 410, kRaceType = 470, kP
 constexpr int kFrames = 1140;
 
 TestPaths::DemoRun RunMenus(const std::string& scratch) {
-  const std::string script = (TestPaths::SourceDir() / "tests" / "input" / "fe_menus.txt").string();
-  std::string shots;
-  for (const int f : {kTitle, kModeSliding, kMode, kRaceType, kPlayers, kRider, kTrack, kLoading, kRace})
-    shots += (shots.empty() ? "" : ",") + std::to_string(f);
-  return TestPaths::RunProgram(
-      KYR_RIPTYD,
-      "--no-movies --log --frames " + std::to_string(kFrames) + " --input " + script + " --screenshot " + shots,
-      scratch);
-}
-
-template <class Test>
-int CountPixels(const std::vector<uint8_t>& rgba, int x0, int y0, int x1, int y1, Test test) {
-  int n = 0;
-  for (int y = y0; y <= y1; ++y)
-    for (int x = x0; x <= x1; ++x) {
-      const uint8_t* p = &rgba[(size_t(y) * 640 + size_t(x)) * 4];
-      n += test(int(p[0]), int(p[1]), int(p[2])) ? 1 : 0;
-    }
-  return n;
+  return TestPaths::RunInputScript(KYR_RIPTYD, "fe_menus.txt", kFrames,
+                                   {kTitle, kModeSliding, kMode, kRaceType, kPlayers, kRider, kTrack, kLoading, kRace},
+                                   scratch);
 }
 
 bool White(int r, int g, int b) { return r > 220 && g > 220 && b > 220; }
@@ -66,22 +50,24 @@ TEST(ProgramMenus, TheWayFromTheTitleToARaceShowsEachMenuTheSameEachRun) {
   // The mode menu: sliding in its items are right of their rest; at rest the
   // first item (single race) is highlighted at x 210.
   ASSERT_TRUE(a.Frame(kModeSliding, &rgba, &width, &height));
-  EXPECT_EQ(CountPixels(rgba, 200, 170, 330, 190, Yellow), 0) << "not there yet";
+  EXPECT_EQ(TestPaths::CountPixels(rgba, 640, 200, 170, 330, 190, Yellow), 0) << "not there yet";
   ASSERT_TRUE(a.Frame(kMode, &rgba, &width, &height));
-  EXPECT_GT(CountPixels(rgba, 200, 170, 330, 190, Yellow), 150) << "SINGLE RACE";
-  EXPECT_GT(CountPixels(rgba, 200, 85, 440, 115, White), 300) << "SELECT MODE";
+  EXPECT_GT(TestPaths::CountPixels(rgba, 640, 200, 170, 330, 190, Yellow), 150) << "SINGLE RACE";
+  EXPECT_GT(TestPaths::CountPixels(rgba, 640, 200, 85, 440, 115, White), 300) << "SELECT MODE";
   // Rider 3: her name and rows in the panel, the team picture and the meters.
   ASSERT_TRUE(a.Frame(kRider, &rgba, &width, &height));
-  EXPECT_GT(CountPixels(rgba, 36, 310, 200, 336, White), 300) << "MARISOL";
-  EXPECT_GT(CountPixels(rgba, 40, 340, 400, 420, White), 600) << "her information";
-  EXPECT_GT(CountPixels(rgba, 500, 128, 560, 186, Orange), 300) << "the team picture";
-  EXPECT_GT(CountPixels(rgba, 448, 225, 600, 300, Orange), 150) << "the meters";
+  EXPECT_GT(TestPaths::CountPixels(rgba, 640, 36, 310, 200, 336, White), 300) << "MARISOL";
+  EXPECT_GT(TestPaths::CountPixels(rgba, 640, 40, 340, 400, 420, White), 600) << "her information";
+  EXPECT_GT(TestPaths::CountPixels(rgba, 640, 500, 128, 560, 186, Orange), 300) << "the team picture";
+  EXPECT_GT(TestPaths::CountPixels(rgba, 640, 448, 225, 600, 300, Orange), 150) << "the meters";
   // The track select's preview and the loading picture: LAKE's plan view.
   ASSERT_TRUE(a.Frame(kTrack, &rgba, &width, &height));
-  EXPECT_GT(CountPixels(rgba, 272, 155, 370, 250, Water), 800) << "the preview";
+  EXPECT_GT(TestPaths::CountPixels(rgba, 640, 272, 155, 370, 250, Water), 800) << "the preview";
   ASSERT_TRUE(a.Frame(kLoading, &rgba, &width, &height));
-  EXPECT_GT(CountPixels(rgba, 216, 64, 424, 272, Water), 1500) << "the loading picture";
-  EXPECT_GT(CountPixels(rgba, 200, 280, 440, 310, [](int r, int g, int b) { return r > 180 && g > 180 && b > 180; }), 300)
+  EXPECT_GT(TestPaths::CountPixels(rgba, 640, 216, 64, 424, 272, Water), 1500) << "the loading picture";
+  EXPECT_GT(TestPaths::CountPixels(rgba, 640, 200, 280, 440, 310,
+                                   [](int r, int g, int b) { return r > 180 && g > 180 && b > 180; }),
+            300)
       << "MIRROR LAKE";
 
   const TestPaths::DemoRun b = RunMenus("riptyd-menus-b");

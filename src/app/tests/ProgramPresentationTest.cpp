@@ -28,25 +28,8 @@ constexpr int kTitle = 150 + kIntroCardCheckFields, kTitleLater = 170 + kIntroCa
 constexpr int kFrames = 320 + kIntroCardCheckFields + kFrontEndPathFields;
 
 TestPaths::DemoRun RunPresentation(const std::string& scratch) {
-  const std::string script = (TestPaths::SourceDir() / "tests" / "input" / "lake_presentation.txt").string();
-  std::string shots;
-  for (const int f : {kTitle, kTitleLater, kFlyThruA, kFlyThruB, kTaunt}) shots += (shots.empty() ? "" : ",") + std::to_string(f);
-  return TestPaths::RunProgram(
-      KYR_RIPTYD, "--no-movies --log --frames " + std::to_string(kFrames) + " --input " + script + " --screenshot " + shots,
-      scratch);
-}
-
-// Pixels of the picture that pass the test.
-// Pixels of the picture's box (x0..x1, y0..y1) that pass the test.
-template <class Test>
-int CountPixels(const std::vector<uint8_t>& rgba, int x0, int y0, int x1, int y1, Test test) {
-  int n = 0;
-  for (int y = y0; y <= y1; ++y)
-    for (int x = x0; x <= x1; ++x) {
-      const uint8_t* p = &rgba[(size_t(y) * 640 + size_t(x)) * 4];
-      n += test(int(p[0]), int(p[1]), int(p[2])) ? 1 : 0;
-    }
-  return n;
+  return TestPaths::RunInputScript(KYR_RIPTYD, "lake_presentation.txt", kFrames,
+                                   {kTitle, kTitleLater, kFlyThruA, kFlyThruB, kTaunt}, scratch);
 }
 
 int Differing(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
@@ -82,10 +65,12 @@ TEST(ProgramPresentation, TheDockTheFlyThroughAndTheStartTauntAreFilmedTheSameEa
   auto grass = [](int r, int g, int b) { return g > r + 20 && g > b + 20; };
   // The title on its band at the top, the dock's quay with its riders
   // between the bands; the shot holds still while the riders idle.
-  EXPECT_GT(CountPixels(title, 300, 105, 340, 108, [](int r, int g, int b) { return r > 200 && g > 150 && b < 90; }), 40)
+  EXPECT_GT(TestPaths::CountPixels(title, 640, 300, 105, 340, 108,
+                                   [](int r, int g, int b) { return r > 200 && g > 150 && b < 90; }),
+            40)
       << "the title's rule";
-  EXPECT_GT(CountPixels(title, 0, 250, 639, 340, grass), 640 * 91 / 2) << "the quay";
-  EXPECT_GT(CountPixels(title, 150, 180, 460, 260, dark), 300) << "the riders on the quay";
+  EXPECT_GT(TestPaths::CountPixels(title, 640, 0, 250, 639, 340, grass), 640 * 91 / 2) << "the quay";
+  EXPECT_GT(TestPaths::CountPixels(title, 640, 150, 180, 460, 260, dark), 300) << "the riders on the quay";
   EXPECT_GT(Differing(title, titleLater), 20) << "the riders idle";
   EXPECT_LT(Differing(title, titleLater), 640 * 448 / 50) << "the shot holds";
   // The fly-through moves: its two points are different views of the lake.
@@ -94,8 +79,8 @@ TEST(ProgramPresentation, TheDockTheFlyThroughAndTheStartTauntAreFilmedTheSameEa
   EXPECT_GT(Differing(flyB, taunt), 640 * 448 / 10) << "the cut to the start taunt";
   // The start taunt: the player's rider standing on the bank's grass, its
   // head above the screen's panel in the middle of the picture.
-  EXPECT_GT(CountPixels(taunt, 0, 310, 639, 447, grass), 640 * 138 * 9 / 10) << "the bank";
-  EXPECT_GT(CountPixels(taunt, 300, 158, 340, 176, dark), 100) << "the rider's head";
+  EXPECT_GT(TestPaths::CountPixels(taunt, 640, 0, 310, 639, 447, grass), 640 * 138 * 9 / 10) << "the bank";
+  EXPECT_GT(TestPaths::CountPixels(taunt, 640, 300, 158, 340, 176, dark), 100) << "the rider's head";
 
   const TestPaths::DemoRun b = RunPresentation("riptyd-pres-b");
   EXPECT_EQ(b.status, 0);

@@ -53,17 +53,11 @@ size_t Count(const std::string& text, const std::string& what) {
   return n;
 }
 
-// Pixels of the picture's rows y0..y1 (columns x0..x1) that pass the test.
+// Pixels of the picture's rows y0..y1 (columns x0..x1, all by default) that
+// pass the test.
 template <class Test>
 int CountPixels(const std::vector<uint8_t>& rgba, int width, int y0, int y1, Test test, int x0 = 0, int x1 = -1) {
-  if (x1 < 0) x1 = width - 1;
-  int n = 0;
-  for (int y = y0; y <= y1; ++y)
-    for (int x = x0; x <= x1; ++x) {
-      const uint8_t* p = &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4];
-      n += test(int(p[0]), int(p[1]), int(p[2])) ? 1 : 0;
-    }
-  return n;
+  return TestPaths::CountPixels(rgba, width, x0, y0, x1 < 0 ? width - 1 : x1, y1, test);
 }
 
 // The lines of the log that begin with prefix, in order.

@@ -27,6 +27,7 @@
 #include "game/audio/Audio.h"
 #include "game/race/Players.h"
 #include "AppFixture.h"
+#include "ScreenDriver.h"
 #include "doubles/Doubles.h"
 
 namespace {
@@ -51,7 +52,7 @@ class TravellingCamera : public UxPresentationCamera {
 TravellingCamera* gCamera = nullptr;
 UxPresentationCamera* TestCamera() { return gCamera; }
 
-class SelectScreens : public AppFixture {
+class SelectScreens : public AppFixture, protected ScreenDriver {
  protected:
   void SetUp() override {
     AppFixture::SetUp();
@@ -64,7 +65,7 @@ class SelectScreens : public AppFixture {
     // through which the menu sounds play.
     sound.Init();
     *TmpGetTempPlayerFile() = HyPlayerFile{};
-    Enter();
+    EnterFrontEnd();
     for (int32_t& w : riderWetsuit) w = 1;
     for (int32_t& d : craftDecal) d = 1;
     g_HyAppFeDB.numPlayers = 1;
@@ -78,21 +79,11 @@ class SelectScreens : public AppFixture {
     *TmpGetTempPlayerFile() = HyPlayerFile{};
     AppFixture::TearDown();
   }
-  static void Enter() {
-    int node = 0, previous = 0;
-    app().uxApp.appState = cFrontEndState;
-    DoInitFrontEnd(cFrontEndState, &node, &previous);
-  }
   template <typename T>
   T* Create(UxNodeID node, UxNodeID previous) {
-    UxScreenMgr_SetNodeState(node, previous);
-    UxMemoryMgr_ResetPool(gCurPool);
-    uxscreen* s = UxScreenMgr_CreateScreen(node, gCurPool);
-    EXPECT_NE(s, nullptr);
-    EXPECT_NE(s->views, nullptr) << "the disc has the screen's views";
-    screen = s;
-    gCurScreen = s;
-    return reinterpret_cast<T*>(s);
+    T* s = ScreenDriver::Create<T>(node, previous);
+    gCurScreen = screen;
+    return s;
   }
   RiderSelectScreen* Rider(UxNodeID previous = cNodeNumPlayerSelectID) {
     auto* s = Create<RiderSelectScreen>(cNodeRiderSelectID, previous);
@@ -104,31 +95,8 @@ class SelectScreens : public AppFixture {
     Idle(12);
     return s;
   }
-  // One frame with the taps of a pad (0 the first player's, 4 the second's).
-  UxNodeID Frame(uint32_t taps = 0, int pad = 0) {
-    gPadMgr._padAttachedFlag[pad] = 1;
-    gPadMgr._padTapState[pad] = static_cast<uint16_t>(taps);
-    const UxNodeID n = screen->processProc(screen);
-    gPadMgr._padTapState[pad] = 0;
-    return n;
-  }
-  void Idle(int frames) {
-    for (int i = 0; i < frames; ++i) Frame();
-  }
-  UxNodeID Settle(int limit = 40) {
-    for (int i = 0; i < limit; ++i) {
-      const UxNodeID n = Frame();
-      if (n != cNodeIsProcessing) return n;
-    }
-    return cNodeIsProcessing;
-  }
-  uxview* View(uint16_t id) { return UxScreenMgr_FindView(screen, id); }
-  int Width(uint16_t id) { return UxView_Attr(View(id))->width; }
-  int Entry(uint16_t id) { return reinterpret_cast<UxTextMenuItemView*>(View(id))->curItem; }
-
   Doubles::MenuSound sound;
   Sound* own = nullptr;
-  uxscreen* screen = nullptr;
 };
 
 TEST_F(SelectScreens, RiderSelectLockedRiderRefusesAndAnUnlockedOneGoesOnWithItsMetersAndWetsuit) {

@@ -21,11 +21,12 @@
 #include "game/audio/Audio.h"
 #include "game/audio/FeSound.h"
 #include "AppFixture.h"
+#include "ScreenDriver.h"
 #include "doubles/Doubles.h"
 
 namespace {
 
-class TrackSelect : public AppFixture {
+class TrackSelect : public AppFixture, protected ScreenDriver {
  protected:
   void SetUp() override {
     AppFixture::SetUp();
@@ -36,9 +37,7 @@ class TrackSelect : public AppFixture {
     app().sound = &sound;
     sound.Init();  // the menu sounds go to the current audio object
     *TmpGetTempPlayerFile() = HyPlayerFile{};
-    int node = 0, previous = 0;
-    app().uxApp.appState = static_cast<uint16_t>(cFrontEndState);
-    DoInitFrontEnd(cFrontEndState, &node, &previous);
+    EnterFrontEnd();
   }
   void TearDown() override {
     app().sound = own;
@@ -46,39 +45,11 @@ class TrackSelect : public AppFixture {
     AppFixture::TearDown();
   }
   TrackSelectScreen* Create() {
-    UxScreenMgr_SetNodeState(cNodeTrackSelectID, cNodeCraftSelectID);
-    UxMemoryMgr_ResetPool(gCurPool);
-    screen = UxScreenMgr_CreateScreen(cNodeTrackSelectID, gCurPool);
-    EXPECT_NE(screen, nullptr);
-    EXPECT_NE(screen->views, nullptr) << "the disc has the screen's views";
     sound.played.clear();
-    return reinterpret_cast<TrackSelectScreen*>(screen);
+    return ScreenDriver::Create<TrackSelectScreen>(cNodeTrackSelectID, cNodeCraftSelectID);
   }
-  UxNodeID Frame(uint32_t taps = 0) {
-    gPadMgr._padAttachedFlag[0] = 1;
-    gPadMgr._padTapState[0] = static_cast<uint16_t>(taps);
-    const UxNodeID n = screen->processProc(screen);
-    gPadMgr._padTapState[0] = 0;
-    return n;
-  }
-  // Frames without taps until the screen answers other than -2; the frames
-  // it stayed in *stays.
-  UxNodeID Settle(int* stays = nullptr, int limit = 40) {
-    for (int i = 0; i < limit; ++i) {
-      const UxNodeID n = Frame();
-      if (n != cNodeIsProcessing) {
-        if (stays) *stays = i;
-        return n;
-      }
-    }
-    return cNodeIsProcessing;
-  }
-  uxview* View(uint16_t id) { return UxScreenMgr_FindView(screen, id); }
-  int Entry(uint16_t id) { return reinterpret_cast<UxTextMenuItemView*>(View(id))->curItem; }
-
   Doubles::MenuSound sound;
   Sound* own = nullptr;
-  uxscreen* screen = nullptr;
 };
 
 TEST_F(TrackSelect, RowsChangeTheFrontEndChoicesAndCrossLeadsToLoading) {

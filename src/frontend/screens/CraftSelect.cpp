@@ -103,13 +103,6 @@ void SetActiveCraft(int model, int decal, int slot) {
 
 uxview* Entry(CraftSelectScreen* s, int i) { return s->menuItems[i].view; }
 
-int ListEntry(uxview* v) {
-  if (!v || UxView_Attr(v)->type != cViewTextMenuItem) return 0;
-  return reinterpret_cast<UxTextMenuItemView*>(v)->curItem;
-}
-void SetListEntry(uxview* v, int entry) {
-  if (v && UxView_Attr(v)->type == cViewTextMenuItem) reinterpret_cast<UxTextMenuItemView*>(v)->curItem = entry;
-}
 
 void SyncStatMeters(CraftSelectScreen* s) {
   const int r = PlayerRider(), c = GetCraft(s);
@@ -126,7 +119,7 @@ void InitStatMeters(uxscreen* screen, CraftSelectScreen* s) {
 }
 
 void SetCraftInfo(CraftSelectScreen* s) {
-  for (int i = 0; i < kRows; ++i) SetListEntry(Entry(s, i), GetCraft(s));
+  for (int i = 0; i < kRows; ++i) Screen_SetListEntry(Entry(s, i), GetCraft(s));
   SyncStatMeters(s);
 }
 
@@ -164,7 +157,7 @@ void SetCraftDecal(CraftSelectScreen* s, int direction) {
   const int slot = s->currCraft;
   if (!SlotAvailable(slot)) return;
   uxview* list = Entry(s, kEntryDecals);
-  const int before = ListEntry(list);
+  const int before = Screen_ListEntry(list);
   const int r = PlayerRider();
   HyPlayerFile* f = TmpGetTempPlayerFile();
   int entry = 0;
@@ -189,7 +182,7 @@ void SetCraftDecal(CraftSelectScreen* s, int direction) {
       TmpSyncBackupPlayerFile();
     }
   }
-  SetListEntry(list, entry);
+  Screen_SetListEntry(list, entry);
   SetPlayerDecal(entry + 1);
   SyncCraftDecal(s);
   if (entry != before) Screen_PlayMove();
@@ -342,7 +335,7 @@ void CraftSelectInit(uxscreen* screen) {
   SetPlayerCraft(CraftOfSlot(slot));
   SetPlayerDecal(decal);
   craftDecal[slot] = decal;
-  SetListEntry(Entry(s, kEntryDecals), decal - 1);
+  Screen_SetListEntry(Entry(s, kEntryDecals), decal - 1);
   InitStatMeters(screen, s);
   SetCraftInfo(s);
   SetInitialCraftDecals();

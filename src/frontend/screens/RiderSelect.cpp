@@ -119,13 +119,6 @@ bool CanPlaySelect(int r) {
 
 uxview* Item(RiderSelectScreen* s, int i) { return s->menuItems[i].view; }
 
-int ListEntry(uxview* v) {
-  if (!v || UxView_Attr(v)->type != cViewTextMenuItem) return 0;
-  return reinterpret_cast<UxTextMenuItemView*>(v)->curItem;
-}
-void SetListEntry(uxview* v, int entry) {
-  if (v && UxView_Attr(v)->type == cViewTextMenuItem) reinterpret_cast<UxTextMenuItemView*>(v)->curItem = entry;
-}
 
 // Items 0-5, the wetsuit list and the meters.
 void ShowChoiceViews(RiderSelectScreen* s, bool show) {
@@ -161,7 +154,7 @@ void RecalcUnlockedWetsuits(RiderSelectScreen* s) {
   for (int i = 1; i < kWetsuits; ++i) s->unlockedWetsuitArray[i] = out[i] != 0;
 }
 
-int GetRider(RiderSelectScreen* s) { return ListEntry(Item(s, kItemRider)); }
+int GetRider(RiderSelectScreen* s) { return Screen_ListEntry(Item(s, kItemRider)); }
 
 void SyncRiderWetsuit(int r) {
   if (!ValidRider(r)) return;
@@ -172,7 +165,7 @@ void SetRiderWetsuit(RiderSelectScreen* s, int direction) {
   const int r = PlayerRider();
   if (!Unlocked(s, r)) return;
   uxview* list = s->menuItems[kEntryWetsuits].view;
-  const int before = ListEntry(list);
+  const int before = Screen_ListEntry(list);
   int entry = before;
   if (direction == 0) {
     entry = riderWetsuit[r] - 1;
@@ -185,7 +178,7 @@ void SetRiderWetsuit(RiderSelectScreen* s, int direction) {
     }
     if (!s->unlockedWetsuitArray[entry]) entry = before;
   }
-  SetListEntry(list, entry);
+  Screen_SetListEntry(list, entry);
   SetPlayerWetsuit(entry + 1);
   riderWetsuit[r] = entry + 1;
   if (Season()) {
@@ -199,7 +192,7 @@ void SetRiderWetsuit(RiderSelectScreen* s, int direction) {
 }
 
 void SetRiderInfo(RiderSelectScreen* s, int r) {
-  for (int i = 2; i <= kItemTeam; ++i) SetListEntry(Item(s, i), r);
+  for (int i = 2; i <= kItemTeam; ++i) Screen_SetListEntry(Item(s, i), r);
   SyncStatMeters(s, r);
 }
 
@@ -207,8 +200,8 @@ void SetRider(RiderSelectScreen* s, int direction) {
   uxview* row = Item(s, kItemRider);
   const int shown = GetRider(s);
   const int entry = direction > 0 ? (shown + kRiders - 1) % kRiders : (shown + 1) % kRiders;
-  SetListEntry(row, entry);
-  SetListEntry(Item(s, kItemBio), entry);
+  Screen_SetListEntry(row, entry);
+  Screen_SetListEntry(Item(s, kItemBio), entry);
   if (s->buttonPressed == cButtonNone) {
     SetRiderState(shown, PresentationRider::cIdleLoopState);
     if (!(Season() && TmpGetTempPlayerFile()->activeWorldTour)) s->entryAnimPlayed = 0;
@@ -277,7 +270,7 @@ void CharacterBio_DrawProc(uxview* view) {
 
 void TeamTexture_DrawProc(uxview* view) {
   RiderSelectScreen* s = Current();
-  const int r = s ? ListEntry(Item(s, kItemTeam)) : PlayerRider();
+  const int r = s ? Screen_ListEntry(Item(s, kItemTeam)) : PlayerRider();
   if (ValidRider(r)) Screen_DrawPictureAsset(view, kTeamPictureAsset + r);
 }
 
@@ -503,8 +496,8 @@ void RiderSelectInit(uxscreen* screen) {
   SetPlayerWetsuit(wetsuit);
   RecalcUnlockedWetsuits(s);
   riderWetsuit[rider] = wetsuit;
-  SetListEntry(s->menuItems[kEntryWetsuits].view, wetsuit - 1);
-  for (int i = 0; i <= kItemTeam; ++i) SetListEntry(Item(s, i), rider);
+  Screen_SetListEntry(s->menuItems[kEntryWetsuits].view, wetsuit - 1);
+  for (int i = 0; i <= kItemTeam; ++i) Screen_SetListEntry(Item(s, i), rider);
   InitRiderInfo(s);
   InitStatMeters(screen, s, rider);
   SyncRiderWetsuit(rider);

@@ -172,6 +172,19 @@ UxNodeID Screen_MenuFrame(uxviewmenu* menu, ScreenMenuFlags* f, uxview* fadeQuad
   }
 }
 
+UxTextMenuItemView* Screen_AsList(uxview* view) {
+  return view && UxView_Attr(view)->type == cViewTextMenuItem ? reinterpret_cast<UxTextMenuItemView*>(view) : nullptr;
+}
+
+int Screen_ListEntry(uxview* view) {
+  const UxTextMenuItemView* l = Screen_AsList(view);
+  return l ? l->curItem : 0;
+}
+
+void Screen_SetListEntry(uxview* view, int entry) {
+  if (UxTextMenuItemView* l = Screen_AsList(view)) l->curItem = entry;
+}
+
 void Screen_Show(uxview* view, bool show) {
   if (view) UxView_Attr(view)->visible = show ? 1 : 0;
 }

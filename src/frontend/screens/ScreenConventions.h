@@ -18,6 +18,7 @@
 #include "common/fw/UxScreen.h"
 
 struct uxview;
+struct UxTextMenuItemView;
 class HyWorld;
 
 // Fade quad alpha: multiples of 23 from 0 (clear) to 253 (black).
@@ -132,6 +133,13 @@ constexpr int32_t kMenuColorOther = 10;
 void Screen_MarkMenuItems(const uxviewmenu* menu);
 // Text of a dynamic or plain text view (other views and null are skipped).
 void Screen_SetText(uxview* view, const char* text);
+
+// A list view (a text menu item view), null for null and other kinds of
+// view; its current entry (0 without a list) and setting it (skipped
+// without a list).
+UxTextMenuItemView* Screen_AsList(uxview* view);
+int Screen_ListEntry(uxview* view);
+void Screen_SetListEntry(uxview* view, int entry);
 
 // Shows or hides a view (null skipped).
 void Screen_Show(uxview* view, bool show);

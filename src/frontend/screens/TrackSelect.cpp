@@ -30,19 +30,11 @@ enum { kEntryTrack = 0, kEntryDiff = 1, kEntryEvent = 2, kEntryTitle = 3, kEntry
 
 TrackSelectScreen* AsTrack(uxscreen* s) { return reinterpret_cast<TrackSelectScreen*>(s); }
 
-UxTextMenuItemView* List(TrackSelectScreen* s, int entry) {
-  uxview* v = s->menuItems[entry].view;
-  return v && UxView_Attr(v)->type == cViewTextMenuItem ? reinterpret_cast<UxTextMenuItemView*>(v) : nullptr;
-}
+UxTextMenuItemView* List(TrackSelectScreen* s, int entry) { return Screen_AsList(s->menuItems[entry].view); }
 
-int Entry(TrackSelectScreen* s, int entry) {
-  const UxTextMenuItemView* l = List(s, entry);
-  return l ? l->curItem : 0;
-}
+int Entry(TrackSelectScreen* s, int entry) { return Screen_ListEntry(s->menuItems[entry].view); }
 
-void SetEntry(TrackSelectScreen* s, int entry, int value) {
-  if (UxTextMenuItemView* l = List(s, entry)) l->curItem = value;
-}
+void SetEntry(TrackSelectScreen* s, int entry, int value) { Screen_SetListEntry(s->menuItems[entry].view, value); }
 
 // The track row shows the front-end database's name of its track.
 int32_t TrackName(UxTextMenuItemView* view, char* text) {
@@ -280,10 +272,7 @@ constexpr int kRescueWorlds = 3;
 
 RescueSelectScreen* AsRescue(uxscreen* s) { return reinterpret_cast<RescueSelectScreen*>(s); }
 
-UxTextMenuItemView* RescueList(RescueSelectScreen* s, int entry) {
-  uxview* v = s->menuItems[entry].view;
-  return v && UxView_Attr(v)->type == cViewTextMenuItem ? reinterpret_cast<UxTextMenuItemView*>(v) : nullptr;
-}
+UxTextMenuItemView* RescueList(RescueSelectScreen* s, int entry) { return Screen_AsList(s->menuItems[entry].view); }
 
 }  // namespace
 

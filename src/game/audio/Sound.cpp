@@ -170,15 +170,24 @@ void Sound::InitMusic() {
   usingBankMusic = true;
 }
 
-bool Sound::StartSong(int s, bool paused) {
-  if (!music || s < 0 || s >= cNumSongs) return false;
-  const SongFileData& f = sLevelSongData[s].song;
+namespace {
+
+// The stereo stream of a song file's two tracks.
+SndStreamMusic SongStream(const SongFileData& f, int volGroup, bool loop, bool paused) {
   SndStreamMusic m;
   m.left_track = f.sectorL;
   m.right_track = f.sectorR;
-  m.vol_group = cSndVolGroupMusic;
-  m.loop = true;
+  m.vol_group = volGroup;
+  m.loop = loop;
   m.start_paused = paused;
+  return m;
+}
+
+}  // namespace
+
+bool Sound::StartSong(int s, bool paused) {
+  if (!music || s < 0 || s >= cNumSongs) return false;
+  const SndStreamMusic m = SongStream(sLevelSongData[s].song, cSndVolGroupMusic, true, paused);
   // Silent start, full volume on the first playing frame; a stop fades out.
   music->em->SetFadeRates(std::numeric_limits<float>::max(), 1.0f);
   return music->em->PlayMusic(m, nullptr) != 0;
@@ -406,14 +415,7 @@ void Sound::EnterPreRace() {
 void Sound::EnterFlyThrough() {
   if (cur_song < 0 || cur_song >= cNumSongs) return;
   if (game && game->Mode() == kModeRescue) return;
-  const SongFileData& f = sLevelSongData[cur_song].intro;
-  SndStreamMusic intro;
-  intro.left_track = f.sectorL;
-  intro.right_track = f.sectorR;
-  intro.vol_group = cSndVolGroupAnnouncer;
-  intro.loop = false;
-  intro.start_paused = false;
-  dialog.PlayFlyThrough(intro, 0.9f);
+  dialog.PlayFlyThrough(SongStream(sLevelSongData[cur_song].intro, cSndVolGroupAnnouncer, false, false), 0.9f);
 }
 
 void Sound::ExitFlyThrough() { dialog.StopAnnouncer(); }
