@@ -280,7 +280,7 @@ TEST_F(MainLoop, UnpluggingAControllerPausesTheRaceAndQuittingLeavesIt) {
   // screens before it), pull the controller
   // out, put it back and quit through the pause menu's confirmation: Up
   // wraps to "quit", Down moves to "yes".
-  Input("260 0 Start\n264 0 -\n320 0 Cross\n324 0 -\n380 0 Cross\n384 0 -\n440 0 Cross\n444 0 -\n540 0 Cross\n544 0 -\n600 0 Cross\n604 0 -\n680 0 Cross\n684 0 -\n760 0 Cross\n764 0 -\n800 0 Cross\n804 0 -\n840 0 Cross\n844 0 -\n880 0 Cross\n884 0 -\n1220 0 unplug\n1260 0 plug\n1300 0 Up\n1304 0 -\n1340 0 Cross\n1344 0 -\n"
+  Input("260 0 Start\n264 0 -\n320 0 Cross\n324 0 -\n380 0 Cross\n384 0 -\n440 0 Cross\n444 0 -\n540 0 Cross\n544 0 -\n600 0 Cross\n604 0 -\n680 0 Cross\n684 0 -\n760 0 Cross\n764 0 -\n800 0 Cross\n804 0 -\n840 0 Cross\n844 0 -\n880 0 Cross\n884 0 -\n920 0 Cross\n924 0 -\n960 0 Cross\n964 0 -\n1000 0 Cross\n1004 0 -\n1220 0 unplug\n1260 0 plug\n1300 0 Up\n1304 0 -\n1340 0 Cross\n1344 0 -\n"
         "1380 0 Down\n1384 0 -\n1420 0 Cross\n1424 0 -\n");
   Run(1);
   EXPECT_EQ(States(),
