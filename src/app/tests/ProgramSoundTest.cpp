@@ -67,18 +67,18 @@ TEST(ProgramSound, TheFrontEndHasItsMusicAndThePauseMenuSilencesTheRace) {
   const auto race = dir / "race.wav";
   const TestPaths::DemoRun run = TestPaths::RunProgram(
       KYR_RIPTYD,
-      "--headless --no-movies --frames 3500 --input " + (TestPaths::SourceDir() / "tests/input/lake_pause.txt").string() +
+      "--headless --no-movies --frames 2300 --input " + (TestPaths::SourceDir() / "tests/input/lake_pause.txt").string() +
           " --wav " + race.string(),
       "riptyd-pause-level");
   ASSERT_EQ(run.status, 0) << run.err;
   const std::vector<uint8_t> raceWav = ReadAll(race);
   const double field = 1.0 / 59.94;
   // (The front end's way to the race takes 500 fields.)
-  const double racing = WavLevel(raceWav, 3000 * field, 3090 * field);
-  const double paused = WavLevel(raceWav, 3150 * field, 3380 * field);
+  const double racing = WavLevel(raceWav, 1800 * field, 1890 * field);
+  const double paused = WavLevel(raceWav, 1950 * field, 2180 * field);
   EXPECT_GT(racing, -30.0);
   EXPECT_LT(paused, racing - 30.0) << "racing " << racing << " dBFS, paused " << paused << " dBFS";
-  EXPECT_GT(WavLevel(raceWav, 3430 * field, 3490 * field), -30.0) << "the race is heard again";
+  EXPECT_GT(WavLevel(raceWav, 2230 * field, 2290 * field), -30.0) << "the race is heard again";
 }
 
 TEST(ProgramSound, AWavThatCannotBeWrittenStopsTheStart) {
