@@ -639,9 +639,13 @@ CrgWriter::CrgDesc ItemRegions(const CourseDesc& d, const HeightField& h, int mo
   for (const Ramp& r : d.ramps) {
     if (r.mode != mode) continue;
     // The ramp's slope and back as a mesh in centimetres about its foot.
+    // The slope is wet and slick: no friction. A hull running up it touches
+    // it again in most frames, and every touch takes friction x the sliding
+    // speed from the craft, so even a little friction would brake it to a
+    // crawl by the lip.
     CrgWriter::RegionDesc reg;
     const Vector3 o(r.x, r.y, d.waterZ - 0.5f);
-    reg.params = CrgWriter::Params(kCollisionMesh, 0, CrgWriter::ScaleFrame(0.01f, o), 0.1f, 0.1f, cMaterialWood, 0.5f);
+    reg.params = CrgWriter::Params(kCollisionMesh, 0, CrgWriter::ScaleFrame(0.01f, o), 0.0f, 0.1f, cMaterialWood, 0.5f);
     const Vector3 a = Dir(r.heading) * r.length, s = Dir(r.heading - 90.0f) * (r.width / 2);  // s: to the right
     auto vert = [](const Vector3& v) {
       return KyrMath::SVector3{int16_t(std::lround(v.x * 100.0f)), int16_t(std::lround(v.y * 100.0f)),

@@ -26,9 +26,10 @@
 // jump (the first --tricks the first jump's, and so on, the last for the
 // rest), comma-separated: trick chords (buttons L1 R1 L2 R2 joined by '+'),
 // played from a metre over the water on, each held until the rider's trick
-// of that chord has begun to score, the last then released; and "roll": at
-// the take-off a flick of the stick (left, then right, held) that rolls the
-// craft a quarter over. --release: at the human's finish the pad is released
+// of that chord has begun to score, then released until the rider is riding
+// again before the next; and "roll": at the take-off a flick of the stick
+// (left, then right, held) that rolls the craft once round, so that it lands
+// upright. --release: at the human's finish the pad is released
 // and handed back to the given script, whose lines after a comment line
 // "# after the finish" (the first of them later than the finish) are kept in
 // the written script and replayed. --trace: the human's place on the path
@@ -227,25 +228,30 @@ class Autopilot final : public Host::Pad::Source {
         jumped_ = false;
         trick_ = 0;
         roll_ = 0;
+        waitRiding_ = false;
       } else if (trick_ < jump.chords.size() && (trick_ > 0 || at.z > kTrickHeight)) {
         jumped_ = true;
-        // Hold the chord until its trick scores, then go on to the next.
+        // Hold the chord until its trick scores, then let go until the
+        // rider is riding again (a trick played out, not blended into the
+        // next) and go on to the next.
         const AnimatingRider* rider = human->rider;
         const uint16_t chord = jump.chords[trick_];
-        if (rider && rider->AreWeInATrickState() && rider->trickAnim[0].keyPressChord == int32_t(chord & 0xF) &&
-            rider->trickAnim[0].pastPointsStFm) {
+        if (waitRiding_) {
+          if (rider && rider->animationState == AnimatingRider::cRidingState) waitRiding_ = false;
+        } else if (rider && rider->AreWeInATrickState() && rider->trickAnim[0].keyPressChord == int32_t(chord & 0xF) &&
+                   rider->trickAnim[0].pastPointsStFm) {
           if (s_.trace)
             std::fprintf(stderr, "racescript: %llu %s scores, %.2f s to touchdown\n", (unsigned long long)frame,
                          ButtonNames(chord).c_str(), me->GetEstimatedTimeToTouchdown());
           ++trick_;
+          waitRiding_ = true;
         } else {
           buttons |= chord;
         }
-        if (trick_ < jump.chords.size() && !(buttons & kShoulders)) buttons |= jump.chords[trick_];
       }
       // A roll of the craft as well: the stick centred, wound up to the
-      // left and thrown to the right, held there until the craft has turned
-      // a quarter over, then centred.
+      // left and thrown to the right, held there until the craft has nearly
+      // turned once round (its spin carries it the rest), then centred.
       if (jump.roll && at.z >= kTrickHeight / 2.0f && roll_ < 3 && (roll_ > 0 || me->CanInitiateAirTrick())) {
         jumped_ = true;
         if (roll_ < 2) lx = roll_ == 0 ? 128 : 0, ++roll_;
@@ -276,7 +282,7 @@ class Autopilot final : public Host::Pad::Source {
   static constexpr float kRampPast = 15.0f;        // metres past the foot to rejoin the path
   static constexpr float kRampLineUp = 30.0f;      // metres before a ramp's foot to be on its line
   static constexpr float kPi = 3.14159265f;
-  static constexpr float kRollAngle = 1.6f;        // radians of roll to hold the throw for
+  static constexpr float kRollAngle = 5.6f;        // radians of roll to hold the throw for (of 2 pi)
   static constexpr float kTrickHeight = 1.0f;      // metres over the water (z 0) to begin the tricks
 
   std::shared_ptr<Host::Pad::Source> script_;
@@ -287,6 +293,7 @@ class Autopilot final : public Host::Pad::Source {
   size_t next_ = 0;
   size_t ramp_ = 0;   // the next ramp to take
   size_t trick_ = 0;  // the next chord of this jump
+  bool waitRiding_ = false;  // a trick scored: no chord until the rider rides again
   int roll_ = 0;      // the roll's step in this jump: 0 centre, 1 wind-up, 2 throw, 3 done
   size_t jump_ = 0;   // jumps landed
   bool jumped_ = false;  // a trick of this jump begun

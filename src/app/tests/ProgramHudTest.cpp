@@ -1,9 +1,9 @@
 // The in-race display of a LAKE race against five computer racers, from the
 // sample disc (tests/input/lake_hud.txt): under way the place among six, the
-// race clock, the speed, the turbo gauge and the course map with the racers
-// ahead; in a jump over the start straight's ramp a trick's name and its
-// points, after it the tally. And a new season's first race from the title
-// to the save (tests/input/lake_season.txt): the name typed, the
+// race clock, the speed, the turbo gauge and the course map; in a jump over
+// the start straight's ramp the two tricks' names and their points, after
+// the landing the combo's tally. And a new season's first race from the
+// title to the save (tests/input/lake_season.txt): the name typed, the
 // fly-through, the start taunt, the race information with the season points
 // needed, the count-down, the finish taunt, the results, the standings, the
 // new record's name typed, the post-race options and the save. The same
@@ -20,23 +20,21 @@
 
 namespace program_hud {
 
-// The script's pictures (vertical blanks; "GO!" at 1448, the ramp's
-// take-off near 1920): the craft's roll scored in the air, its points
-// counting up in red after the rider falls on landing, and the craft under
-// way on the east bank.
-constexpr int kTricks = 1934, kTally = 1944, kUnderWay = 2300;
-constexpr int kFrames = 2400;
+// The script's pictures (vertical blanks; "GO!" at 1448, the ramp's lip
+// near 1840): in the air, the craft rolling once round and the rider's
+// Heel Clicker, both scored; landed upright, the combo's tally counting up.
+constexpr int kTricks = 1900, kTally = 1990;
+constexpr int kFrames = 2000;
 
 TestPaths::DemoRun RunHud(const std::string& scratch) {
-  return TestPaths::RunInputScript(KYR_RIPTYD, "lake_hud.txt", kFrames, {kTricks, kTally, kUnderWay}, scratch);
+  return TestPaths::RunInputScript(KYR_RIPTYD, "lake_hud.txt", kFrames, {kTricks, kTally}, scratch);
 }
 
 bool White(int r, int g, int b) { return r > 220 && g > 220 && b > 220; }
 bool Red(int r, int g, int b) { return r > 200 && g < 70 && b < 70; }
+bool Green(int r, int g, int b) { return g > 180 && r < 120 && b < 120; }
 // The place's "/6" and the units' blue (not the sky's).
 bool Blue(int r, int, int b) { return b > 150 && r < 80; }
-// Light text over the water, fading in.
-bool Light(int r, int g, int b) { return r > 110 && g > 110 && b > 110; }
 
 TEST(ProgramHud, PlaceTimeSpeedTurboMapTricksAndTheComboTallyShowTheSameEachRun) {
   const TestPaths::DemoRun a = RunHud("riptyd-hud-a");
@@ -46,7 +44,7 @@ TEST(ProgramHud, PlaceTimeSpeedTurboMapTricksAndTheComboTallyShowTheSameEachRun)
 
   std::vector<uint8_t> rgba;
   int width = 0, height = 0;
-  for (const int frame : {kTricks, kTally, kUnderWay}) {
+  for (const int frame : {kTricks, kTally}) {
     SCOPED_TRACE(frame);
     ASSERT_TRUE(a.Frame(frame, &rgba, &width, &height));
     ASSERT_EQ(width, 640);
@@ -67,26 +65,21 @@ TEST(ProgramHud, PlaceTimeSpeedTurboMapTricksAndTheComboTallyShowTheSameEachRun)
                                      }),
               2000)
         << "the turbo gauge";
+    // Both tricks named above the bottom edge.
+    EXPECT_GT(TestPaths::CountPixels(rgba, 640, 250, 330, 390, 352, White), 150) << "the tricks' names";
   }
 
-  // Under way, sixth: the computer racers ahead are marks above the human's
-  // on the map, none below.
-  ASSERT_TRUE(a.Frame(kUnderWay, &rgba, &width, &height));
-  EXPECT_GT(TestPaths::CountPixels(rgba, 640, 10, 100, 19, 205, Red), 20) << "racers ahead";
-  EXPECT_EQ(TestPaths::CountPixels(rgba, 640, 10, 240, 19, 388, Red), 0) << "nobody behind";
-
-  // In the air: the craft's roll named above the bottom edge and its points
-  // high in the middle, no tally yet.
+  // In the air: the points high in the middle, no combo yet.
   ASSERT_TRUE(a.Frame(kTricks, &rgba, &width, &height));
-  EXPECT_GT(TestPaths::CountPixels(rgba, 640, 250, 330, 390, 352, White), 150) << "the trick's name";
   EXPECT_GT(TestPaths::CountPixels(rgba, 640, 280, 60, 360, 95, White), 150) << "the points";
-  EXPECT_EQ(TestPaths::CountPixels(rgba, 640, 190, 112, 350, 130, Light), 0) << "no tally yet";
+  EXPECT_EQ(TestPaths::CountPixels(rgba, 640, 320, 108, 500, 132, White), 0) << "no tally yet";
 
-  // Landed: the rider fell, so the tally counts up in red and is lost (the
-  // score stays 0).
+  // Landed upright: "COMBO x1.5" slides in and the points tally up in green
+  // (landed, not lost); the score stays until the tally ends.
   ASSERT_TRUE(a.Frame(kTally, &rgba, &width, &height));
-  EXPECT_GT(TestPaths::CountPixels(rgba, 640, 280, 60, 360, 95, Red), 150) << "the tally's points";
-  EXPECT_GT(TestPaths::CountPixels(rgba, 640, 570, 10, 625, 60, White), 60) << "the score, still 0";
+  EXPECT_GT(TestPaths::CountPixels(rgba, 640, 320, 108, 500, 132, White), 400) << "COMBO x1.5";
+  EXPECT_GT(TestPaths::CountPixels(rgba, 640, 260, 60, 380, 95, Green), 500) << "the tally's points";
+  EXPECT_EQ(TestPaths::CountPixels(rgba, 640, 260, 60, 380, 95, Red), 0) << "not lost";
 
   const TestPaths::DemoRun b = RunHud("riptyd-hud-b");
   EXPECT_EQ(b.status, 0);

@@ -19,7 +19,7 @@
 namespace {
 
 // Frames enough for the race to end (the human, who sets off a second after
-// "GO!", finishes sixth and last in 0:49) and the results to show, and for a failed load to be back
+// "GO!", finishes sixth and last in 0:48) and the results to show, and for a failed load to be back
 // in the front end (near frame 670). The intro's check of the memory card
 // takes the first 160 fields.
 // The way from the title to the loading screen (Start, the mode, race-type

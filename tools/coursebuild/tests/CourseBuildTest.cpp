@@ -361,6 +361,13 @@ TEST(CourseBuild, FilesPassTheGamesChecksAndHoldTheCourse) {
     kinds.insert(kinds.begin(), rp.ObjectType() << 8);
   }
   EXPECT_EQ(kinds, (std::vector<int>{0x200, 0x300, 0x100}));
+  // The ramp (the fourth record: wall, buoy, post, ramp) is a mesh with a
+  // slick slope: a hull running up it touches it in most frames, and any
+  // friction there would take its share of the sliding speed at every touch.
+  CollisionRegionParams ramp;
+  std::memcpy(&ramp, crgCopy.data() + sizeof(CollisionRegionFileHeader) + 3 * sizeof ramp, sizeof ramp);
+  EXPECT_EQ(ramp.ShapeCode(), kCollisionMesh);
+  EXPECT_EQ(ramp.friction, 0.0f);
 }
 
 TEST(CourseBuild, SameDescriptionSameBytes) {
