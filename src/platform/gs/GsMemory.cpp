@@ -32,7 +32,7 @@ inline uint32_t SmallColumnWord(uint32_t x, uint32_t row, uint32_t column) {
   return kColumnWord[row & 1][((x & 7) + (swap ? 4 : 0)) & 7];
 }
 
-GsSwizzleTables* Build() {
+GsSwizzleTables* MakeTables() {
   auto* t = new GsSwizzleTables;
   for (uint32_t y = 0; y < 32; ++y)
     for (uint32_t x = 0; x < 64; ++x) {
@@ -72,8 +72,11 @@ GsSwizzleTables* Build() {
 
 }  // namespace
 
-const GsSwizzleTables& GsSwizzleTables::Get() {
-  static const GsSwizzleTables* tables = Build();
+std::atomic<const GsSwizzleTables*> GsSwizzleTables::built_{nullptr};
+
+const GsSwizzleTables& GsSwizzleTables::Build() {
+  static const GsSwizzleTables* tables = MakeTables();
+  built_.store(tables, std::memory_order_release);
   return *tables;
 }
 

@@ -359,6 +359,18 @@ SpanFn PickSpan(const GsDraw& d, int tex) {
   return abe ? PickSamp<2, true>(d) : PickSamp<2, false>(d);
 }
 
+// PickSpan for the state as prepared, kept in the state for the next
+// primitives; asked again when the choice of spans changed.
+SpanFn PreparedSpan(GsDraw& d, int tex) {
+  const int choice = (GsReferenceSpans() ? 1 : 0) | (GsWideSpans() ? 2 : 0);
+  if (choice != d.spanChoice) {
+    d.spans[0] = d.spans[1] = d.spans[2] = nullptr;
+    d.spanChoice = choice;
+  }
+  if (!d.spans[tex]) d.spans[tex] = PickSpan(d, tex);
+  return d.spans[tex];
+}
+
 // True when DrawRows draws a primitive of about `pixels` pixels on this
 // thread alone.
 inline bool DrawsOnOneThread(const GsDraw& d, int64_t pixels) {
@@ -583,6 +595,8 @@ class UniformLodScope {
     d_.fixedBilinear = bilinear_;
     d_.fastSpans = fast_;
   }
+  // Whether this primitive draws with a state other than the prepared one.
+  bool Changed() const { return changed_; }
   UniformLodScope(const UniformLodScope&) = delete;
   UniformLodScope& operator=(const UniformLodScope&) = delete;
 
@@ -660,7 +674,7 @@ void GsDrawSprite(GsDraw& d, const GsVertex& v0, const GsVertex& v1) {
   }
   // Sprites are drawn with UV coordinates (q = 1).
   UniformLodScope lod(d, 1.0f, 1.0f, 1.0f);
-  const SpanFn fn = PickSpan(d, d.tme ? 1 : 0);
+  const SpanFn fn = lod.Changed() ? PickSpan(d, d.tme ? 1 : 0) : PreparedSpan(d, d.tme ? 1 : 0);
   DrawRows(d, ys, ye, static_cast<int64_t>(xe - xs + 1) * (ye - ys + 1), [&](GsDraw& dd, int, int y) {
     Attr ay = a;
     ay.v = static_cast<int32_t>(static_cast<uint32_t>(a.v) + static_cast<uint32_t>(y - ys) * static_cast<uint32_t>(dy.v));
@@ -722,7 +736,7 @@ void GsDrawTriangle(GsDraw& d, const GsVertex& v0, const GsVertex& v1, const GsV
     return CeilDiv(num, den * 16);
   };
   UniformLodScope lod(d, SpanQ(d, v0), SpanQ(d, v1), SpanQ(d, v2));
-  const SpanFn fn = PickSpan(d, TexMode(d));
+  const SpanFn fn = lod.Changed() ? PickSpan(d, TexMode(d)) : PreparedSpan(d, TexMode(d));
   int minXs[kGsMaxThreads], maxXs[kGsMaxThreads];
   std::fill(minXs, minXs + kGsMaxThreads, 1 << 30);
   std::fill(maxXs, maxXs + kGsMaxThreads, -1);
