@@ -770,7 +770,7 @@ void GsDrawTriangle(GsDraw& d, const GsVertex& v0, const GsVertex& v1, const GsV
   const int bx1 = std::min(Ceil16(std::max({v0.x, v1.x, v2.x})), d.scx1 + 1);
   const int64_t estimate = static_cast<int64_t>(std::max(bx1 - bx0, 0)) * (ye - ys + 1) / 2;
   // One row: xl0 on the long edge (top to bottom), xs0 on the short one.
-  auto row = [&](GsDraw& dd, int part, int y, int xl0, int xs0) {
+  auto row = [&](GsDraw& dd, int part, int y, int xl0, int xs0) __attribute__((always_inline)) {
     int xl = midLeft ? xs0 : xl0;
     int xr = midLeft ? xl0 : xs0;
     xl = std::max(xl, d.scx0);
