@@ -233,10 +233,13 @@ void Gs::ClutLoad(uint64_t tex0) {
 }
 
 void Gs::Kick(uint64_t v, bool xyzf, bool draw) {
+  const uint32_t type = Bits(regs_[GsReg::PRIM], 0, 3);
+  if (type == 7) return;
   const uint64_t attr = (regs_[GsReg::PRMODECONT] & 1) ? regs_[GsReg::PRIM] : regs_[GsReg::PRMODE];
   const int ctx = Bits(attr, 9, 1);
   const uint64_t off = regs_[GsReg::XYOFFSET_1 + ctx];
-  GsVertex vert = cur_;
+  GsVertex& vert = *slot_[queued_++];
+  vert = cur_;
   vert.x = static_cast<int32_t>(Bits(v, 0, 16)) - static_cast<int32_t>(Bits(off, 0, 16));
   vert.y = static_cast<int32_t>(Bits(v, 16, 16)) - static_cast<int32_t>(Bits(off, 32, 16));
   if (xyzf) {
@@ -245,24 +248,24 @@ void Gs::Kick(uint64_t v, bool xyzf, bool draw) {
   } else {
     vert.z = static_cast<uint32_t>(v >> 32);
   }
-  const uint32_t type = Bits(regs_[GsReg::PRIM], 0, 3);
   static constexpr int kNeed[8] = {1, 2, 2, 3, 3, 3, 2, 1};
-  if (type == 7) return;
-  queue_[queued_++] = vert;
   if (queued_ < kNeed[type]) return;
   if (draw) DrawQueued();
   switch (type) {
-    case kLineStrip:
-      queue_[0] = queue_[1];
+    case kLineStrip:  // the last vertex starts the next line
+      std::swap(slot_[0], slot_[1]);
       queued_ = 1;
       break;
-    case kTriStrip:
-      queue_[0] = queue_[1];
-      queue_[1] = queue_[2];
+    case kTriStrip: {  // the last two start the next triangle
+      GsVertex* const oldest = slot_[0];
+      slot_[0] = slot_[1];
+      slot_[1] = slot_[2];
+      slot_[2] = oldest;
       queued_ = 2;
       break;
-    case kTriFan:
-      queue_[1] = queue_[2];
+    }
+    case kTriFan:  // the first and the last
+      std::swap(slot_[1], slot_[2]);
       queued_ = 2;
       break;
     default:
@@ -275,11 +278,12 @@ void Gs::DrawQueued() {
   if (drawDirty_) PrepareDraw();
   GsDraw& d = *draw_;
   ++stats_.primitives;
+  const GsVertex &v0 = *slot_[0], &v1 = *slot_[1], &v2 = *slot_[2];
   switch (Bits(regs_[GsReg::PRIM], 0, 3)) {
-    case kPoint: GsDrawPoint(d, queue_[0]); break;
-    case kLine: case kLineStrip: GsDrawLine(d, queue_[0], queue_[1]); break;
-    case kTriangle: case kTriStrip: case kTriFan: GsDrawTriangle(d, queue_[0], queue_[1], queue_[2]); break;
-    case kSprite: GsDrawSprite(d, queue_[0], queue_[1]); break;
+    case kPoint: GsDrawPoint(d, v0); break;
+    case kLine: case kLineStrip: GsDrawLine(d, v0, v1); break;
+    case kTriangle: case kTriStrip: case kTriFan: GsDrawTriangle(d, v0, v1, v2); break;
+    case kSprite: GsDrawSprite(d, v0, v1); break;
     default: break;
   }
 }

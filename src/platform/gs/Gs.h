@@ -141,9 +141,12 @@ class Gs final : public GsPort {
   uint64_t regs_[GsReg::kCount] = {};
   uint64_t priv_[0x110] = {};  // by offset / 16
 
-  // Vertex state.
+  // Vertex state. The queue's vertices in drawing order are *slot_[0..2]: a
+  // vertex is written once into its slot, and strips and fans move the
+  // pointers, not the vertices.
   GsVertex cur_{};
   GsVertex queue_[3]{};
+  GsVertex* slot_[3] = {&queue_[0], &queue_[1], &queue_[2]};
   int queued_ = 0;
 
   // CLUT.

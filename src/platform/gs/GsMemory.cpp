@@ -32,7 +32,7 @@ inline uint32_t SmallColumnWord(uint32_t x, uint32_t row, uint32_t column) {
   return kColumnWord[row & 1][((x & 7) + (swap ? 4 : 0)) & 7];
 }
 
-GsSwizzleTables* Build() {
+GsSwizzleTables* MakeTables() {
   auto* t = new GsSwizzleTables;
   for (uint32_t y = 0; y < 32; ++y)
     for (uint32_t x = 0; x < 64; ++x) {
@@ -72,8 +72,11 @@ GsSwizzleTables* Build() {
 
 }  // namespace
 
-const GsSwizzleTables& GsSwizzleTables::Get() {
-  static const GsSwizzleTables* tables = Build();
+std::atomic<const GsSwizzleTables*> GsSwizzleTables::built_{nullptr};
+
+const GsSwizzleTables& GsSwizzleTables::Build() {
+  static const GsSwizzleTables* tables = MakeTables();
+  built_.store(tables, std::memory_order_release);
   return *tables;
 }
 
@@ -176,8 +179,13 @@ void GsMemory::MarkRect(uint32_t psm, uint32_t bp, uint32_t bw, int x0, int y0, 
   const bool unaligned = (bp & 31) != 0;
   ++writes_;
   ++gen_;
-  for (int py = y0 / static_cast<int>(ph); py <= y1 / static_cast<int>(ph); ++py)
-    for (int px = x0 / static_cast<int>(pw); px <= x1 / static_cast<int>(pw); ++px) {
+  // Pages are 32, 64 or 128 pixels on a side: a shift divides a coordinate
+  // that is not negative (every primitive's, clipped to the scissor).
+  const int ws = pw == 128 ? 7 : 6, hs = ph == 128 ? 7 : ph == 64 ? 6 : 5;
+  auto page = [](int v, int shift) { return v >= 0 ? v >> shift : v / (1 << shift); };
+  const int py0 = page(y0, hs), py1 = page(y1, hs), px0 = page(x0, ws), px1 = page(x1, ws);
+  for (int py = py0; py <= py1; ++py)
+    for (int px = px0; px <= px1; ++px) {
       const uint32_t p = firstPage + py * perRow + px;
       pageGen_[p & (kPages - 1)] = gen_;
       if (unaligned) pageGen_[(p + 1) & (kPages - 1)] = gen_;

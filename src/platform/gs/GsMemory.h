@@ -9,6 +9,7 @@
 // and PSMT4HH bits 28-31.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -26,7 +27,15 @@ struct GsSwizzleTables {
   uint16_t z16s[64][64];
   uint16_t t8[64][128];    // bytes
   uint16_t t4[128][128];   // nibbles
-  static const GsSwizzleTables& Get();
+  // Built on first use; afterwards a plain load (every span asks twice).
+  static const GsSwizzleTables& Get() {
+    const GsSwizzleTables* t = built_.load(std::memory_order_acquire);
+    return t ? *t : Build();
+  }
+
+ private:
+  static const GsSwizzleTables& Build();
+  static std::atomic<const GsSwizzleTables*> built_;
 };
 
 class GsMemory {

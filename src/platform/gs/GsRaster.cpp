@@ -359,6 +359,18 @@ SpanFn PickSpan(const GsDraw& d, int tex) {
   return abe ? PickSamp<2, true>(d) : PickSamp<2, false>(d);
 }
 
+// PickSpan for the state as prepared, kept in the state for the next
+// primitives; asked again when the choice of spans changed.
+SpanFn PreparedSpan(GsDraw& d, int tex) {
+  const int choice = (GsReferenceSpans() ? 1 : 0) | (GsWideSpans() ? 2 : 0);
+  if (choice != d.spanChoice) {
+    d.spans[0] = d.spans[1] = d.spans[2] = nullptr;
+    d.spanChoice = choice;
+  }
+  if (!d.spans[tex]) d.spans[tex] = PickSpan(d, tex);
+  return d.spans[tex];
+}
+
 // True when DrawRows draws a primitive of about `pixels` pixels on this
 // thread alone.
 inline bool DrawsOnOneThread(const GsDraw& d, int64_t pixels) {
@@ -376,10 +388,19 @@ struct EdgeStep {
     const int64_t den = q.y - p.y;  // > 0
     D = den * 16;
     const int64_t num = static_cast<int64_t>(p.x) * den + (Y - p.y) * (q.x - p.x);
-    x = num >= 0 ? (num + D - 1) / D : -((-num) / D);
-    e = x * D - num;
     const int64_t S = static_cast<int64_t>(q.x - p.x) * 16;
-    a = S >= 0 ? S / D : -((-S + D - 1) / D);
+    // The same quotients in 32 bits where every operand fits (a screen's
+    // edges nearly always): the 64-bit division costs more.
+    constexpr int64_t kFits = int64_t{1} << 30;
+    if (D < kFits && num > -kFits && num < kFits && S > -kFits && S < kFits) {
+      const int32_t n = static_cast<int32_t>(num), d = static_cast<int32_t>(D), s = static_cast<int32_t>(S);
+      x = n >= 0 ? (n + d - 1) / d : -((-n) / d);
+      a = s >= 0 ? s / d : -((-s + d - 1) / d);
+    } else {
+      x = num >= 0 ? (num + D - 1) / D : -((-num) / D);
+      a = S >= 0 ? S / D : -((-S + D - 1) / D);
+    }
+    e = x * D - num;
     b = S - a * D;
   }
   void Step() {
@@ -583,6 +604,8 @@ class UniformLodScope {
     d_.fixedBilinear = bilinear_;
     d_.fastSpans = fast_;
   }
+  // Whether this primitive draws with a state other than the prepared one.
+  bool Changed() const { return changed_; }
   UniformLodScope(const UniformLodScope&) = delete;
   UniformLodScope& operator=(const UniformLodScope&) = delete;
 
@@ -660,7 +683,7 @@ void GsDrawSprite(GsDraw& d, const GsVertex& v0, const GsVertex& v1) {
   }
   // Sprites are drawn with UV coordinates (q = 1).
   UniformLodScope lod(d, 1.0f, 1.0f, 1.0f);
-  const SpanFn fn = PickSpan(d, d.tme ? 1 : 0);
+  const SpanFn fn = lod.Changed() ? PickSpan(d, d.tme ? 1 : 0) : PreparedSpan(d, d.tme ? 1 : 0);
   DrawRows(d, ys, ye, static_cast<int64_t>(xe - xs + 1) * (ye - ys + 1), [&](GsDraw& dd, int, int y) {
     Attr ay = a;
     ay.v = static_cast<int32_t>(static_cast<uint32_t>(a.v) + static_cast<uint32_t>(y - ys) * static_cast<uint32_t>(dy.v));
@@ -722,7 +745,24 @@ void GsDrawTriangle(GsDraw& d, const GsVertex& v0, const GsVertex& v1, const GsV
     return CeilDiv(num, den * 16);
   };
   UniformLodScope lod(d, SpanQ(d, v0), SpanQ(d, v1), SpanQ(d, v2));
-  const SpanFn fn = PickSpan(d, TexMode(d));
+  const int texMode = TexMode(d);
+  const SpanFn fn = lod.Changed() ? PickSpan(d, texMode) : PreparedSpan(d, texMode);
+  // What every row has in common, worked out once. An attribute equal at
+  // the three vertices (colours and fog are bytes, never infinite or not a
+  // number) has gradients of +-0, so each row's value is the vertices' own;
+  // the texture coordinates the mode does not read are 0 at the vertices and
+  // so on every row. The reference spans keep the evaluation of every
+  // attribute on every row: the exactness tests compare the two.
+  const bool general = GsReferenceSpans();
+  const bool sameColour = a0.r == a1.r && a0.r == a2.r && a0.g == a1.g && a0.g == a2.g && a0.b == a1.b &&
+                          a0.b == a2.b && a0.a == a1.a && a0.a == a2.a;
+  const bool sameFog = a0.f == a1.f && a0.f == a2.f;
+  Attr fixed{};
+  fixed.r = static_cast<int32_t>(a0.r * 65536.0);
+  fixed.g = static_cast<int32_t>(a0.g * 65536.0);
+  fixed.b = static_cast<int32_t>(a0.b * 65536.0);
+  fixed.a = static_cast<int32_t>(a0.a * 65536.0);
+  fixed.f = static_cast<int32_t>(a0.f * 65536.0);
   int minXs[kGsMaxThreads], maxXs[kGsMaxThreads];
   std::fill(minXs, minXs + kGsMaxThreads, 1 << 30);
   std::fill(maxXs, maxXs + kGsMaxThreads, -1);
@@ -730,26 +770,48 @@ void GsDrawTriangle(GsDraw& d, const GsVertex& v0, const GsVertex& v1, const GsV
   const int bx1 = std::min(Ceil16(std::max({v0.x, v1.x, v2.x})), d.scx1 + 1);
   const int64_t estimate = static_cast<int64_t>(std::max(bx1 - bx0, 0)) * (ye - ys + 1) / 2;
   // One row: xl0 on the long edge (top to bottom), xs0 on the short one.
-  auto row = [&](GsDraw& dd, int part, int y, int xl0, int xs0) {
+  auto row = [&](GsDraw& dd, int part, int y, int xl0, int xs0) __attribute__((always_inline)) {
     int xl = midLeft ? xs0 : xl0;
     int xr = midLeft ? xl0 : xs0;
     xl = std::max(xl, d.scx0);
     xr = std::min(xr, d.scx1 + 1);
     if (xl >= xr) return;
     const double px = xl - X0, py = y - Y0;
-    VA at;
-    at.r = a0.r + gx.r * px + gy.r * py;
-    at.g = a0.g + gx.g * px + gy.g * py;
-    at.b = a0.b + gx.b * px + gy.b * py;
-    at.a = a0.a + gx.a * px + gy.a * py;
-    at.f = a0.f + gx.f * px + gy.f * py;
-    at.z = a0.z + gx.z * px + gy.z * py;
-    at.s = a0.s + gx.s * px + gy.s * py;
-    at.t = a0.t + gx.t * px + gy.t * py;
-    at.q = a0.q + gx.q * px + gy.q * py;
-    at.u = a0.u + gx.u * px + gy.u * py;
-    at.v = a0.v + gx.v * px + gy.v * py;
-    fn(dd, y, xl, xr, ToAttr(at), step);
+    if (general) {
+      VA at;
+      at.r = a0.r + gx.r * px + gy.r * py;
+      at.g = a0.g + gx.g * px + gy.g * py;
+      at.b = a0.b + gx.b * px + gy.b * py;
+      at.a = a0.a + gx.a * px + gy.a * py;
+      at.f = a0.f + gx.f * px + gy.f * py;
+      at.z = a0.z + gx.z * px + gy.z * py;
+      at.s = a0.s + gx.s * px + gy.s * py;
+      at.t = a0.t + gx.t * px + gy.t * py;
+      at.q = a0.q + gx.q * px + gy.q * py;
+      at.u = a0.u + gx.u * px + gy.u * py;
+      at.v = a0.v + gx.v * px + gy.v * py;
+      fn(dd, y, xl, xr, ToAttr(at), step);
+    } else {
+      // The same values, each worked out as above where it is not known.
+      Attr at = fixed;
+      if (!sameColour) {
+        at.r = static_cast<int32_t>((a0.r + gx.r * px + gy.r * py) * 65536.0);
+        at.g = static_cast<int32_t>((a0.g + gx.g * px + gy.g * py) * 65536.0);
+        at.b = static_cast<int32_t>((a0.b + gx.b * px + gy.b * py) * 65536.0);
+        at.a = static_cast<int32_t>((a0.a + gx.a * px + gy.a * py) * 65536.0);
+      }
+      if (!sameFog) at.f = static_cast<int32_t>((a0.f + gx.f * px + gy.f * py) * 65536.0);
+      at.z = static_cast<int64_t>((a0.z + gx.z * px + gy.z * py) * 65536.0);
+      if (texMode == 2) {
+        at.s = static_cast<float>(a0.s + gx.s * px + gy.s * py);
+        at.t = static_cast<float>(a0.t + gx.t * px + gy.t * py);
+        at.q = static_cast<float>(a0.q + gx.q * px + gy.q * py);
+      } else if (texMode == 1) {
+        at.u = static_cast<int32_t>(std::clamp(a0.u + gx.u * px + gy.u * py, -2.0e9, 2.0e9));
+        at.v = static_cast<int32_t>(std::clamp(a0.v + gx.v * px + gy.v * py, -2.0e9, 2.0e9));
+      }
+      fn(dd, y, xl, xr, at, step);
+    }
     minXs[part] = std::min(minXs[part], xl);
     maxXs[part] = std::max(maxXs[part], xr - 1);
   };

@@ -87,6 +87,20 @@ class GsTextureCache {
 
 enum GsPrimType { kPoint = 0, kLine = 1, kLineStrip = 2, kTriangle = 3, kTriStrip = 4, kTriFan = 5, kSprite = 6 };
 
+struct GsDraw;
+
+// Attributes of a span's first pixel and their per-pixel steps: colours and
+// fog in 16.16, depth in 48.16, UV texel coordinates in 16.16, STQ in floats.
+struct GsSpanAttr {
+  int32_t r, g, b, a, f;
+  int64_t z;
+  float s, t, q;
+  int32_t u, v;
+};
+
+// Draws the pixels x0 <= x < x1 of row y.
+using GsSpanFn = void (*)(const GsDraw&, int y, int x0, int x1, GsSpanAttr a, const GsSpanAttr& dx);
+
 struct GsDraw {
   GsMemory* mem = nullptr;
   Gs::Stats* stats = nullptr;
@@ -135,19 +149,14 @@ struct GsDraw {
   bool fastState = false;
   // Rows never share memory words: they may be drawn by different threads.
   bool rowsApart = false;
+  // The span each texture mode (0 none, 1 UV, 2 STQ) takes with the state as
+  // prepared, picked by the first primitive that needs it (GsPrepareFast
+  // forgets them), and the choice of spans (reference, width) it was
+  // picked under. A primitive whose level of detail alters the state picks
+  // its own.
+  GsSpanFn spans[3] = {};
+  int spanChoice = -1;
 };
-
-// Attributes of a span's first pixel and their per-pixel steps: colours and
-// fog in 16.16, depth in 48.16, UV texel coordinates in 16.16, STQ in floats.
-struct GsSpanAttr {
-  int32_t r, g, b, a, f;
-  int64_t z;
-  float s, t, q;
-  int32_t u, v;
-};
-
-// Draws the pixels x0 <= x < x1 of row y.
-using GsSpanFn = void (*)(const GsDraw&, int y, int x0, int x1, GsSpanAttr a, const GsSpanAttr& dx);
 
 // Decides once per drawing state whether the vectorised spans apply.
 void GsPrepareFast(GsDraw& d);

@@ -115,6 +115,7 @@ void GsPrepareFast(GsDraw& d) {
   d.fastState = false;
 #endif
   d.fastSpans = d.fastState && !d.perPixelLod;
+  d.spans[0] = d.spans[1] = d.spans[2] = nullptr;
 }
 
 #if !defined(__SSE4_1__)

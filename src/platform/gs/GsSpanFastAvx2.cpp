@@ -12,6 +12,7 @@
 // Only this file's functions are compiled for AVX2 (a target pragma after
 // the includes), so nothing shared with the rest of the program is.
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "platform/gs/GsRaster.h"
@@ -213,20 +214,18 @@ void FastSpan8(const GsDraw& d, int y, int x0, int x1, GsSpanAttr a, const GsSpa
   // instances the registers this holds cost more than the clamp.)
   V pix0 = zero, pix1 = zero, pix2 = zero, pix3 = zero, pixStep = zero;
   if (gouraudBytes) {
-    auto at = [&](int32_t v, int32_t step, int k) {
-      return static_cast<int32_t>(static_cast<uint32_t>(v) +
-                                  static_cast<uint32_t>(qx0 - x0 + k) * static_cast<uint32_t>(step));
-    };
-    auto pixel = [&](int k) {
-      return _mm256_setr_epi32(at(a.r, dx.r, k), at(a.g, dx.g, k), at(a.b, dx.b, k), at(a.a, dx.a, k),
-                               at(a.r, dx.r, k + 4), at(a.g, dx.g, k + 4), at(a.b, dx.b, k + 4), at(a.a, dx.a, k + 4));
-    };
-    pix0 = pixel(0);
-    pix1 = pixel(1);
-    pix2 = pixel(2);
-    pix3 = pixel(3);
-    const auto s8 = [](int32_t step) { return static_cast<int32_t>(static_cast<uint32_t>(step) * 8u); };
-    pixStep = _mm256_setr_epi32(s8(dx.r), s8(dx.g), s8(dx.b), s8(dx.a), s8(dx.r), s8(dx.g), s8(dx.b), s8(dx.a));
+    // Pixel k of the group (low half) and k + 4 (high half): the span's first
+    // colour plus the steps times the pixel's distance from it, modulo 2^32
+    // like every 32-bit lane; each next pixel is one step on.
+    static_assert(offsetof(GsSpanAttr, g) == 4 && offsetof(GsSpanAttr, b) == 8 && offsetof(GsSpanAttr, a) == 12);
+    const V rgba = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const H*>(&a.r)));
+    const V step = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const H*>(&dx.r)));
+    const V dist = _mm256_add_epi32(Set1(qx0 - x0), _mm256_setr_epi32(0, 0, 0, 0, 4, 4, 4, 4));
+    pix0 = _mm256_add_epi32(rgba, _mm256_mullo_epi32(step, dist));
+    pix1 = _mm256_add_epi32(pix0, step);
+    pix2 = _mm256_add_epi32(pix1, step);
+    pix3 = _mm256_add_epi32(pix2, step);
+    pixStep = _mm256_slli_epi32(step, 3);
   }
   const char z8 = static_cast<char>(0x80);
   const V firstPixel = _mm256_setr_epi8(2, z8, 6, z8, 10, z8, 14, z8, z8, z8, z8, z8, z8, z8, z8, z8, 2, z8, 6, z8, 10,
@@ -245,8 +244,9 @@ void FastSpan8(const GsDraw& d, int y, int x0, int x1, GsSpanAttr a, const GsSpa
   // ENGINE: a 16-bit depth in range is below 2^32 in 16.16 along the span,
   // so 32-bit lanes step it exactly (modulo 2^32 outside the span, where
   // the pixels are masked).
-  auto z32At = [&](int k) { return static_cast<int32_t>(static_cast<uint64_t>(zq + k * dx.z)); };
-  V z32 = ENGINE ? _mm256_setr_epi32(z32At(0), z32At(1), z32At(2), z32At(3), z32At(4), z32At(5), z32At(6), z32At(7))
+  // (The low 32 bits of zq + k * dz are those of the 32-bit sum and product.)
+  V z32 = ENGINE ? _mm256_add_epi32(Set1u(static_cast<uint32_t>(static_cast<uint64_t>(zq))),
+                                    _mm256_mullo_epi32(Set1u(static_cast<uint32_t>(static_cast<uint64_t>(dx.z))), lane))
                  : zero;
   const V z32step = Set1u(static_cast<uint32_t>(static_cast<uint64_t>(8 * dx.z)));
 

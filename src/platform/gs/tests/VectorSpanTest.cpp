@@ -142,6 +142,48 @@ INSTANTIATE_TEST_SUITE_P(ThreadsAndWidths, GsVectorSpans,
                            return std::to_string(std::get<0>(p.param)) + (std::get<1>(p.param) ? "Wide" : "Narrow");
                          });
 
+// Triangles whose edges cross a scissor near x = 2000 from vertices at the
+// window's far ends, so that the edge arithmetic of their rows leaves 32
+// bits: on one thread the edges are stepped from row to row, on three each
+// row's ends are divided out; both must cover the same pixels with the same
+// colours.
+TEST(GsVectorSpans, FarReachingTrianglesStepTheirEdgesLikeTheDivision) {
+  // Each crosses rows 0-63 between x = 2003 and 2016 with one edge.
+  const double tris[][3][2] = {
+      {{2356, -1700}, {-1700, 30}, {1544, 2360}},           // the edge on the right, the long one
+      {{2356, -1700}, {2367, 30}, {1544, 2360}},            // on the left
+      {{2356.3, -1727}, {1544.6, 2360.9}, {2200.1, 2367}},  // a short edge, on the left
+      {{2356.3, -1727}, {1544.6, 2360.9}, {-1000.4, 2367}},  // a short edge, on the right
+  };
+  for (const auto& t : tris) {
+    Gs one, three;
+    for (Gs* gs : {&one, &three}) {
+      SetupGs(*gs);
+      gs->WriteRegister(R::FRAME_1, FrameV(0, 32, PSMCT32));
+      gs->WriteRegister(R::SCISSOR_1, 1980 | (uint64_t{2047} << 16) | (uint64_t{0} << 32) | (uint64_t{63} << 48));
+    }
+    std::vector<std::pair<uint32_t, uint64_t>> w = {{R::PRIM, PrimV(3, true)}};
+    for (int i = 0; i < 3; ++i) {
+      w.push_back({R::RGBAQ, RgbaV(40 + 100 * i, 200 - 90 * i, 30 * i, 128)});
+      w.push_back({R::XYZ2, XyzV(t[i][0], t[i][1])});
+    }
+    ReferenceSpans on(true);
+    {
+      Threads single(1, 0);
+      for (const auto& [reg, v] : w) one.WriteRegister(reg, v);
+    }
+    {
+      Threads split(3, 0);
+      for (const auto& [reg, v] : w) three.WriteRegister(reg, v);
+    }
+    const std::string name = "triangle from (" + std::to_string(t[0][0]) + ", " + std::to_string(t[0][1]) + ")";
+    ASSERT_GT(one.GetStats().pixels, 64u * 4) << name;
+    ASSERT_LT(one.GetStats().pixels, 64u * 60) << name;
+    EXPECT_EQ(one.GetStats().pixels, three.GetStats().pixels) << name;
+    EXPECT_EQ(0, std::memcmp(one.Memory().Words(), three.Memory().Words(), GsMemory::kBytes)) << name;
+  }
+}
+
 // With the level of detail chosen per pixel (LCM = 0, three levels), a
 // triangle whose pixels all take one filter and level is drawn by the
 // vectorised spans; one whose pixels may differ stays on the reference.
