@@ -13,7 +13,7 @@
 // (--frames), its lines before "GO!" copied with their comments.
 //
 //   racescript --out FILE [--follow P] [--wait FIELDS] [--no-trick] [--ramp X,Y,HEADING]...
-//              [--tricks CHORD,CHORD...]... [--release] [--trace] RIPTYD-OPTIONS...
+//              [--tricks CHORD,CHORD...]... [--release] [--fast] [--trace] RIPTYD-OPTIONS...
 //
 // --follow: the computer racer whose path is followed (player index, 1..5;
 // default 2); --wait: fields from "GO!" to setting off (default 60);
@@ -33,7 +33,10 @@
 // and handed back to the given script, whose lines after a comment line
 // "# after the finish" (the first of them later than the finish) are kept in
 // the written script and replayed. --trace: the human's place on the path
-// once a second, near a ramp and in the air.
+// once a second, near a ramp and in the air. --fast: race hard: on the
+// water the rider leans back (the stick pulled up: the hull planes faster)
+// and Square replaces Cross while the turbo meter holds anything (the start
+// boost, turbo gates, tricks), so the meter is spent as it comes.
 // Fails (status 2, a message) on a bad option, a missing script or an
 // unwritable output.
 #include <algorithm>
@@ -72,6 +75,7 @@ struct Settings {
   bool trick = true;
   bool trace = false;
   bool release = false;
+  bool fast = false;  // lean back and spend the turbo on the water
   struct Ramp {
     float x, y, heading;  // the foot and the heading it rises along (degrees)
   };
@@ -153,7 +157,7 @@ class Autopilot final : public Host::Pad::Source {
     if (!leader || !me || !human) return;
     if (s_.release && human->GetCrossedFinishLine()) {
       released_ = frame;
-      Change(frame, 0, 128);
+      Change(frame, 0, 128, 128);
       return;
     }
     trail_.push_back(leader->Position());
@@ -161,7 +165,7 @@ class Autopilot final : public Host::Pad::Source {
 
     uint16_t buttons = Host::Pad::kCross;
     bool onRamp = false;
-    int lx = 128;
+    int lx = 128, ly = 128;
     const KyrMath::Vector3 at = me->Position(), v = me->LinearVelocity();
     const float speed = std::sqrt(v.x * v.x + v.y * v.y);
     // The nearest trail point a little ahead of the last one reached.
@@ -261,17 +265,27 @@ class Autopilot final : public Host::Pad::Source {
     } else if (s_.trick && inAir && me->GetEstimatedTimeToTouchdown() > 0.3f) {
       buttons |= Host::Pad::kR1;
     }
-    Change(frame, buttons, lx);
+    // Racing hard: the rider leans back (the stick pulled up), so that the
+    // hull planes faster, and on the water the turbo (Square, also the
+    // throttle) burns whatever the meter holds.
+    if (s_.fast && at.z < kTrickHeight / 2.0f) {
+      ly = 0;
+      if (human->boost.amount > 0.0f && !(human->rider && human->rider->AreTricksPossibleNow()))
+        buttons = (buttons & ~Host::Pad::kCross) | Host::Pad::kSquare;
+    }
+    Change(frame, buttons, lx, ly);
   }
 
   // One script line for a change of the pad.
-  void Change(uint64_t frame, uint16_t buttons, int lx) {
-    if (buttons == current_.buttons && lx == current_.lx) return;
+  void Change(uint64_t frame, uint16_t buttons, int lx, int ly) {
+    if (buttons == current_.buttons && lx == current_.lx && ly == current_.ly) return;
     current_.buttons = buttons;
     current_.lx = uint8_t(lx);
+    current_.ly = uint8_t(ly);
     Host::Pad::DigitalPressure(&current_);
     std::string line = std::to_string(frame) + " 0 " + ButtonNames(buttons);
     if (lx != 128) line += " lx=" + std::to_string(lx);
+    if (ly != 128) line += " ly=" + std::to_string(ly);
     lines_.push_back(line);
   }
 
@@ -376,6 +390,7 @@ int main(int argc, char** argv) {
     else if (a == "--no-trick") g_settings.trick = false;
     else if (a == "--trace") g_settings.trace = true;
     else if (a == "--release") g_settings.release = true;
+    else if (a == "--fast") g_settings.fast = true;
     else if (a == "--ramp" && i + 1 < argc) {
       Settings::Ramp r{};
       char end = 0;
@@ -399,7 +414,7 @@ int main(int argc, char** argv) {
   if (!Host::ParseOptions(int(rest.size()), rest.data(), &opt, &error) || g_settings.out.empty() ||
       opt.input.empty() || bad || g_settings.follow < 1 || g_settings.wait < 0) {
     std::fprintf(stderr, "racescript: %s\nusage: racescript --out FILE [--follow P] [--wait FIELDS] [--no-trick] [--ramp X,Y,HEADING]... "
-                 "[--tricks CHORD,CHORD...]... [--release] [--trace] --input SCRIPT --frames N [riptyd options]\n", error.empty() ? "bad arguments" : error.c_str());
+                 "[--tricks CHORD,CHORD...]... [--release] [--fast] [--trace] --input SCRIPT --frames N [riptyd options]\n", error.empty() ? "bad arguments" : error.c_str());
     return 2;
   }
   g_scriptPath = opt.input;

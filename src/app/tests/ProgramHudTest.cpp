@@ -92,9 +92,9 @@ TEST(ProgramHud, PlaceTimeSpeedTurboMapTricksAndTheComboTallyShowTheSameEachRun)
 // points, the season standings, the record table with the name typed, the
 // post-race options, the save's question and its end.
 constexpr int kNameTyped = 880, kFlyThru = 1360, kStartTaunt = 1480, kRaceInfo = 1600, kCountDown = 1760,
-              kFinishTaunt = 5320, kResults = 5400, kStandings = 5560, kRecordName = 6180, kOptions = 6280,
-              kSaveAsked = 6520, kSaved = 6680;
-constexpr int kSeasonFrames = 6720;
+              kFinishTaunt = 4672, kResults = 4752, kStandings = 4912, kRecordName = 5532, kOptions = 5640,
+              kSaveAsked = 5872, kSaved = 6032;
+constexpr int kSeasonFrames = 6072;
 
 TestPaths::DemoRun RunSeason(const std::string& scratch) {
   return TestPaths::RunInputScript(KYR_RIPTYD, "lake_season.txt", kSeasonFrames,
@@ -138,7 +138,8 @@ TEST(ProgramHud, ANewPlayersRaceFromTheTitleToTheSaveShowsItsScreensTheSameEachR
   ASSERT_TRUE(a.Frame(kResults, &rgba, &width, &height));
   EXPECT_GT(TestPaths::CountPixels(rgba, 640, 60, 140, 560, 245, White), 200) << "the finish order";
   // The season standings: the human's row (name, rider, points) in yellow,
-  // sixth of six, and the verdict under the table.
+  // sixth of six (level on points with the fifth: qualified), and the
+  // verdict under the table.
   ASSERT_TRUE(a.Frame(kStandings, &rgba, &width, &height));
   EXPECT_GT(TestPaths::CountPixels(rgba, 640, 60, 206, 560, 224, Yellow), 100) << "the human's row";
   EXPECT_GT(TestPaths::CountPixels(rgba, 640, 60, 86, 560, 200, White), 150) << "the computer racers' rows";
@@ -155,6 +156,9 @@ TEST(ProgramHud, ANewPlayersRaceFromTheTitleToTheSaveShowsItsScreensTheSameEachR
                                    [](int r, int g, int b) { return r > b + 50 && g > b + 30; }),
             1500)
       << "the cursor on the end key";
+  // Qualified: the post-race options open on CONTINUE, lit.
+  ASSERT_TRUE(a.Frame(kOptions, &rgba, &width, &height));
+  EXPECT_GT(TestPaths::CountPixels(rgba, 640, 205, 150, 300, 174, Yellow), 60) << "CONTINUE";
   // "Saving done."
   ASSERT_TRUE(a.Frame(kSaved, &rgba, &width, &height));
   EXPECT_GT(TestPaths::CountPixels(rgba, 640, 20, 165, 150, 190, White), 40) << "Saving done.";
