@@ -1329,9 +1329,10 @@ bool Archives(const CourseDesc& d, const std::vector<Output>& files, std::vector
     fog.Int("fogRed", d.fog.r).Int("fogGreen", d.fog.g).Int("fogBlue", d.fog.b);
     fog.Float("fogIntensity", d.fogIntensity).Float("fogDensity", d.fogDensity).Float("fogDistance", d.fogDistance);
     GobWriter::Node& ktis = b.Root().Child("Ktis");
-    // The front end's one texture list holds the water's texture too.
-    const std::vector<std::string> uses =
-        d.frontEnd ? std::vector<std::string>{"bed", "shore", "sky", "water"} : std::vector<std::string>{"bed", "shore", "sky"};
+    // The front end's one texture list holds the water's and the objects'
+    // textures too.
+    const std::vector<std::string> uses = d.frontEnd ? std::vector<std::string>{"bed", "shore", "sky", "water", "objects"}
+                                                     : std::vector<std::string>{"bed", "shore", "sky"};
     if (std::any_of(uses.begin(), uses.end(), [&](const std::string& u) { return d.textures.count(u) != 0; }) ||
         !d.sprites.empty()) {
       std::vector<uint8_t> bytes;

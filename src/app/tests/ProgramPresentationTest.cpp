@@ -63,14 +63,19 @@ TEST(ProgramPresentation, TheDockTheFlyThroughAndTheStartTauntAreFilmedTheSameEa
   const auto& taunt = pictures[4];
   auto dark = [](int r, int g, int b) { return r < 70 && g < 70 && b < 90; };
   auto grass = [](int r, int g, int b) { return g > r + 20 && g > b + 20; };
-  // The title on its band at the top, the dock's quay with its riders
-  // between the bands; the shot holds still while the riders idle.
+  auto concrete = [](int r, int g, int b) { return r > 70 && std::abs(r - g) < 16 && std::abs(g - b) < 16; };
+  auto water = [](int r, int g, int b) { return b > r + 20; };
+  // The title on its band at the top, the harbour's concrete quay with its
+  // riders between the bands over the basin's water; the shot holds still
+  // while the riders idle.
   EXPECT_GT(TestPaths::CountPixels(title, 640, 300, 105, 340, 108,
                                    [](int r, int g, int b) { return r > 200 && g > 150 && b < 90; }),
             40)
       << "the title's rule";
-  EXPECT_GT(TestPaths::CountPixels(title, 640, 0, 250, 639, 340, grass), 640 * 91 / 2) << "the quay";
-  EXPECT_GT(TestPaths::CountPixels(title, 640, 150, 180, 460, 260, dark), 300) << "the riders on the quay";
+  EXPECT_GT(TestPaths::CountPixels(title, 640, 0, 250, 639, 340, concrete), 640 * 91 / 3) << "the quay";
+  EXPECT_EQ(TestPaths::CountPixels(title, 640, 0, 250, 639, 340, grass), 0) << "no grass on the quay";
+  EXPECT_GT(TestPaths::CountPixels(title, 640, 0, 360, 639, 447, water), 640 * 88 / 2) << "the basin";
+  EXPECT_GT(TestPaths::CountPixels(title, 640, 290, 212, 440, 245, dark), 200) << "the riders on the quay";
   EXPECT_GT(Differing(title, titleLater), 20) << "the riders idle";
   EXPECT_LT(Differing(title, titleLater), 640 * 448 / 50) << "the shot holds";
   // The fly-through moves: its two points are different views of the lake.

@@ -133,7 +133,7 @@ TEST(ScreenFlow, IntroTitleAttractRacePauseQuitAndBack) {
   EXPECT_LE(most, 1) << "the loading screens";
 
   // Known points of the looks: the intro's title rule on black, the title
-  // screen's band over the sky, its rule and the dock's quay below, the pause panel's frame and body (the body
+  // screen's band over the sky, its rule and the basin's water below, the pause panel's frame and body (the body
   // lets the course's far shore through, textured and so full-bright).
   struct Point {
     size_t shot;
@@ -141,7 +141,7 @@ TEST(ScreenFlow, IntroTitleAttractRacePauseQuitAndBack) {
     Rgb color;
   } points[] = {
       {0, 320, 227, {253, 206, 31}}, {0, 10, 10, {0, 0, 0}},       {2, 320, 10, {33, 52, 92}},
-      {2, 320, 107, {253, 206, 32}}, {2, 320, 440, {139, 129, 96}},  {8, 320, 108, {253, 174, 32}},
+      {2, 320, 107, {253, 206, 32}}, {2, 320, 440, {23, 46, 58}},  {8, 320, 108, {253, 174, 32}},
       {8, 200, 200, {35, 46, 69}},
   };
   for (const Point& p : points)

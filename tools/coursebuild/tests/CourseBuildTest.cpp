@@ -854,13 +854,14 @@ TEST(CourseBuildCommand, LakeTwiceGivesTheSameFilesAndAPlanOfWaterAndShore) {
 }
 
 // A front-end level: its one water (with the easy swell) in the level's own
-// archive, the water's texture in the level's texture list, no race-type or
+// archive, the water's and the objects' textures in the level's texture list
+// (the front end loads no other), no race-type or
 // difficulty archives, and keys for the two archives alone.
 TEST(CourseBuild, FrontEndLevelKeepsItsWaterInTheLevelsArchive) {
   OpenedArchives o(
       "name HARBOUR\nlevel FrontEndLevel\nfrontend\nbounds 0 0 128 128\nwater 0 0 0 128 128 32\n"
       "centre 32 32\ncentre 96 32\ncentre 64 96\nbuoy 64 50 1\ntexture water sea\ntexture shore grass\n"
-      "swell easy 20 1\nswell hard 100 5\ncamera MasterShot\nkey 0 10 10 5 64 64 0\nkey 2 12 10 5 64 64 0\n");
+      "texture objects planks\nswell easy 20 1\nswell hard 100 5\ncamera MasterShot\nkey 0 10 10 5 64 64 0\nkey 2 12 10 5 64 64 0\n");
   std::vector<std::string> names, files;
   for (const auto& a : o.archives) names.push_back(a.name);
   EXPECT_EQ(names, (std::vector<std::string>{"HARBOUR.GOB", "HARBOURP.GOB"}));
@@ -887,7 +888,7 @@ TEST(CourseBuild, FrontEndLevelKeepsItsWaterInTheLevelsArchive) {
   const Gobs::Node ktis = o.Root("HARBOURP.GOB")["Ktis"].AsNode();
   ASSERT_TRUE(ktis);
   ASSERT_EQ(ktis.NumberElements(), 1u);
-  EXPECT_EQ(TextureNames(ktis[0]), (std::vector<std::string>{"grass", "sea"}));
+  EXPECT_EQ(TextureNames(ktis[0]), (std::vector<std::string>{"grass", "sea", "planks"}));
   const Gobs::Node cameras = o.Root("HARBOUR.GOB")["Cameras"].AsNode();
   ASSERT_TRUE(cameras);
   EXPECT_TRUE(cameras["MasterShot"].AsNode());
