@@ -11,8 +11,12 @@ constexpr float kPi = 3.14159265358979f;
 // the start reach, and their finish riders stand on its east side by the
 // finish line, turned round to face away from the water (assets/courses/
 // swamp.course, canyon.course): the original finish places lie 5.7 and
-// 7.3 km from the start, beyond what a course's terrain covers. The other tracks' rows keep the places of their original
-// courses.
+// 7.3 km from the start, beyond what a course's terrain covers. JUNGLE
+// (track 4) has its own: its start riders stand on the east bank's top
+// (3 m up) of the start reach, facing west over the river, its finish
+// riders on the same bank by the finish line, facing away from the water
+// (assets/courses/jungle.course). The other tracks'
+// rows keep the places of their original courses.
 const LevelPresCamInfo kCamInfo[9] = {
     {{{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}}, {0.0f, 0.0f}, {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}}, {0.0f, 0.0f}},
     {{{200.0f, 28.0f, 3.0f}, {203.2f, 28.0f, 3.0f}}, {-143.0f, -143.0f},
@@ -21,8 +25,8 @@ const LevelPresCamInfo kCamInfo[9] = {
      {{54.817f, 58.5f, 3.043f}, {54.986f, 62.0f, 3.043f}}, {-97.5f, -97.5f}},
     {{{-64.626f, -4.508f, 3.05f}, {-64.827f, -8.01f, 3.05f}}, {-98.0f, -98.0f},
      {{64.626f, 58.5f, 3.05f}, {64.757f, 62.0f, 3.05f}}, {-93.5f, -93.5f}},
-    {{{24.273f, -1.897f, -27.65f}, {24.474f, 1.606f, -27.65f}}, {82.0f, 82.0f},
-     {{-3182.114f, 1912.306f, -959.643f}, {-3180.589f, 1915.468f, -959.643f}}, {59.5f, 59.5f}},
+    {{{30.273f, -1.897f, 3.0f}, {30.474f, 1.606f, 3.0f}}, {82.0f, 82.0f},
+     {{30.3f, 58.5f, 3.0f}, {30.5f, 62.0f, 3.0f}}, {-98.0f, -98.0f}},
     {{{-89.162f, -9.785f, -29.916f}, {-87.835f, -13.033f, -29.916f}}, {-72.5f, -72.5f},
      {{4775.534f, 3340.071f, -754.432f}, {4772.458f, 3341.76f, -754.432f}}, {146.5f, 146.5f}},
     {{{-24.584f, -8.426f, -0.64f}, {-25.028f, -11.906f, -0.64f}}, {-90.0f, -90.0f},
