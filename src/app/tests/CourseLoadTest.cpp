@@ -85,7 +85,7 @@ std::string CourseName(const ::testing::TestParamInfo<TrackID>& info) {
   return kNames[info.param];
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryCourse, CourseLoad, ::testing::Values(cTrackLake, cTrackSwamp, cTrackCanyon, cTrackJungle),
+INSTANTIATE_TEST_SUITE_P(EveryCourse, CourseLoad, ::testing::Values(cTrackLake, cTrackSwamp, cTrackCanyon, cTrackJungle, cTrackHawaii),
                          CourseName);
 
 }  // namespace
