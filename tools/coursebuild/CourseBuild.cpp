@@ -203,10 +203,12 @@ bool Parse(const std::string& text, const std::string& file, CourseDesc* desc, s
       desc->gates.push_back({kind, f[0], f[1], f[2], f[3], mode});
       placed.push_back({lineNo, f[0], f[1]});
     } else if (op == "prop") {
-      if (w.size() < 2 || !numbers(2, 4)) return fail("prop takes post|box|tree X Y SIZE HEIGHT");
-      if (w[1] != "post" && w[1] != "box" && w[1] != "tree") return fail("unknown prop \"" + w[1] + "\"");
+      if (w.size() < 2 || !numbers(2, 4)) return fail("prop takes post|box|tree|palm|canopy X Y SIZE HEIGHT");
+      const int crown = w[1] == "palm" ? kCrownPalm : w[1] == "canopy" ? kCrownCanopy : kCrownNone;
+      if (w[1] != "post" && w[1] != "box" && w[1] != "tree" && crown == kCrownNone)
+        return fail("unknown prop \"" + w[1] + "\"");
       if (f[2] <= 0.0f || f[3] <= 0.0f || f[2] > 100.0f || f[3] > 200.0f) return fail("prop size is out of range");
-      desc->props.push_back({w[1] != "box", f[0], f[1], f[2], f[3], mode, w[1] == "tree"});
+      desc->props.push_back({w[1] != "box", f[0], f[1], f[2], f[3], mode, w[1] == "tree", crown});
       placed.push_back({lineNo, f[0], f[1]});
     } else if (op == "sky") {
       if (!numbers(1, 3) || !colour(0, &desc->sky)) return fail("sky takes R G B (0..255)");
@@ -224,12 +226,13 @@ bool Parse(const std::string& text, const std::string& file, CourseDesc* desc, s
       const std::pair<const char*, Rgb*> uses[] = {{"water", &pal.water}, {"bed", &pal.bed},     {"beach", &pal.beach},
                                                    {"shore", &pal.shore}, {"hill", &pal.hill},   {"wall", &pal.wall},
                                                    {"post", &pal.post},   {"ramp", &pal.ramp},   {"house", &pal.house},
-                                                   {"roof", &pal.roof}};
+                                                   {"roof", &pal.roof},   {"leaf", &pal.leaf},   {"peak", &pal.peak}};
       Rgb* target = nullptr;
       for (const auto& [use, c] : uses)
         if (w.size() >= 2 && w[1] == use) target = c;
-      if (!target) return fail("colour takes water|bed|beach|shore|hill|wall|post|ramp|house|roof R G B");
+      if (!target) return fail("colour takes water|bed|beach|shore|hill|wall|post|ramp|house|roof|leaf|peak R G B");
       if (!numbers(2, 3) || !colour(0, target)) return fail("colour takes USE R G B (0..255)");
+      if (target == &pal.peak) pal.hasPeak = true;
     } else if (op == "mode") {
       int m = -1;
       for (int k = 0; k < kNumModes; ++k)
@@ -260,6 +263,13 @@ bool Parse(const std::string& text, const std::string& file, CourseDesc* desc, s
       desc->canals.push_back({f[0], f[1], f[2], f[3], f[4], shore});
       placed.push_back({lineNo, f[0], f[1]});
       placed.push_back({lineNo, f[2], f[3]});
+    } else if (op == "hill") {
+      if (!numbers(1, 4) && !numbers(1, 5)) return fail("hill takes X Y RADIUS HEIGHT [CRATER]");
+      const float crater = f.size() == 5 ? f[4] : 0.0f;
+      if (f[2] <= 0.0f || f[2] > kMaxExtent || f[3] <= 0.0f || f[3] > 1000.0f || crater < 0.0f || crater >= f[2])
+        return fail("hill size is out of range");
+      desc->hills.push_back({f[0], f[1], f[2], f[3], crater});
+      placed.push_back({lineNo, f[0], f[1]});
     } else if (op == "door") {
       if (!numbers(1, 11)) return fail("door takes X Y HEADING WIDTH HEIGHT RISE SECONDS TX TY TSIZE RETRIGGER");
       if (f[3] <= 0.0f || f[3] > 500.0f || f[4] <= 0.0f || f[4] > 50.0f || f[5] <= 0.0f || f[5] > 50.0f ||
@@ -448,7 +458,24 @@ HeightField MakeHeightField(const CourseDesc& d) {
         }
       }
       const float t = std::clamp((best - width) / d.bank, 0.0f, 1.0f);
-      h.z[size_t(j) * size_t(h.nx) + size_t(i)] = floorZ + t * t * (3.0f - 2.0f * t) * (d.bed + shore);
+      float z = floorZ + t * t * (3.0f - 2.0f * t) * (d.bed + shore);
+      // The hills rise over it (never lower it): from the foot to the rim,
+      // rounded at both ends; a crater is a bowl sinking a third of its
+      // radius under the rim.
+      for (const Hill& hill : d.hills) {
+        const float r = std::sqrt((x - hill.x) * (x - hill.x) + (y - hill.y) * (y - hill.y));
+        if (r >= hill.radius) continue;
+        float top;
+        if (r < hill.crater) {
+          const float u = r / hill.crater;
+          top = hill.height - hill.crater / 3.0f * (1.0f - u * u);
+        } else {
+          const float u = 1.0f - (r - hill.crater) / (hill.radius - hill.crater);
+          top = hill.height * u * u * (3.0f - 2.0f * u);
+        }
+        z = std::max(z, d.waterZ + top);
+      }
+      h.z[size_t(j) * size_t(h.nx) + size_t(i)] = z;
     }
   return h;
 }
@@ -462,6 +489,12 @@ Kmic::Color Opaque(const Rgb& c) { return {c.r, c.g, c.b, 255}; }
 Kmic::Color Shade(float z, float waterZ, const Palette& pal = Palette{}) {
   if (z < waterZ - 0.5f) return Opaque(pal.bed);
   if (z < waterZ + 1.0f) return Opaque(pal.beach);
+  if (pal.hasPeak && z > waterZ + 30.0f) {
+    // From the hill's colour at 30 m to the peak's at 60 m.
+    const float t = std::clamp((z - waterZ - 30.0f) / 30.0f, 0.0f, 1.0f);
+    auto mix = [t](uint8_t a, uint8_t b) { return uint8_t(float(a) + float(int(b) - int(a)) * t); };
+    return {mix(pal.hill.r, pal.peak.r), mix(pal.hill.g, pal.peak.g), mix(pal.hill.b, pal.peak.b), 255};
+  }
   const float t = std::clamp((z - waterZ) / 10.0f, 0.0f, 1.0f);
   auto mix = [t](uint8_t a, uint8_t b) { return uint8_t(float(a) + float(int(b) - int(a)) * t); };
   return {mix(pal.shore.r, pal.hill.r), mix(pal.shore.g, pal.hill.g), mix(pal.shore.b, pal.hill.b), 255};
@@ -540,6 +573,45 @@ Kmic::Options LitOptions() {
   return options;
 }
 
+// The leaves of a living tree about its trunk's foot. A palm: seven fronds
+// leaving the trunk's top, each a thin blade drooping from it, turned on
+// from the last by a turn that follows the tree's place. A canopy tree: a
+// broad crown of three layers, each narrower and lighter than the one under
+// it, the lowest at two thirds of the trunk.
+Kmic::Mesh Crown(const Prop& p, Kmic::Color leaf, const std::string& texture) {
+  const float turn0 = std::fmod(std::fabs(p.x * 53.0f + p.y * 29.0f), 360.0f);
+  Kmic::Mesh crown;
+  if (p.crown == kCrownPalm) {
+    const float len = p.height * 0.42f, half = std::max(0.35f, p.size * 0.9f), droop = 28.0f * kPi / 180.0f;
+    for (int k = 0; k < 7; ++k) {
+      Kmic::Mesh frond = Kmic::Box("frond", Vector3(0.0f, -half, -0.08f), Vector3(len, half, 0.08f), leaf, texture);
+      const float c = std::cos(droop + 0.06f * float(k % 3)), s = std::sin(droop + 0.06f * float(k % 3));
+      for (Kmic::Vertex& v : frond.vertices) {
+        const Vector3 q = v.pos, n = v.normal;
+        // Narrowing to the tip, then tipped down about the trunk's top.
+        const float taper = 1.0f - 0.7f * std::clamp(q.x / len, 0.0f, 1.0f);
+        v.pos = Vector3(q.x * c + q.z * s, q.y * taper, p.height - q.x * s + q.z * c);
+        v.normal = Vector3(n.x * c + n.z * s, n.y, -n.x * s + n.z * c);
+      }
+      Place(&frond, Vector3(0.0f, 0.0f, 0.0f), turn0 + 360.0f / 7.0f * float(k));
+      crown.Append(frond);
+    }
+    return crown;
+  }
+  for (int k = 0; k < 3; ++k) {
+    const float r = p.height * (0.36f - 0.09f * float(k)), base = p.height * (0.62f + 0.12f * float(k));
+    const float lift = 1.0f + 0.12f * float(k);
+    auto tint = [lift](uint8_t c) { return uint8_t(std::min(255.0f, float(c) * lift)); };
+    Kmic::Mesh layer = Kmic::Cylinder("leaves", r, p.height * 0.16f, 7, {tint(leaf.r), tint(leaf.g), tint(leaf.b), 255},
+                                      texture);
+    for (Kmic::Vertex& v : layer.vertices) v.pos.z += base;
+    // Each layer a little off the trunk's line, so the crown is not a stack.
+    Place(&layer, Vector3(0.0f, r * 0.15f, 0.0f), turn0 + 120.0f * float(k));
+    crown.Append(layer);
+  }
+  return crown;
+}
+
 // The models of one race type's items, one for each kind: walls, buoys,
 // ramps, props.
 std::vector<Kmic::Mesh> ItemMeshes(const CourseDesc& d, const HeightField& h, int mode) {
@@ -587,6 +659,7 @@ std::vector<Kmic::Mesh> ItemMeshes(const CourseDesc& d, const HeightField& h, in
           m.Append(limb);
         }
       }
+      if (p.crown != kCrownNone) m.Append(Crown(p, Opaque(d.palette.leaf), objects));
       Place(&m, Vector3(p.x, p.y, z), 90.0f);
       props.Append(m);
       continue;

@@ -30,11 +30,15 @@
 //   buoy X Y RADIUS
 //   ramp X Y HEADING LENGTH WIDTH HEIGHT   rising along HEADING from (X, Y)
 //   gate start|finish|turbo X Y HEADING WIDTH   a trigger across the channel
-//   prop post|box|tree X Y SIZE HEIGHT   a solid standing on the ground (or
-//                                  on the floor, in the water): a post, a
-//                                  house, or a dead tree (a post of SIZE
-//                                  across with three bare limbs, solid as a
-//                                  post)
+//   prop post|box|tree|palm|canopy X Y SIZE HEIGHT   a solid standing on
+//                                  the ground (or on the floor, in the
+//                                  water): a post, a house, a dead tree (a
+//                                  post of SIZE across with three bare
+//                                  limbs, solid as a post), a palm (a trunk
+//                                  with seven drooping fronds at its top) or
+//                                  a rainforest tree (a trunk under a broad
+//                                  crown of three leafy layers); the
+//                                  leaves are not solid, the trunk is
 //   sky R G B                      colours 0..255
 //   fog R G B INTENSITY DENSITY DISTANCE
 //   texture water|shore|bed|sky|objects NAME
@@ -44,7 +48,11 @@
 //                                  waterline), shore (the ground just above
 //                                  it), hill (10 m and more above it), wall,
 //                                  post (posts and trees), ramp, house,
-//                                  roof; without it the builder's own
+//                                  roof, leaf (palm and rainforest leaves),
+//                                  peak (the ground from 30 m above the
+//                                  water, fully at 60 m; without it the
+//                                  hill's colour goes on up); without it
+//                                  the builder's own
 //   startgate X Y HEADING WIDTH HEIGHT RISE SECONDS   the animated object
 //                                  "StartGate" (group "StartGate"): a barrier
 //                                  of WIDTH across HEADING, HEIGHT above the
@@ -54,6 +62,13 @@
 //   canal X0 Y0 X1 Y1 WIDTH        open water off the loop: a straight
 //                                  channel of half width WIDTH between the
 //                                  two points, dug like the loop's
+//   hill X Y RADIUS HEIGHT [CRATER]   a round hill HEIGHT above the water
+//                                  at (X, Y), falling smoothly to its foot
+//                                  RADIUS away; with CRATER a bowl of that
+//                                  radius at its top, a third of it deep.
+//                                  The ground is the higher of the hill's
+//                                  and the course's: a hill reaching the
+//                                  water fills it, so hills stand clear
 //   door X Y HEADING WIDTH HEIGHT RISE SECONDS TX TY TSIZE RETRIGGER
 //                                  an animated object "DoorK" (group
 //                                  "DoorK", K from 1): a barrier like the
@@ -232,6 +247,7 @@ struct Ramp { float x, y, heading, length, width, height; int mode = 0; };
 struct Gate { int kind; float x, y, heading, width; int mode = 0; };
 struct StartGate { float x, y, heading, width, height, rise, seconds; int mode = 0; };
 struct Canal { float x0, y0, x1, y1, width, shore; };
+struct Hill { float x, y, radius, height, crater; };
 struct Door { float x, y, heading, width, height, rise, seconds, tx, ty, tsize; bool retrigger; };
 struct Multiplier { float x, y, z, size, seconds; };
 struct Zone { float x0, y0, x1, y1, seconds; };
@@ -252,12 +268,18 @@ struct Camera {
   std::vector<CameraKey> keys;
 };
 constexpr float kMaxCameraSeconds = 120.0f;
-struct Prop { bool post; float x, y, size, height; int mode = 0; bool tree = false; };
+// The leaves of a living tree on a post: none, a palm's fronds, a broad
+// crown of rainforest leaves.
+enum Crown { kCrownNone = 0, kCrownPalm = 1, kCrownCanopy = 2 };
+struct Prop { bool post; float x, y, size, height; int mode = 0; bool tree = false; int crown = kCrownNone; };
 struct Rgb { uint8_t r = 0, g = 0, b = 0; };
 // The colours of the course's look ("colour").
 struct Palette {
   Rgb water{40, 90, 150}, bed{150, 135, 100}, beach{200, 185, 140}, shore{70, 130, 60}, hill{110, 110, 70};
   Rgb wall{175, 170, 160}, post{130, 95, 60}, ramp{190, 140, 90}, house{215, 200, 175}, roof{150, 60, 45};
+  Rgb leaf{70, 130, 50};
+  Rgb peak;              // the high ground's, when given
+  bool hasPeak = false;
 };
 
 struct CourseDesc {
@@ -276,6 +298,7 @@ struct CourseDesc {
   std::vector<Prop> props;
   std::vector<StartGate> startGates;
   std::vector<Canal> canals;            // every race type
+  std::vector<Hill> hills;
   std::vector<Door> doors;              // every race type's list
   std::vector<Multiplier> multipliers;  // every race type's list
   std::vector<Zone> zones;              // every race type

@@ -80,9 +80,12 @@ TEST_P(CourseLoad, TheRaceLoadsAndTheComputerRacersSetOff) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryCourse, CourseLoad, ::testing::Values(cTrackLake, cTrackSwamp, cTrackCanyon),
-                         [](const ::testing::TestParamInfo<TrackID>& info) {
-                           return std::string(info.param == cTrackLake ? "Lake" : info.param == cTrackSwamp ? "Swamp" : "Canyon");
-                         });
+std::string CourseName(const ::testing::TestParamInfo<TrackID>& info) {
+  static const char* const kNames[9] = {"", "Lake", "Swamp", "Canyon", "Jungle", "Arctic", "Hawaii", "Atlantis", "City"};
+  return kNames[info.param];
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCourse, CourseLoad, ::testing::Values(cTrackLake, cTrackSwamp, cTrackCanyon, cTrackJungle, cTrackHawaii),
+                         CourseName);
 
 }  // namespace

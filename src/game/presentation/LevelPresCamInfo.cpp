@@ -11,8 +11,16 @@ constexpr float kPi = 3.14159265358979f;
 // the start reach, and their finish riders stand on its east side by the
 // finish line, turned round to face away from the water (assets/courses/
 // swamp.course, canyon.course): the original finish places lie 5.7 and
-// 7.3 km from the start, beyond what a course's terrain covers. The other tracks' rows keep the places of their original
-// courses.
+// 7.3 km from the start, beyond what a course's terrain covers. JUNGLE
+// (track 4) has its own: its start riders stand on the east bank's top
+// (3 m up) of the start reach, facing west over the river, its finish
+// riders on the same bank by the finish line, facing away from the water
+// (assets/courses/jungle.course). HAWAII (track 6) keeps its original
+// start places' side and facing, 6 m further back on the start reach's
+// west beach (1.5 m up), and its finish riders stand on the east beach by
+// the finish line, facing away from the water (assets/courses/
+// hawaii.course). The other tracks' rows keep the places of their
+// original courses.
 const LevelPresCamInfo kCamInfo[9] = {
     {{{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}}, {0.0f, 0.0f}, {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}}, {0.0f, 0.0f}},
     {{{200.0f, 28.0f, 3.0f}, {203.2f, 28.0f, 3.0f}}, {-143.0f, -143.0f},
@@ -21,12 +29,12 @@ const LevelPresCamInfo kCamInfo[9] = {
      {{54.817f, 58.5f, 3.043f}, {54.986f, 62.0f, 3.043f}}, {-97.5f, -97.5f}},
     {{{-64.626f, -4.508f, 3.05f}, {-64.827f, -8.01f, 3.05f}}, {-98.0f, -98.0f},
      {{64.626f, 58.5f, 3.05f}, {64.757f, 62.0f, 3.05f}}, {-93.5f, -93.5f}},
-    {{{24.273f, -1.897f, -27.65f}, {24.474f, 1.606f, -27.65f}}, {82.0f, 82.0f},
-     {{-3182.114f, 1912.306f, -959.643f}, {-3180.589f, 1915.468f, -959.643f}}, {59.5f, 59.5f}},
+    {{{30.273f, -1.897f, 3.0f}, {30.474f, 1.606f, 3.0f}}, {82.0f, 82.0f},
+     {{30.3f, 58.5f, 3.0f}, {30.5f, 62.0f, 3.0f}}, {-98.0f, -98.0f}},
     {{{-89.162f, -9.785f, -29.916f}, {-87.835f, -13.033f, -29.916f}}, {-72.5f, -72.5f},
      {{4775.534f, 3340.071f, -754.432f}, {4772.458f, 3341.76f, -754.432f}}, {146.5f, 146.5f}},
-    {{{-24.584f, -8.426f, -0.64f}, {-25.028f, -11.906f, -0.64f}}, {-90.0f, -90.0f},
-     {{-2505.295f, 873.301f, -940.801f}, {-2504.024f, 870.031f, -940.801f}}, {-73.5f, -73.5f}},
+    {{{-30.584f, -8.426f, 1.5f}, {-31.028f, -11.906f, 1.5f}}, {-90.0f, -90.0f},
+     {{30.6f, 58.5f, 1.5f}, {30.8f, 62.0f, 1.5f}}, {-98.0f, -98.0f}},
     {{{21.542f, -0.776f, 3.146f}, {21.743f, 2.727f, 3.146f}}, {82.0f, 82.0f},
      {{-2590.536f, 4032.91f, -684.586f}, {-2593.029f, 4030.442f, -684.586f}}, {-140.0f, -140.0f}},
     {{{39.88f, 1.478f, 3.178f}, {39.836f, 4.987f, 3.178f}}, {86.0f, 86.0f},

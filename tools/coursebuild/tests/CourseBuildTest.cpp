@@ -159,7 +159,7 @@ TEST(CourseParse, RefusesBadDescriptionsNamingFileAndLine) {
       {"gate start 10 10 0 0", "small.course:3: gate width"},
       {"ramp 10 10 0 -1 4 2", "small.course:3: ramp size"},
       {"wall 5 5 5 5 2", "small.course:3: wall needs a length"},
-      {"prop palm 10 10 1 1", "small.course:3: unknown prop"},
+      {"prop statue 10 10 1 1", "small.course:3: unknown prop"},
       {"colour sky 1 2 3", "small.course:3: colour takes water|bed|"},
       {"colour water 1 2", "small.course:3: colour takes USE R G B"},
       {"colour bed 256 0 0", "small.course:3: colour takes USE R G B"},
@@ -400,6 +400,63 @@ TEST(CourseBuild, ColoursAndTreesChangeTheLookNotTheCourse) {
   const Built tree = BuildOk(withTree);
   EXPECT_TRUE(named(plain, "SMALL.CRG") == named(tree, "SMALL.CRG"));
   EXPECT_GT(named(tree, "SMALLPROPS.KMI").size(), named(plain, "SMALLPROPS.KMI").size());
+}
+
+// Palms and rainforest trees are posts under leaves: the region of the
+// post, a larger model of their own, coloured by the leaf colour, which
+// leaves a course without leaves as it was.
+TEST(CourseBuild, LivingTreesAreSolidTrunksUnderLeaves) {
+  auto props = [](const Built& b) {
+    for (const auto& o : b.outputs)
+      if (o.name == "SMALLPROPS.KMI") return o.bytes;
+    ADD_FAILURE() << "no SMALLPROPS.KMI";
+    return std::vector<uint8_t>{};
+  };
+  const Built plain = BuildOk(kSmall);
+  EXPECT_TRUE(props(plain) == props(BuildOk(std::string(kSmall) + "colour leaf 20 90 30\n")));
+  std::vector<std::vector<uint8_t>> models;
+  for (const auto& [kind, crown] : {std::pair("palm", CourseBuild::kCrownPalm), std::pair("canopy", CourseBuild::kCrownCanopy)}) {
+    SCOPED_TRACE(kind);
+    std::string text = kSmall;
+    text.replace(text.find("prop post"), 9, std::string("prop ") + kind);
+    const CourseDesc d = ParseOk(text);
+    ASSERT_EQ(d.props.size(), 1u);
+    EXPECT_TRUE(d.props[0].post && !d.props[0].tree);
+    EXPECT_EQ(d.props[0].crown, crown);
+    const Built b = BuildOk(text);
+    EXPECT_TRUE(plain.Get(".CRG") == b.Get(".CRG")) << "the leaves are not solid";
+    EXPECT_GT(props(b).size(), props(plain).size());
+    EXPECT_FALSE(props(b) == props(BuildOk(text + "colour leaf 20 90 30\n"))) << "the leaves keep their colour";
+    models.push_back(props(b));
+  }
+  EXPECT_FALSE(models[0] == models[1]);
+}
+
+// A hill raises the ground round it and leaves the rest alone; a crater
+// sinks its top; the peak colour tints only the high ground.
+TEST(CourseBuild, HillsRiseFromTheGroundAndTheirPeaksTakeTheirColour) {
+  const CourseDesc plain = ParseOk(kSmall);
+  const CourseDesc hilly = ParseOk(std::string(kSmall) + "hill 128 128 40 50\nhill 30 230 20 35 6\n");
+  ASSERT_EQ(hilly.hills.size(), 2u);
+  const CourseBuild::HeightField a = CourseBuild::MakeHeightField(plain), b = CourseBuild::MakeHeightField(hilly);
+  EXPECT_NEAR(b.Height(128, 128), 1.0f + 50.0f, 0.01f) << "the top, above the water at 1";
+  EXPECT_GT(b.Height(128, 110), a.Height(128, 110)) << "its flank";
+  EXPECT_FLOAT_EQ(b.Height(64, 64), a.Height(64, 64)) << "the channel, out of its reach";
+  EXPECT_FLOAT_EQ(b.Height(200, 230), a.Height(200, 230));
+  EXPECT_LT(b.Height(30, 230), b.Height(30, 236)) << "the crater's floor under its rim";
+  EXPECT_GT(b.Height(30, 230), 1.0f + 35.0f - 6.0f / 3.0f - 0.01f);
+
+  const std::string text = std::string(kSmall) + "hill 128 128 40 50\n";
+  const Built high = BuildOk(text), grey = BuildOk(text + "colour peak 90 90 90\n");
+  EXPECT_FALSE(high.Get(".KSI") == grey.Get(".KSI")) << "the peak keeps the hill's colour";
+  EXPECT_TRUE(BuildOk(kSmall).Get(".KSI") == BuildOk(std::string(kSmall) + "colour peak 90 90 90\n").Get(".KSI"))
+      << "no ground 30 m up, nothing to tint";
+  std::string error;
+  CourseDesc d;
+  for (const char* bad : {"hill 128 128 0 5", "hill 128 128 10 -1", "hill 128 128 10 5 10", "hill 128 128 10"}) {
+    EXPECT_FALSE(CourseBuild::Parse(std::string(kSmall) + bad + "\n", "small.course", &d, &error)) << bad;
+    EXPECT_NE(error.find("hill"), std::string::npos) << error;
+  }
 }
 
 TEST(CourseBuild, PlanRefusesDamagedFiles) {

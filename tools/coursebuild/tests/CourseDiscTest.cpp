@@ -46,16 +46,20 @@ TEST(CourseOnDisc, EveryLevelItemFindsItsArchiveAndNode) {
       << error;
   std::vector<std::string> names;
   for (const Mkdisc::LevelEntry& l : levels) names.push_back(l.level);
-  EXPECT_EQ(names, (std::vector<std::string>{"CanyonLevel", "FrontEndLevel", "LakeLevel", "SwampLevel"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"CanyonLevel", "FrontEndLevel", "HawaiiLevel", "JungleLevel", "LakeLevel", "SwampLevel"}));
   // The disc's files by the name the disc layer looks them up by.
   Host::Mem::Init();
   std::map<std::string, const Mkdisc::DiscFile*> disc;
   for (const Mkdisc::DiscFile& f : files)
     if (f.path.rfind("RIPTYD/GOBS/", 0) == 0) disc[Host::Disc::CanonicalName(f.path)] = &f;
-  EXPECT_EQ(disc.size(), 26u);  // the front end's two archives, eight a course
+  EXPECT_EQ(disc.size(), 42u);  // the front end's two archives, eight a course
 
   const std::vector<uint8_t> config = Mkdisc::ConfigArchive(levels);
-  uint8_t* at = Host::Mem::MainMemory() + 0x06800000u;
+  // The configuration and then every archive, one after the other, from
+  // 16 MiB up: each must fit in main memory.
+  uint8_t* at = Host::Mem::MainMemory() + 0x01000000u;
+  uint8_t* const end = Host::Mem::MainMemory() + Host::Mem::kMainSize;
+  ASSERT_LE(config.size(), size_t(end - at));
   std::memcpy(at, config.data(), config.size());
   Gobs::Gob configGob;
   ASSERT_TRUE(configGob.Open(at, config.size(), "CFG.GOB"));
@@ -63,6 +67,7 @@ TEST(CourseOnDisc, EveryLevelItemFindsItsArchiveAndNode) {
   // Every archive opened once, in console memory.
   std::map<std::string, Gobs::Gob> opened;
   for (const auto& [name, f] : disc) {
+    ASSERT_LE(f->bytes.size(), size_t(end - at)) << name << " does not fit in main memory after the others";
     std::memcpy(at, f->bytes.data(), f->bytes.size());
     ASSERT_TRUE(opened[name].Open(at, f->bytes.size(), name.c_str())) << name;
     at += (f->bytes.size() + 0xFFFF) & ~size_t{0xFFFF};
@@ -258,7 +263,7 @@ TEST(CourseOnDisc, EveryCoursesTauntRidersStandOnItsGroundOrWater) {
       EXPECT_NEAR(p.z, stand, kHand) << (wet ? "the water" : "the ground") << " is at " << stand;
     }
   }
-  EXPECT_GE(courses, 3);
+  EXPECT_GE(courses, 5);
 }
 
 }  // namespace
