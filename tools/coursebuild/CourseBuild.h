@@ -35,6 +35,8 @@
 //                                  house, or a dead tree (a post of SIZE
 //                                  across with three bare limbs, solid as a
 //                                  post)
+//   prop floe X Y SIZE HEIGHT      a solid slab of ice SIZE across floating
+//                                  in the water, HEIGHT above it
 //   sky R G B                      colours 0..255
 //   fog R G B INTENSITY DENSITY DISTANCE
 //   texture water|shore|bed|sky|objects NAME
@@ -44,7 +46,8 @@
 //                                  waterline), shore (the ground just above
 //                                  it), hill (10 m and more above it), wall,
 //                                  post (posts and trees), ramp, house,
-//                                  roof; without it the builder's own
+//                                  roof, ice (floes); without it the
+//                                  builder's own
 //   startgate X Y HEADING WIDTH HEIGHT RISE SECONDS   the animated object
 //                                  "StartGate" (group "StartGate"): a barrier
 //                                  of WIDTH across HEADING, HEIGHT above the
@@ -252,12 +255,13 @@ struct Camera {
   std::vector<CameraKey> keys;
 };
 constexpr float kMaxCameraSeconds = 120.0f;
-struct Prop { bool post; float x, y, size, height; int mode = 0; bool tree = false; };
+struct Prop { bool post; float x, y, size, height; int mode = 0; bool tree = false; bool floe = false; };
 struct Rgb { uint8_t r = 0, g = 0, b = 0; };
 // The colours of the course's look ("colour").
 struct Palette {
   Rgb water{40, 90, 150}, bed{150, 135, 100}, beach{200, 185, 140}, shore{70, 130, 60}, hill{110, 110, 70};
   Rgb wall{175, 170, 160}, post{130, 95, 60}, ramp{190, 140, 90}, house{215, 200, 175}, roof{150, 60, 45};
+  Rgb ice{225, 236, 244};
 };
 
 struct CourseDesc {

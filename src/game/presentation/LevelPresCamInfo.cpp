@@ -23,8 +23,13 @@ const LevelPresCamInfo kCamInfo[9] = {
      {{64.626f, 58.5f, 3.05f}, {64.757f, 62.0f, 3.05f}}, {-93.5f, -93.5f}},
     {{{24.273f, -1.897f, -27.65f}, {24.474f, 1.606f, -27.65f}}, {82.0f, 82.0f},
      {{-3182.114f, 1912.306f, -959.643f}, {-3180.589f, 1915.468f, -959.643f}}, {59.5f, 59.5f}},
-    {{{-89.162f, -9.785f, -29.916f}, {-87.835f, -13.033f, -29.916f}}, {-72.5f, -72.5f},
-     {{4775.534f, 3340.071f, -754.432f}, {4772.458f, 3341.76f, -754.432f}}, {146.5f, 146.5f}},
+    // ARCTIC (track 5): its own places on the station's reach (assets/
+    // courses/arctic.course), the start pair on the north ledge facing south
+    // over the water, the finish pair on the south ledge facing south, the
+    // water behind them (the original places lie under the water or 5.8 km
+    // away).
+    {{{30.0f, 46.0f, 3.0f}, {33.5f, 46.0f, 3.0f}}, {180.0f, 180.0f},
+     {{14.0f, -46.0f, 3.0f}, {17.5f, -46.0f, 3.0f}}, {180.0f, 180.0f}},
     {{{-24.584f, -8.426f, -0.64f}, {-25.028f, -11.906f, -0.64f}}, {-90.0f, -90.0f},
      {{-2505.295f, 873.301f, -940.801f}, {-2504.024f, 870.031f, -940.801f}}, {-73.5f, -73.5f}},
     {{{21.542f, -0.776f, 3.146f}, {21.743f, 2.727f, 3.146f}}, {82.0f, 82.0f},
