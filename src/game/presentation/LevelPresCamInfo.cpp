@@ -34,8 +34,12 @@ const LevelPresCamInfo kCamInfo[9] = {
      {{-2505.295f, 873.301f, -940.801f}, {-2504.024f, 870.031f, -940.801f}}, {-73.5f, -73.5f}},
     {{{21.542f, -0.776f, 3.146f}, {21.743f, 2.727f, 3.146f}}, {82.0f, 82.0f},
      {{-2590.536f, 4032.91f, -684.586f}, {-2593.029f, 4030.442f, -684.586f}}, {-140.0f, -140.0f}},
+    // CITY (track 8): the original start places, on the harbour reach's
+    // east quay (assets/courses/city.course); the finish pair on the west
+    // quay by the finish line, facing west, the water behind them (the
+    // original finish places lie 4.8 km away).
     {{{39.88f, 1.478f, 3.178f}, {39.836f, 4.987f, 3.178f}}, {86.0f, 86.0f},
-     {{-1163.852f, 4611.289f, -741.869f}, {-1165.974f, 4614.082f, -741.869f}}, {122.5f, 122.5f}},
+     {{-40.0f, 58.5f, 3.178f}, {-40.0f, 62.0f, 3.178f}}, {90.0f, 90.0f}},
 };
 
 }  // namespace

@@ -46,13 +46,13 @@ TEST(CourseOnDisc, EveryLevelItemFindsItsArchiveAndNode) {
       << error;
   std::vector<std::string> names;
   for (const Mkdisc::LevelEntry& l : levels) names.push_back(l.level);
-  EXPECT_EQ(names, (std::vector<std::string>{"ArcticLevel", "CanyonLevel", "FrontEndLevel", "LakeLevel", "SwampLevel"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"ArcticLevel", "CanyonLevel", "CityLevel", "FrontEndLevel", "LakeLevel", "SwampLevel"}));
   // The disc's files by the name the disc layer looks them up by.
   Host::Mem::Init();
   std::map<std::string, const Mkdisc::DiscFile*> disc;
   for (const Mkdisc::DiscFile& f : files)
     if (f.path.rfind("RIPTYD/GOBS/", 0) == 0) disc[Host::Disc::CanonicalName(f.path)] = &f;
-  EXPECT_EQ(disc.size(), 34u);  // the front end's two archives, eight a course
+  EXPECT_EQ(disc.size(), 42u);  // the front end's two archives, eight a course
 
   const std::vector<uint8_t> config = Mkdisc::ConfigArchive(levels);
   uint8_t* at = Host::Mem::MainMemory() + 0x06800000u;
@@ -258,7 +258,7 @@ TEST(CourseOnDisc, EveryCoursesTauntRidersStandOnItsGroundOrWater) {
       EXPECT_NEAR(p.z, stand, kHand) << (wet ? "the water" : "the ground") << " is at " << stand;
     }
   }
-  EXPECT_GE(courses, 4);
+  EXPECT_GE(courses, 5);
 }
 
 }  // namespace
