@@ -203,12 +203,13 @@ bool Parse(const std::string& text, const std::string& file, CourseDesc* desc, s
       desc->gates.push_back({kind, f[0], f[1], f[2], f[3], mode});
       placed.push_back({lineNo, f[0], f[1]});
     } else if (op == "prop") {
-      if (w.size() < 2 || !numbers(2, 4)) return fail("prop takes post|box|tree|palm|canopy X Y SIZE HEIGHT");
+      if (w.size() < 2 || !numbers(2, 4)) return fail("prop takes post|box|tree|palm|canopy|floe X Y SIZE HEIGHT");
       const int crown = w[1] == "palm" ? kCrownPalm : w[1] == "canopy" ? kCrownCanopy : kCrownNone;
-      if (w[1] != "post" && w[1] != "box" && w[1] != "tree" && crown == kCrownNone)
+      if (w[1] != "post" && w[1] != "box" && w[1] != "tree" && w[1] != "floe" && crown == kCrownNone)
         return fail("unknown prop \"" + w[1] + "\"");
       if (f[2] <= 0.0f || f[3] <= 0.0f || f[2] > 100.0f || f[3] > 200.0f) return fail("prop size is out of range");
-      desc->props.push_back({w[1] != "box", f[0], f[1], f[2], f[3], mode, w[1] == "tree", crown});
+      if (w[1] == "floe" && f[3] > 10.0f) return fail("a floe stands at most 10 m out of the water");
+      desc->props.push_back({w[1] != "box", f[0], f[1], f[2], f[3], mode, w[1] == "tree", crown, w[1] == "floe"});
       placed.push_back({lineNo, f[0], f[1]});
     } else if (op == "sky") {
       if (!numbers(1, 3) || !colour(0, &desc->sky)) return fail("sky takes R G B (0..255)");
@@ -226,11 +227,12 @@ bool Parse(const std::string& text, const std::string& file, CourseDesc* desc, s
       const std::pair<const char*, Rgb*> uses[] = {{"water", &pal.water}, {"bed", &pal.bed},     {"beach", &pal.beach},
                                                    {"shore", &pal.shore}, {"hill", &pal.hill},   {"wall", &pal.wall},
                                                    {"post", &pal.post},   {"ramp", &pal.ramp},   {"house", &pal.house},
-                                                   {"roof", &pal.roof},   {"leaf", &pal.leaf},   {"peak", &pal.peak}};
+                                                   {"roof", &pal.roof},   {"leaf", &pal.leaf},   {"peak", &pal.peak},
+                                                   {"ice", &pal.ice}};
       Rgb* target = nullptr;
       for (const auto& [use, c] : uses)
         if (w.size() >= 2 && w[1] == use) target = c;
-      if (!target) return fail("colour takes water|bed|beach|shore|hill|wall|post|ramp|house|roof|leaf|peak R G B");
+      if (!target) return fail("colour takes water|bed|beach|shore|hill|wall|post|ramp|house|roof|leaf|peak|ice R G B");
       if (!numbers(2, 3) || !colour(0, target)) return fail("colour takes USE R G B (0..255)");
       if (target == &pal.peak) pal.hasPeak = true;
     } else if (op == "mode") {
@@ -643,6 +645,20 @@ std::vector<Kmic::Mesh> ItemMeshes(const CourseDesc& d, const HeightField& h, in
   }
   for (const Prop& p : d.props) {
     if (p.mode != mode) continue;
+    if (p.floe) {
+      // A slab of ice: an uneven seven-sided disc reaching under the water,
+      // with a smaller hummock pushed up off its middle; both turned by its
+      // place.
+      const float turn = std::fmod(std::fabs(p.x * 53.0f + p.y * 29.0f), 360.0f);
+      const float under = std::min(1.0f, p.size * 0.1f);
+      Kmic::Mesh m = Kmic::Cylinder("floe", p.size / 2, p.height * 0.6f + under, 7, Opaque(d.palette.ice), objects);
+      Kmic::Mesh lump = Kmic::Cylinder("hummock", p.size * 0.27f, p.height * 0.4f, 5, Opaque(d.palette.ice), objects);
+      Place(&lump, Vector3(p.size * 0.12f, 0.0f, p.height * 0.6f + under), 0.0f);
+      m.Append(lump);
+      Place(&m, Vector3(p.x, p.y, d.waterZ - under), turn);
+      props.Append(m);
+      continue;
+    }
     const float z = h.Height(p.x, p.y);
     if (p.post) {
       Kmic::Mesh m = Kmic::Cylinder("post", p.size / 2, p.height, 8, Opaque(d.palette.post), objects);
@@ -671,7 +687,7 @@ std::vector<Kmic::Mesh> ItemMeshes(const CourseDesc& d, const HeightField& h, in
     m.Append(Kmic::Box("roof", Vector3(-p.size / 2 - eave, -p.size / 2 - eave, p.height - roof),
                        Vector3(p.size / 2 + eave, p.size / 2 + eave, p.height), Opaque(d.palette.roof), objects));
     Place(&m, Vector3(p.x, p.y, z), 90.0f);
-    PlanarUv(&m, 4.0f);
+    PlanarUv(&m, std::max(4.0f, std::max(p.size, p.height) / 6.0f));  // tall blocks: at most six repeats
     props.Append(m);
   }
   return meshes;
@@ -703,6 +719,13 @@ CrgWriter::CrgDesc ItemRegions(const CourseDesc& d, const HeightField& h, int mo
           0.3f, 0.6f, cMaterialPlastic);
   for (const Prop& p : d.props) {
     if (p.mode != mode) continue;
+    if (p.floe) {
+      const float r = p.size / 2;
+      add(kCollisionCylinder, 0,
+          CrgWriter::BoxFrame(KyrMath::Box3(p.x - r, p.y - r, floorZ, p.x + r, p.y + r, d.waterZ + p.height)), 0.3f,
+          0.3f, cMaterialStone);
+      continue;
+    }
     const float z = h.Height(p.x, p.y);
     add(p.post ? kCollisionCylinder : kCollisionCube, 0,
         CrgWriter::BoxFrame(KyrMath::Box3(p.x - p.size / 2, p.y - p.size / 2, z - 1.0f, p.x + p.size / 2,

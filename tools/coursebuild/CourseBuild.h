@@ -39,6 +39,8 @@
 //                                  a rainforest tree (a trunk under a broad
 //                                  crown of three leafy layers); the
 //                                  leaves are not solid, the trunk is
+//   prop floe X Y SIZE HEIGHT      a solid slab of ice SIZE across floating
+//                                  in the water, HEIGHT above it
 //   sky R G B                      colours 0..255
 //   fog R G B INTENSITY DENSITY DISTANCE
 //   texture water|shore|bed|sky|objects NAME
@@ -51,8 +53,8 @@
 //                                  roof, leaf (palm and rainforest leaves),
 //                                  peak (the ground from 30 m above the
 //                                  water, fully at 60 m; without it the
-//                                  hill's colour goes on up); without it
-//                                  the builder's own
+//                                  hill's colour goes on up), ice (floes);
+//                                  without it the builder's own
 //   startgate X Y HEADING WIDTH HEIGHT RISE SECONDS   the animated object
 //                                  "StartGate" (group "StartGate"): a barrier
 //                                  of WIDTH across HEADING, HEIGHT above the
@@ -271,7 +273,14 @@ constexpr float kMaxCameraSeconds = 120.0f;
 // The leaves of a living tree on a post: none, a palm's fronds, a broad
 // crown of rainforest leaves.
 enum Crown { kCrownNone = 0, kCrownPalm = 1, kCrownCanopy = 2 };
-struct Prop { bool post; float x, y, size, height; int mode = 0; bool tree = false; int crown = kCrownNone; };
+struct Prop {
+  bool post;
+  float x, y, size, height;
+  int mode = 0;
+  bool tree = false;
+  int crown = kCrownNone;
+  bool floe = false;
+};
 struct Rgb { uint8_t r = 0, g = 0, b = 0; };
 // The colours of the course's look ("colour").
 struct Palette {
@@ -280,6 +289,7 @@ struct Palette {
   Rgb leaf{70, 130, 50};
   Rgb peak;              // the high ground's, when given
   bool hasPeak = false;
+  Rgb ice{225, 236, 244};
 };
 
 struct CourseDesc {

@@ -59,7 +59,7 @@ inline constexpr const char* kIopModules[7] = {"IOPRP23.IMG", "SIO2MAN.IRX", "PA
                                                "MCSERV.IRX",  "LIBSD.IRX",   "WEXLSND.IRX"};
 // The courses whose AI maps the disc holds: sources assets/ai/<name>.aimap,
 // files "GOBS/<name>.mp" and "GOBS/<name>.mpz".
-inline constexpr const char* kAiCourses[5] = {"LAKE", "SWAMP", "CANYON", "JUNGLE", "HAWAII"};
+inline constexpr const char* kAiCourses[7] = {"LAKE", "SWAMP", "CANYON", "JUNGLE", "ARCTIC", "HAWAII", "CITY"};
 // A course's path map and zone map from its source; false, with the reason.
 bool AiMaps(const std::string& source, std::vector<uint8_t>* pathMap, std::vector<uint8_t>* zoneMap,
             std::string* error);

@@ -85,7 +85,9 @@ std::string CourseName(const ::testing::TestParamInfo<TrackID>& info) {
   return kNames[info.param];
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryCourse, CourseLoad, ::testing::Values(cTrackLake, cTrackSwamp, cTrackCanyon, cTrackJungle, cTrackHawaii),
+INSTANTIATE_TEST_SUITE_P(EveryCourse, CourseLoad,
+                         ::testing::Values(cTrackLake, cTrackSwamp, cTrackCanyon, cTrackJungle, cTrackArctic, cTrackHawaii,
+                                           cTrackCity),
                          CourseName);
 
 }  // namespace

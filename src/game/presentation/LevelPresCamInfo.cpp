@@ -31,14 +31,23 @@ const LevelPresCamInfo kCamInfo[9] = {
      {{64.626f, 58.5f, 3.05f}, {64.757f, 62.0f, 3.05f}}, {-93.5f, -93.5f}},
     {{{30.273f, -1.897f, 3.0f}, {30.474f, 1.606f, 3.0f}}, {82.0f, 82.0f},
      {{30.3f, 58.5f, 3.0f}, {30.5f, 62.0f, 3.0f}}, {-98.0f, -98.0f}},
-    {{{-89.162f, -9.785f, -29.916f}, {-87.835f, -13.033f, -29.916f}}, {-72.5f, -72.5f},
-     {{4775.534f, 3340.071f, -754.432f}, {4772.458f, 3341.76f, -754.432f}}, {146.5f, 146.5f}},
+    // ARCTIC (track 5): its own places on the station's reach (assets/
+    // courses/arctic.course), the start pair on the north ledge facing south
+    // over the water, the finish pair on the south ledge facing south, the
+    // water behind them (the original places lie under the water or 5.8 km
+    // away).
+    {{{30.0f, 46.0f, 3.0f}, {33.5f, 46.0f, 3.0f}}, {180.0f, 180.0f},
+     {{14.0f, -46.0f, 3.0f}, {17.5f, -46.0f, 3.0f}}, {180.0f, 180.0f}},
     {{{-30.584f, -8.426f, 1.5f}, {-31.028f, -11.906f, 1.5f}}, {-90.0f, -90.0f},
      {{30.6f, 58.5f, 1.5f}, {30.8f, 62.0f, 1.5f}}, {-98.0f, -98.0f}},
     {{{21.542f, -0.776f, 3.146f}, {21.743f, 2.727f, 3.146f}}, {82.0f, 82.0f},
      {{-2590.536f, 4032.91f, -684.586f}, {-2593.029f, 4030.442f, -684.586f}}, {-140.0f, -140.0f}},
+    // CITY (track 8): the original start places, on the harbour reach's
+    // east quay (assets/courses/city.course); the finish pair on the west
+    // quay by the finish line, facing west, the water behind them (the
+    // original finish places lie 4.8 km away).
     {{{39.88f, 1.478f, 3.178f}, {39.836f, 4.987f, 3.178f}}, {86.0f, 86.0f},
-     {{-1163.852f, 4611.289f, -741.869f}, {-1165.974f, 4614.082f, -741.869f}}, {122.5f, 122.5f}},
+     {{-40.0f, 58.5f, 3.178f}, {-40.0f, 62.0f, 3.178f}}, {90.0f, 90.0f}},
 };
 
 }  // namespace

@@ -459,6 +459,49 @@ TEST(CourseBuild, HillsRiseFromTheGroundAndTheirPeaksTakeTheirColour) {
   }
 }
 
+// An ice floe floats: the same model wherever the ground under it lies,
+// a solid region of its own, in the ice colour; taller than 10 m it is
+// refused.
+TEST(CourseBuild, IceFloesFloatOnTheWater) {
+  auto named = [](const Built& b, const std::string& name) {
+    for (const auto& o : b.outputs)
+      if (o.name == name) return o.bytes;
+    ADD_FAILURE() << "no " << name;
+    return std::vector<uint8_t>{};
+  };
+  std::string withFloe = kSmall;
+  withFloe.replace(withFloe.find("prop post 128 128 1 5"), 21, "prop floe 128 128 6 1");
+  const CourseDesc d = ParseOk(withFloe);
+  ASSERT_EQ(d.props.size(), 1u);
+  EXPECT_TRUE(d.props[0].floe);
+  const Built post = BuildOk(kSmall), floe = BuildOk(withFloe);
+  EXPECT_FALSE(named(post, "SMALL.CRG") == named(floe, "SMALL.CRG"));
+  // The land under (128, 128) lies 4 m up; in the channel at (128, 70) the
+  // floor lies 3 m down: the floe's model is the same, only moved.
+  std::string moved = withFloe;
+  moved.replace(moved.find("prop floe 128 128"), 17, "prop floe 128 70 ");
+  const auto a = named(floe, "SMALLPROPS.KMI"), b = named(BuildOk(moved), "SMALLPROPS.KMI");
+  EXPECT_EQ(a.size(), b.size());
+  EXPECT_FALSE(named(floe, "SMALLPROPS.KMI") == named(BuildOk(withFloe + "colour ice 90 120 160\n"), "SMALLPROPS.KMI"));
+  CourseDesc refused;
+  std::string error;
+  std::string tall = kSmall;
+  tall.replace(tall.find("prop post 128 128 1 5"), 21, "prop floe 128 128 6 12");
+  EXPECT_FALSE(CourseBuild::Parse(tall, "t.course", &refused, &error));
+  EXPECT_NE(error.find("t.course:"), std::string::npos) << error;
+}
+
+// A city's blocks: a building as tall as the builder allows keeps its
+// detail texture's coordinates in range and builds.
+TEST(CourseBuild, TallBuildingsBuild) {
+  std::string tall = kSmall;
+  tall.replace(tall.find("prop post 128 128 1 5"), 21, "prop box 128 128 24 200");
+  const Built b = BuildOk(tall);
+  bool props = false;
+  for (const auto& o : b.outputs) props = props || (o.name == "SMALLPROPS.KMI" && !o.bytes.empty());
+  EXPECT_TRUE(props);
+}
+
 TEST(CourseBuild, PlanRefusesDamagedFiles) {
   const Built b = BuildOk(kSmall);
   std::vector<uint8_t> rgba, cut = b.Get(".COT");

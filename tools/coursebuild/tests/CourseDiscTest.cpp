@@ -46,7 +46,8 @@ TEST(CourseOnDisc, EveryLevelItemFindsItsArchiveAndNode) {
       << error;
   std::vector<std::string> names;
   for (const Mkdisc::LevelEntry& l : levels) names.push_back(l.level);
-  EXPECT_EQ(names, (std::vector<std::string>{"CanyonLevel", "FrontEndLevel", "HawaiiLevel", "JungleLevel", "LakeLevel", "SwampLevel"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"ArcticLevel", "CanyonLevel", "CityLevel", "FrontEndLevel", "HawaiiLevel",
+                                              "JungleLevel", "LakeLevel", "SwampLevel"}));
   // The disc's files by the name the disc layer looks them up by.
   Host::Mem::Init();
   std::map<std::string, const Mkdisc::DiscFile*> disc;
