@@ -80,9 +80,9 @@ TEST_P(CourseLoad, TheRaceLoadsAndTheComputerRacersSetOff) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryCourse, CourseLoad, ::testing::Values(cTrackLake, cTrackSwamp, cTrackCanyon),
+INSTANTIATE_TEST_SUITE_P(EveryCourse, CourseLoad, ::testing::Values(cTrackLake, cTrackSwamp, cTrackCanyon, cTrackAtlantis),
                          [](const ::testing::TestParamInfo<TrackID>& info) {
-                           return std::string(info.param == cTrackLake ? "Lake" : info.param == cTrackSwamp ? "Swamp" : "Canyon");
+                           return std::string(info.param == cTrackLake ? "Lake" : info.param == cTrackSwamp ? "Swamp" : info.param == cTrackCanyon ? "Canyon" : "Atlantis");
                          });
 
 }  // namespace

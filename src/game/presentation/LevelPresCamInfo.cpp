@@ -11,8 +11,12 @@ constexpr float kPi = 3.14159265358979f;
 // the start reach, and their finish riders stand on its east side by the
 // finish line, turned round to face away from the water (assets/courses/
 // swamp.course, canyon.course): the original finish places lie 5.7 and
-// 7.3 km from the start, beyond what a course's terrain covers. The other tracks' rows keep the places of their original
-// courses.
+// 7.3 km from the start, beyond what a course's terrain covers. ATLANTIS
+// (track 7) descends from start to finish: its start riders stand on the
+// harbour's east quay facing west over the water, its finish riders on the
+// abyss floor's quay 310 m below, facing away from the water (assets/
+// courses/atlantis.course). The other tracks' rows keep the places of their
+// original courses.
 const LevelPresCamInfo kCamInfo[9] = {
     {{{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}}, {0.0f, 0.0f}, {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}}, {0.0f, 0.0f}},
     {{{200.0f, 28.0f, 3.0f}, {203.2f, 28.0f, 3.0f}}, {-143.0f, -143.0f},
@@ -27,8 +31,8 @@ const LevelPresCamInfo kCamInfo[9] = {
      {{4775.534f, 3340.071f, -754.432f}, {4772.458f, 3341.76f, -754.432f}}, {146.5f, 146.5f}},
     {{{-24.584f, -8.426f, -0.64f}, {-25.028f, -11.906f, -0.64f}}, {-90.0f, -90.0f},
      {{-2505.295f, 873.301f, -940.801f}, {-2504.024f, 870.031f, -940.801f}}, {-73.5f, -73.5f}},
-    {{{21.542f, -0.776f, 3.146f}, {21.743f, 2.727f, 3.146f}}, {82.0f, 82.0f},
-     {{-2590.536f, 4032.91f, -684.586f}, {-2593.029f, 4030.442f, -684.586f}}, {-140.0f, -140.0f}},
+    {{{46.0f, 12.0f, 3.0f}, {46.0f, 8.5f, 3.0f}}, {90.0f, 90.0f},
+     {{762.237f, 136.695f, -307.0f}, {765.368f, 138.26f, -307.0f}}, {-153.5f, -153.5f}},
     {{{39.88f, 1.478f, 3.178f}, {39.836f, 4.987f, 3.178f}}, {86.0f, 86.0f},
      {{-1163.852f, 4611.289f, -741.869f}, {-1165.974f, 4614.082f, -741.869f}}, {122.5f, 122.5f}},
 };

@@ -227,7 +227,7 @@ TEST(CamPathFile, DamagedWrittenPathsAreRefused) {
 // places, finish shots at the finish places), from a few metres off, and
 // each place stands on the course's ground.
 TEST(CamPathFile, EachCoursesTauntShotsFrameTheTrackTablesRiderPlaces) {
-  for (const auto& [track, file] : {std::pair(1, "lake.course"), std::pair(2, "swamp.course"), std::pair(3, "canyon.course")}) {
+  for (const auto& [track, file] : {std::pair(1, "lake.course"), std::pair(2, "swamp.course"), std::pair(3, "canyon.course"), std::pair(7, "atlantis.course")}) {
     SCOPED_TRACE(file);
     std::ifstream in(TestPaths::SourceDir() / "assets/courses" / file);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
