@@ -743,8 +743,68 @@ bool WaterImage(const CourseDesc& d, const Swell& swell, std::vector<uint8_t>* b
   proto.pw_speed = uint8_t(swell.speed);
   if (amplitude > 0) proto.pw_M_X = 2896, proto.pw_M_Y = 2896;  // rolling in from the south-west
   const int cols = int(std::ceil((d.wx1 - d.wx0) / d.patch)), rows = int(std::ceil((d.wy1 - d.wy0) / d.patch));
-  H2oWriter::AddPatchGrid(wd, cols, rows, d.wx0, d.wy0, d.wx0 + float(cols) * d.patch, d.wy0 + float(rows) * d.patch,
-                          [&d](float x, float y) { return SurfaceAt(d, x, y); }, proto);
+  const bool stepped = std::any_of(d.centre.begin(), d.centre.end(), [](const CentrePoint& c) { return !std::isnan(c.surface); }) ||
+                       std::any_of(d.canals.begin(), d.canals.end(), [](const Canal& c) { return !std::isnan(c.surface); });
+  if (!stepped) {
+    H2oWriter::AddPatchGrid(wd, cols, rows, d.wx0, d.wy0, d.wx0 + float(cols) * d.patch, d.wy0 + float(rows) * d.patch,
+                            [&d](float x, float y) { return SurfaceAt(d, x, y); }, proto);
+  } else {
+    // Water at several levels: a patch across a cliff where two levels meet
+    // would hang a sheet of water between them. Such a patch is made again
+    // as a 4 x 4 of small patches, keeping only those over the channels and
+    // their banks (the cliff lies under dry land between them); the whole
+    // patches stay linked to their whole neighbours.
+    std::vector<int> whole(size_t(cols) * size_t(rows), -1);
+    auto cliff = [&](float x0, float y0, float x1, float y1) {
+      float z[4][4];
+      for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i)
+          z[j][i] = SurfaceAt(d, x0 + (x1 - x0) * float(i) / 3.0f, y0 + (y1 - y0) * float(j) / 3.0f);
+      for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i)
+          if ((i < 3 && std::fabs(z[j][i + 1] - z[j][i]) > kLevelsMeet) ||
+              (j < 3 && std::fabs(z[j + 1][i] - z[j][i]) > kLevelsMeet))
+            return true;
+      return false;
+    };
+    auto add = [&](float x0, float y0, float x1, float y1) {
+      H2oWriter::PatchDesc p = proto;
+      p.net = H2oWriter::FlatNet(x0, y0, x1, y1, 0.0f);
+      for (auto& row : p.net.net)
+        for (Vector3& c : row) c.z = SurfaceAt(d, c.x, c.y);
+      wd.patches.push_back(p);
+      return int(wd.patches.size()) - 1;
+    };
+    for (int b = 0; b < rows; ++b)
+      for (int a = 0; a < cols; ++a) {
+        const float x0 = d.wx0 + float(a) * d.patch, y0 = d.wy0 + float(b) * d.patch;
+        if (!cliff(x0, y0, x0 + d.patch, y0 + d.patch)) {
+          whole[size_t(b) * size_t(cols) + size_t(a)] = add(x0, y0, x0 + d.patch, y0 + d.patch);
+          continue;
+        }
+        const float s = d.patch / 4.0f;
+        for (int j = 0; j < 4; ++j)
+          for (int i = 0; i < 4; ++i) {
+            const float sx = x0 + float(i) * s, sy = y0 + float(j) * s;
+            bool wet = false;
+            for (int k = 0; k < 4 && !wet; ++k) {
+              const Nearest n = NearestCentre(d, sx + s * float(k & 1), sy + s * float(k >> 1));
+              wet = n.dist <= n.width + d.bank;
+            }
+            if (wet) add(sx, sy, sx + s, sy + s);
+          }
+      }
+    for (int b = 0; b < rows; ++b)
+      for (int a = 0; a < cols; ++a) {
+        const int self = whole[size_t(b) * size_t(cols) + size_t(a)];
+        if (self < 0) continue;
+        H2oWriter::PatchDesc& p = wd.patches[size_t(self)];
+        if (a + 1 < cols && whole[size_t(b) * size_t(cols) + size_t(a + 1)] >= 0)
+          p.adjRight = whole[size_t(b) * size_t(cols) + size_t(a + 1)];
+        if (b + 1 < rows && whole[size_t(b + 1) * size_t(cols) + size_t(a)] >= 0)
+          p.adjUp = whole[size_t(b + 1) * size_t(cols) + size_t(a)];
+      }
+  }
   if (!H2oWriter::Write(wd, bytes, error)) return (*error = "water: " + *error), false;
   return true;
 }

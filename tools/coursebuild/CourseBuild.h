@@ -144,7 +144,10 @@
 //   - the scene: terrain tiles coloured by height ("<NAME>.KSI");
 //   - the terrain grids ("<NAME>.COT"), a cell under every point of the
 //     bounds (every drivable point);
-//   - the water patches ("<NAME>.H2O");
+//   - the water patches ("<NAME>.H2O"), at the level of the nearest
+//     centreline point; with several levels a patch across a cliff where
+//     two meet is made as a 4 x 4 of small patches, only those over the
+//     channels and their banks kept;
 //   - the collision regions ("<NAME>.CRG"): walls, buoys, ramps (meshes),
 //     props, and the gates as triggers of object type 0x200 (start), 0x300
 //     (finish) and 0x100 (turbo), then the timed zones (0xA00);

@@ -658,6 +658,25 @@ TEST(CourseBuild, SteppedCourseSlopesItsWaterAndCarriesItsSkyLayers) {
     EXPECT_NEAR(p->boundingBox.mn.z, lo, 0.01f) << x << "," << y;
     EXPECT_NEAR(p->boundingBox.mx.z, hi, 0.01f) << x << "," << y;
   }
+  // Where the two reaches' levels meet under the land between them (30 m
+  // apart) no patch hangs a sheet of water from one level to the other.
+  int patches = 0;
+  std::function<void(const OndelEngine::WaterTreeNode*)> each = [&](const OndelEngine::WaterTreeNode* n) {
+    if (!n) return;
+    for (int i = 0; i < n->nPatches; ++i) {
+      ++patches;
+      const auto& net = n->patches.get()[i]->patch.net;
+      for (int j = 0; j < 4; ++j)
+        for (int k = 0; k < 3; ++k) {
+          EXPECT_LE(std::fabs(net[j][k + 1].z - net[j][k].z), CourseBuild::kLevelsMeet);
+          EXPECT_LE(std::fabs(net[k + 1][j].z - net[k][j].z), CourseBuild::kLevelsMeet);
+        }
+    }
+    each(n->left.get());
+    each(n->right.get());
+  };
+  each(w->waterTree.get());
+  EXPECT_GT(patches, 0);
   // The buoy floats on the lower reach and the gate's trigger straddles the
   // upper reach's water.
   const std::vector<uint8_t>& crg = o.File("STEPS.CRG");
