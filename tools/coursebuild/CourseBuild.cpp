@@ -101,7 +101,7 @@ bool Parse(const std::string& text, const std::string& file, CourseDesc* desc, s
   std::string line;
   int lineNo = 0;
   bool haveBounds = false, haveWater = false;
-  float width = 20.0f, shore = 4.0f;
+  float width = 20.0f, shore = 4.0f, surface = kWaterLevel;
   int mode = kAllModes;
   // The first race type and race shot, refused in a front-end level.
   int raceTypeLine = 0, raceShotLine = 0;
@@ -174,9 +174,22 @@ bool Parse(const std::string& text, const std::string& file, CourseDesc* desc, s
       if (op == "shore" ? (f[0] < 0.0f || f[0] > 200.0f) : (f[0] <= 0.0f || f[0] > 500.0f))
         return fail(op + " is out of range");
       (op == "bed" ? desc->bed : op == "bank" ? desc->bank : op == "width" ? width : shore) = f[0];
+    } else if (op == "surface") {
+      if (!numbers(1, 1) || std::fabs(f[0]) > kCollisionWorldLimit / 2) return fail("surface takes one Z within the world");
+      surface = f[0];
+    } else if (op == "open") {
+      if (w.size() != 1) return fail("open takes nothing");
+      if (desc->open) return fail("a second open");
+      desc->open = true;
+    } else if (op == "skylayer") {
+      if (!numbers(1, 7) || f[0] < -14.0f || f[0] > 80.0f) return fail("skylayer takes FROM (-14..80 degrees) R G B HR HG HB");
+      SkyLayer layer{f[0], {}, {}};
+      if (!colour(1, &layer.top) || !colour(4, &layer.edge)) return fail("skylayer colours are 0..255");
+      if (desc->skyLayers.size() >= size_t(kMaxSkyLayers)) return fail("more than 7 sky layers");
+      desc->skyLayers.push_back(layer);
     } else if (op == "centre") {
       if (!numbers(1, 2)) return fail("centre takes X Y");
-      desc->centre.push_back({f[0], f[1], width, shore});
+      desc->centre.push_back({f[0], f[1], width, shore, surface});
       placed.push_back({lineNo, f[0], f[1]});
     } else if (op == "wall") {
       if (!numbers(1, 5)) return fail("wall takes X0 Y0 X1 Y1 HEIGHT");
@@ -262,7 +275,7 @@ bool Parse(const std::string& text, const std::string& file, CourseDesc* desc, s
     } else if (op == "canal") {
       if (!numbers(1, 5)) return fail("canal takes X0 Y0 X1 Y1 WIDTH");
       if (f[4] <= 0.0f || f[4] > 500.0f || (f[0] == f[2] && f[1] == f[3])) return fail("canal needs a length and a width");
-      desc->canals.push_back({f[0], f[1], f[2], f[3], f[4], shore});
+      desc->canals.push_back({f[0], f[1], f[2], f[3], f[4], shore, surface});
       placed.push_back({lineNo, f[0], f[1]});
       placed.push_back({lineNo, f[2], f[3]});
     } else if (op == "hill") {
@@ -427,40 +440,66 @@ float HeightField::Height(float x, float y) const {
   return (At(i, j) * (1 - u) + At(i + 1, j) * u) * (1 - v) + (At(i, j + 1) * (1 - u) + At(i + 1, j + 1) * u) * v;
 }
 
+namespace {
+
+// The nearest point of the centreline (closed unless open) and the canals:
+// its distance and the width, shore and water level there.
+struct Nearest { float dist, width, shore, surface; };
+Nearest NearestCentre(const CourseDesc& d, float x, float y) {
+  const size_t n = d.centre.size();
+  const size_t loop = d.open && n > 0 ? n - 1 : n;
+  auto level = [&d](float s) { return std::isnan(s) ? d.waterZ : s; };
+  Nearest best{std::numeric_limits<float>::max(), 0.0f, 0.0f, d.waterZ};
+  // The loop's segments, then the canals' (as segments of constant width).
+  for (size_t k = 0; k < loop + d.canals.size(); ++k) {
+    CentrePoint a, b;
+    if (k < loop) {
+      a = d.centre[k], b = d.centre[(k + 1) % n];
+    } else {
+      const Canal& c = d.canals[k - loop];
+      a = {c.x0, c.y0, c.width, c.shore, c.surface}, b = {c.x1, c.y1, c.width, c.shore, c.surface};
+    }
+    const float ex = b.x - a.x, ey = b.y - a.y, len2 = ex * ex + ey * ey;
+    const float t = len2 > 0 ? std::clamp(((x - a.x) * ex + (y - a.y) * ey) / len2, 0.0f, 1.0f) : 0.0f;
+    const float dx = x - (a.x + t * ex), dy = y - (a.y + t * ey);
+    const float dist = std::sqrt(dx * dx + dy * dy);
+    if (dist < best.dist) {
+      const float sa = level(a.surface), sb = level(b.surface);
+      best = {dist, a.width + t * (b.width - a.width), a.shore + t * (b.shore - a.shore), sa + t * (sb - sa)};
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+float HeightField::PlanSurface(float x, float y) const {
+  const float fx = std::clamp((x - x0) / kSample, 0.0f, float(nx - 1));
+  const float fy = std::clamp((y - y0) / kSample, 0.0f, float(ny - 1));
+  const int i = std::min(int(fx), nx - 2), j = std::min(int(fy), ny - 2);
+  auto at = [&](int a, int b) { return surface[size_t(b) * size_t(nx) + size_t(a)]; };
+  const float s00 = at(i, j), s10 = at(i + 1, j), s01 = at(i, j + 1), s11 = at(i + 1, j + 1);
+  const float lo = std::min(std::min(s00, s10), std::min(s01, s11));
+  const float hi = std::max(std::max(s00, s10), std::max(s01, s11));
+  if (hi == lo || hi - lo > kLevelsMeet) return lo;
+  const float u = fx - float(i), v = fy - float(j);
+  return (s00 * (1 - u) + s10 * u) * (1 - v) + (s01 * (1 - u) + s11 * u) * v;
+}
+
 HeightField MakeHeightField(const CourseDesc& d) {
   HeightField h;
   h.x0 = d.x0, h.y0 = d.y0;
   h.nx = int(std::ceil((d.x1 - d.x0) / kSample)) + 1;
   h.ny = int(std::ceil((d.y1 - d.y0) / kSample)) + 1;
   h.z.resize(size_t(h.nx) * size_t(h.ny));
-  const float floorZ = d.waterZ - d.bed;
-  const size_t n = d.centre.size();
+  h.surface.resize(h.z.size());
   for (int j = 0; j < h.ny; ++j)
     for (int i = 0; i < h.nx; ++i) {
       const float x = h.x0 + float(i) * kSample, y = h.y0 + float(j) * kSample;
-      // The nearest point of the closed centreline, and its width and shore.
-      float best = std::numeric_limits<float>::max(), width = 0, shore = 0;
-      // The loop's segments, then the canals' (as segments of constant width).
-      for (size_t k = 0; k < n + d.canals.size(); ++k) {
-        CentrePoint a, b;
-        if (k < n) {
-          a = d.centre[k], b = d.centre[(k + 1) % n];
-        } else {
-          const Canal& c = d.canals[k - n];
-          a = {c.x0, c.y0, c.width, c.shore}, b = {c.x1, c.y1, c.width, c.shore};
-        }
-        const float ex = b.x - a.x, ey = b.y - a.y, len2 = ex * ex + ey * ey;
-        const float t = len2 > 0 ? std::clamp(((x - a.x) * ex + (y - a.y) * ey) / len2, 0.0f, 1.0f) : 0.0f;
-        const float dx = x - (a.x + t * ex), dy = y - (a.y + t * ey);
-        const float dist = std::sqrt(dx * dx + dy * dy);
-        if (dist < best) {
-          best = dist;
-          width = a.width + t * (b.width - a.width);
-          shore = a.shore + t * (b.shore - a.shore);
-        }
-      }
-      const float t = std::clamp((best - width) / d.bank, 0.0f, 1.0f);
-      float z = floorZ + t * t * (3.0f - 2.0f * t) * (d.bed + shore);
+      const Nearest near = NearestCentre(d, x, y);
+      const float floorZ = near.surface - d.bed;
+      const float t = std::clamp((near.dist - near.width) / d.bank, 0.0f, 1.0f);
+      float z = floorZ + t * t * (3.0f - 2.0f * t) * (d.bed + near.shore);
       // The hills rise over it (never lower it): from the foot to the rim,
       // rounded at both ends; a crater is a bowl sinking a third of its
       // radius under the rim.
@@ -478,9 +517,12 @@ HeightField MakeHeightField(const CourseDesc& d) {
         z = std::max(z, d.waterZ + top);
       }
       h.z[size_t(j) * size_t(h.nx) + size_t(i)] = z;
+      h.surface[size_t(j) * size_t(h.nx) + size_t(i)] = near.surface;
     }
   return h;
 }
+
+float SurfaceAt(const CourseDesc& d, float x, float y) { return NearestCentre(d, x, y).surface; }
 
 namespace {
 
@@ -528,7 +570,7 @@ Kmic::Mesh TerrainTile(const HeightField& h, int i0, int j0, int i1, int j1, flo
       const float len = std::sqrt(gx * gx + gy * gy + 1.0f);
       v.normal = Vector3(-gx / len, -gy / len, 1.0f / len);
       v.uv = KyrMath::Vector2(float(i - i0) / 4.0f, float(j - j0) / 4.0f);
-      v.color = Shade(z, waterZ, pal);
+      v.color = Shade(z, h.surface.empty() ? waterZ : h.surface[size_t(j) * size_t(h.nx) + size_t(i)], pal);
       m.vertices.push_back(v);
     }
   const uint32_t row = uint32_t(i1 - i0 + 1);
@@ -617,7 +659,6 @@ Kmic::Mesh Crown(const Prop& p, Kmic::Color leaf, const std::string& texture) {
 // The models of one race type's items, one for each kind: walls, buoys,
 // ramps, props.
 std::vector<Kmic::Mesh> ItemMeshes(const CourseDesc& d, const HeightField& h, int mode) {
-  const float floorZ = d.waterZ - d.bed;
   std::vector<Kmic::Mesh> meshes(4);
   Kmic::Mesh &walls = meshes[0], &buoys = meshes[1], &ramps = meshes[2], &props = meshes[3];
   walls.name = "walls", buoys.name = "buoys", ramps.name = "ramps", props.name = "props";
@@ -627,6 +668,7 @@ std::vector<Kmic::Mesh> ItemMeshes(const CourseDesc& d, const HeightField& h, in
     const float dx = w.x1 - w.x0, dy = w.y1 - w.y0, len = std::sqrt(dx * dx + dy * dy);
     Kmic::Mesh m = Kmic::Box("wall", Vector3(-kWallThickness / 2, 0.0f, 0.0f),
                              Vector3(kWallThickness / 2, len, w.height + d.bed), Opaque(d.palette.wall), objects);
+    const float floorZ = SurfaceAt(d, (w.x0 + w.x1) / 2, (w.y0 + w.y1) / 2) - d.bed;
     Place(&m, Vector3(w.x0, w.y0, floorZ), std::atan2(dy, dx) * 180.0f / kPi);
     PlanarUv(&m, std::max(6.0f, len / 7.5f));  // at most eight repeats along a wall
     walls.Append(m);
@@ -634,13 +676,13 @@ std::vector<Kmic::Mesh> ItemMeshes(const CourseDesc& d, const HeightField& h, in
   for (const Buoy& b : d.buoys) {
     if (b.mode != mode) continue;
     Kmic::Mesh m = Kmic::Buoy("buoy", b.radius, b.radius * 3.0f, {250, 110, 20, 255}, {245, 245, 240, 255}, objects);
-    Place(&m, Vector3(b.x, b.y, d.waterZ - b.radius), 90.0f);
+    Place(&m, Vector3(b.x, b.y, SurfaceAt(d, b.x, b.y) - b.radius), 90.0f);
     buoys.Append(m);
   }
   for (const Ramp& r : d.ramps) {
     if (r.mode != mode) continue;
     Kmic::Mesh m = Kmic::Ramp("ramp", r.width, r.length, r.height, Opaque(d.palette.ramp), objects);
-    Place(&m, Vector3(r.x, r.y, d.waterZ - 0.5f), r.heading);
+    Place(&m, Vector3(r.x, r.y, SurfaceAt(d, r.x, r.y) - 0.5f), r.heading);
     ramps.Append(m);
   }
   for (const Prop& p : d.props) {
@@ -696,7 +738,6 @@ std::vector<Kmic::Mesh> ItemMeshes(const CourseDesc& d, const HeightField& h, in
 // The regions of one race type's items: walls, buoys, props, ramps (meshes),
 // then the gates as triggers.
 CrgWriter::CrgDesc ItemRegions(const CourseDesc& d, const HeightField& h, int mode) {
-  const float floorZ = d.waterZ - d.bed;
   CrgWriter::CrgDesc rd;
   auto add = [&rd](int shape, int object, const KyrMath::Matrix43& tm, float friction, float cor, int material) {
     CrgWriter::RegionDesc r;
@@ -706,17 +747,20 @@ CrgWriter::CrgDesc ItemRegions(const CourseDesc& d, const HeightField& h, int mo
   for (const Wall& w : d.walls) {
     if (w.mode != mode) continue;
     const float dx = w.x1 - w.x0, dy = w.y1 - w.y0, len = std::sqrt(dx * dx + dy * dy);
+    const float floorZ = SurfaceAt(d, (w.x0 + w.x1) / 2, (w.y0 + w.y1) / 2) - d.bed;
     add(kCollisionCube, 0,
         TurnedBox((w.x0 + w.x1) / 2, (w.y0 + w.y1) / 2, floorZ, std::atan2(dy, dx) * 180.0f / kPi, len,
                   kWallThickness, w.height + d.bed),
         0.2f, 0.3f, cMaterialStone);
   }
   for (const Buoy& b : d.buoys)
-    if (b.mode == mode)
+    if (b.mode == mode) {
+      const float z = SurfaceAt(d, b.x, b.y);
       add(kCollisionSphere, 0,
-          CrgWriter::BoxFrame(KyrMath::Box3(b.x - b.radius, b.y - b.radius, d.waterZ - b.radius, b.x + b.radius,
-                                            b.y + b.radius, d.waterZ + b.radius)),
+          CrgWriter::BoxFrame(KyrMath::Box3(b.x - b.radius, b.y - b.radius, z - b.radius, b.x + b.radius,
+                                            b.y + b.radius, z + b.radius)),
           0.3f, 0.6f, cMaterialPlastic);
+    }
   for (const Prop& p : d.props) {
     if (p.mode != mode) continue;
     if (p.floe) {
@@ -740,7 +784,7 @@ CrgWriter::CrgDesc ItemRegions(const CourseDesc& d, const HeightField& h, int mo
     // speed from the craft, so even a little friction would brake it to a
     // crawl by the lip.
     CrgWriter::RegionDesc reg;
-    const Vector3 o(r.x, r.y, d.waterZ - 0.5f);
+    const Vector3 o(r.x, r.y, SurfaceAt(d, r.x, r.y) - 0.5f);
     reg.params = CrgWriter::Params(kCollisionMesh, 0, CrgWriter::ScaleFrame(0.01f, o), 0.0f, 0.1f, cMaterialWood, 0.5f);
     const Vector3 a = Dir(r.heading) * r.length, s = Dir(r.heading - 90.0f) * (r.width / 2);  // s: to the right
     auto vert = [](const Vector3& v) {
@@ -755,12 +799,13 @@ CrgWriter::CrgDesc ItemRegions(const CourseDesc& d, const HeightField& h, int mo
   for (const Gate& g : d.gates)
     if (g.mode == mode)
       add(kCollisionCube, g.kind >> 8,
-          TurnedBox(g.x, g.y, d.waterZ - kGateHeight / 2, g.heading, kGateDepth, g.width, kGateHeight), 0.0f, 0.0f,
+          TurnedBox(g.x, g.y, SurfaceAt(d, g.x, g.y) - kGateHeight / 2, g.heading, kGateDepth, g.width, kGateHeight), 0.0f, 0.0f,
           cMaterialDefault);
   if (mode == kAllModes)
     for (const Zone& z : d.zones) {
+      const float level = SurfaceAt(d, (z.x0 + z.x1) / 2, (z.y0 + z.y1) / 2);
       add(kCollisionCube, kTimedOutOfBounds >> 8,
-          CrgWriter::BoxFrame(KyrMath::Box3(z.x0, z.y0, floorZ, z.x1, z.y1, d.waterZ + 10.0f)), 0.0f, 0.0f,
+          CrgWriter::BoxFrame(KyrMath::Box3(z.x0, z.y0, level - d.bed, z.x1, z.y1, level + 10.0f)), 0.0f, 0.0f,
           cMaterialDefault);
       rd.regions.back().params.misc = z.seconds;
     }
@@ -798,9 +843,68 @@ bool WaterImage(const CourseDesc& d, const Swell& swell, std::vector<uint8_t>* b
   proto.pw_speed = uint8_t(swell.speed);
   if (amplitude > 0) proto.pw_M_X = 2896, proto.pw_M_Y = 2896;  // rolling in from the south-west
   const int cols = int(std::ceil((d.wx1 - d.wx0) / d.patch)), rows = int(std::ceil((d.wy1 - d.wy0) / d.patch));
-  const float waterZ = d.waterZ;
-  H2oWriter::AddPatchGrid(wd, cols, rows, d.wx0, d.wy0, d.wx0 + float(cols) * d.patch, d.wy0 + float(rows) * d.patch,
-                          [waterZ](float, float) { return waterZ; }, proto);
+  const bool stepped = std::any_of(d.centre.begin(), d.centre.end(), [](const CentrePoint& c) { return !std::isnan(c.surface); }) ||
+                       std::any_of(d.canals.begin(), d.canals.end(), [](const Canal& c) { return !std::isnan(c.surface); });
+  if (!stepped) {
+    H2oWriter::AddPatchGrid(wd, cols, rows, d.wx0, d.wy0, d.wx0 + float(cols) * d.patch, d.wy0 + float(rows) * d.patch,
+                            [&d](float x, float y) { return SurfaceAt(d, x, y); }, proto);
+  } else {
+    // Water at several levels: a patch across a cliff where two levels meet
+    // would hang a sheet of water between them. Such a patch is made again
+    // as a 4 x 4 of small patches, keeping only those over the channels and
+    // their banks (the cliff lies under dry land between them); the whole
+    // patches stay linked to their whole neighbours.
+    std::vector<int> whole(size_t(cols) * size_t(rows), -1);
+    auto cliff = [&](float x0, float y0, float x1, float y1) {
+      float z[4][4];
+      for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i)
+          z[j][i] = SurfaceAt(d, x0 + (x1 - x0) * float(i) / 3.0f, y0 + (y1 - y0) * float(j) / 3.0f);
+      for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i)
+          if ((i < 3 && std::fabs(z[j][i + 1] - z[j][i]) > kLevelsMeet) ||
+              (j < 3 && std::fabs(z[j + 1][i] - z[j][i]) > kLevelsMeet))
+            return true;
+      return false;
+    };
+    auto add = [&](float x0, float y0, float x1, float y1) {
+      H2oWriter::PatchDesc p = proto;
+      p.net = H2oWriter::FlatNet(x0, y0, x1, y1, 0.0f);
+      for (auto& row : p.net.net)
+        for (Vector3& c : row) c.z = SurfaceAt(d, c.x, c.y);
+      wd.patches.push_back(p);
+      return int(wd.patches.size()) - 1;
+    };
+    for (int b = 0; b < rows; ++b)
+      for (int a = 0; a < cols; ++a) {
+        const float x0 = d.wx0 + float(a) * d.patch, y0 = d.wy0 + float(b) * d.patch;
+        if (!cliff(x0, y0, x0 + d.patch, y0 + d.patch)) {
+          whole[size_t(b) * size_t(cols) + size_t(a)] = add(x0, y0, x0 + d.patch, y0 + d.patch);
+          continue;
+        }
+        const float s = d.patch / 4.0f;
+        for (int j = 0; j < 4; ++j)
+          for (int i = 0; i < 4; ++i) {
+            const float sx = x0 + float(i) * s, sy = y0 + float(j) * s;
+            bool wet = false;
+            for (int k = 0; k < 4 && !wet; ++k) {
+              const Nearest n = NearestCentre(d, sx + s * float(k & 1), sy + s * float(k >> 1));
+              wet = n.dist <= n.width + d.bank;
+            }
+            if (wet) add(sx, sy, sx + s, sy + s);
+          }
+      }
+    for (int b = 0; b < rows; ++b)
+      for (int a = 0; a < cols; ++a) {
+        const int self = whole[size_t(b) * size_t(cols) + size_t(a)];
+        if (self < 0) continue;
+        H2oWriter::PatchDesc& p = wd.patches[size_t(self)];
+        if (a + 1 < cols && whole[size_t(b) * size_t(cols) + size_t(a + 1)] >= 0)
+          p.adjRight = whole[size_t(b) * size_t(cols) + size_t(a + 1)];
+        if (b + 1 < rows && whole[size_t(b + 1) * size_t(cols) + size_t(a)] >= 0)
+          p.adjUp = whole[size_t(b + 1) * size_t(cols) + size_t(a)];
+      }
+  }
   if (!H2oWriter::Write(wd, bytes, error)) return (*error = "water: " + *error), false;
   return true;
 }
@@ -912,7 +1016,7 @@ bool AppendStartGate(const CourseDesc& d, const StartGate& g, std::vector<uint8_
     const float s = frames > 1 ? float(i) / float(frames - 1) : 1.0f;
     AnimTool::SrtKey key;
     key.R = KyrMath::Quaternion(turn);
-    key.T = Vector3(g.x, g.y, d.waterZ + g.rise * s * s * (3.0f - 2.0f * s));
+    key.T = Vector3(g.x, g.y, SurfaceAt(d, g.x, g.y) + g.rise * s * s * (3.0f - 2.0f * s));
     track.keys.push_back(key);
   }
   if (!AnimTool::WriteLinearAnimation(track, &srt, error)) return (*error = "startgate: " + *error), false;
@@ -954,7 +1058,7 @@ bool AppendDoor(const CourseDesc& d, const Door& g, int number, std::vector<uint
     const float s = frames > 1 ? float(i) / float(frames - 1) : 1.0f;
     AnimTool::SrtKey key;
     key.R = KyrMath::Quaternion(Turn(g.heading));
-    key.T = Vector3(g.x, g.y, d.waterZ + g.rise * s * s * (3.0f - 2.0f * s));
+    key.T = Vector3(g.x, g.y, SurfaceAt(d, g.x, g.y) + g.rise * s * s * (3.0f - 2.0f * s));
     track.keys.push_back(key);
   }
   if (!AnimTool::WriteLinearAnimation(track, &srt, error)) return (*error = name + ": " + *error), false;
@@ -1165,6 +1269,37 @@ bool Build(const CourseDesc& d, std::vector<Output>* outputs, std::string* error
   Output skyModel{d.name + "SKY.KMI", {}};
   if (!CompileModel(sky, Kmic::Options{}, &skyModel.bytes, error)) return false;
   outputs->push_back(std::move(skyModel));
+  // The further sky models: finer domes or caps, each a little inside the
+  // one before, shading from the edge colour to the top colour overhead.
+  for (size_t k = 0; k < d.skyLayers.size(); ++k) {
+    const SkyLayer& layer = d.skyLayers[k];
+    constexpr int kLayerRings = 8, kLayerSegments = 32;
+    Kmic::Mesh m;
+    m.name = "sky" + std::to_string(k + 1);
+    m.materials.push_back({});
+    const float from = layer.from * kPi / 180.0f, r = kSkyRadius - 10.0f * float(k + 1);
+    for (int ring = 0; ring <= kLayerRings; ++ring)
+      for (int seg = 0; seg <= kLayerSegments; ++seg) {
+        const float t = float(ring) / kLayerRings;
+        const float up = from + t * (0.5f * kPi - from), round = 2.0f * kPi * float(seg) / kLayerSegments;
+        const Vector3 dir(std::cos(up) * std::cos(round), std::cos(up) * std::sin(round), std::sin(up));
+        Kmic::Vertex v;
+        v.pos = dir * r;
+        v.normal = dir * -1.0f;
+        auto mix = [t](uint8_t a, uint8_t b) { return uint8_t(std::lround(float(a) + t * (float(b) - float(a)))); };
+        v.color = {mix(layer.edge.r, layer.top.r), mix(layer.edge.g, layer.top.g), mix(layer.edge.b, layer.top.b), 255};
+        m.vertices.push_back(v);
+      }
+    for (uint32_t ring = 0; ring < kLayerRings; ++ring)
+      for (uint32_t seg = 0; seg < kLayerSegments; ++seg) {
+        const uint32_t a = ring * (kLayerSegments + 1) + seg, b = a + kLayerSegments + 1;
+        m.triangles.push_back({{a, b + 1, a + 1}, 0});
+        m.triangles.push_back({{a, b, b + 1}, 0});
+      }
+    Output layerModel{d.name + "SKY" + std::to_string(k + 1) + ".KMI", {}};
+    if (!CompileModel(m, Kmic::Options{}, &layerModel.bytes, error)) return false;
+    outputs->push_back(std::move(layerModel));
+  }
 
   // The items' models, one for each kind the course has.
   for (const Kmic::Mesh& m : ItemMeshes(d, h, kAllModes)) {
@@ -1390,7 +1525,13 @@ bool Archives(const CourseDesc& d, const std::vector<Output>& files, std::vector
     element(b.Root().Child("Ksi"), *scene);
     element(b.Root().Child("TerrainCollision"), *terrain);
     element(b.Root().Child("CollisionRegions"), *regions);
-    element(b.Root().Child("SkyKmis").Child("Kmis"), *sky);
+    GobWriter::Node& skies = b.Root().Child("SkyKmis").Child("Kmis");
+    element(skies, *sky);
+    for (size_t k = 0; k < d.skyLayers.size(); ++k) {
+      const Output* layer = need(d.name + "SKY" + std::to_string(k + 1) + ".KMI");
+      if (!layer) return false;
+      element(skies, *layer);
+    }
     GobWriter::Node& kmi = b.Root().Child("Kmi");
     for (const char* kind : {"WALLS", "BUOYS", "RAMPS", "PROPS"})
       if (const Output* m = Find(files, d.name + kind + ".KMI")) element(kmi, *m);
@@ -1478,6 +1619,12 @@ bool Archives(const CourseDesc& d, const std::vector<Output>& files, std::vector
 
 bool DrawPlan(const std::vector<uint8_t>& terrainImage, const std::vector<uint8_t>& regionImage, float waterZ,
               std::vector<uint8_t>* rgba, int* width, int* height, std::string* error) {
+  return DrawPlan(terrainImage, regionImage, [waterZ](float, float) { return waterZ; }, rgba, width, height, error);
+}
+
+bool DrawPlan(const std::vector<uint8_t>& terrainImage, const std::vector<uint8_t>& regionImage,
+              const std::function<float(float, float)>& surface, std::vector<uint8_t>* rgba, int* width, int* height,
+              std::string* error) {
   char diag[256] = {};
   if (!AACollisionGridSet::Validate(terrainImage.data(), terrainImage.size(), "terrain", diag, sizeof diag) ||
       !CollisionRegionFile::Validate(regionImage.data(), regionImage.size(), "regions", diag, sizeof diag))
@@ -1509,7 +1656,9 @@ bool DrawPlan(const std::vector<uint8_t>& terrainImage, const std::vector<uint8_
     for (int px = 0; px < w; ++px) {
       float z = 0;
       Vector3 n;
-      const Vector3 p(x0 + (float(px) + 0.5f) * kPlanScale, y0 + (float(py) + 0.5f) * kPlanScale, waterZ + 100.0f);
+      const float x = x0 + (float(px) + 0.5f) * kPlanScale, y = y0 + (float(py) + 0.5f) * kPlanScale;
+      const float waterZ = surface(x, y);
+      const Vector3 p(x, y, waterZ + 100.0f);
       if (!client.GetHeightAtPos(p, z, n)) {
         put(px, py, 0, 0, 0);
       } else if (z < waterZ) {
@@ -1562,7 +1711,10 @@ bool DrawBuiltPlan(const CourseDesc& desc, const std::vector<Output>& built, std
     if (o.name == desc.name + ".COT") terrain = &o.bytes;
     if (o.name == desc.name + ".CRG") regions = &o.bytes;
   }
-  return terrain && regions && DrawPlan(*terrain, *regions, desc.waterZ, rgba, width, height, error);
+  if (!terrain || !regions) return false;
+  const HeightField h = MakeHeightField(desc);
+  return DrawPlan(*terrain, *regions, [&h](float x, float y) { return h.PlanSurface(x, y); }, rgba, width, height,
+                  error);
 }
 
 }  // namespace CourseBuild

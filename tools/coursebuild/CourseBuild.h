@@ -24,8 +24,16 @@
 // These set the values of the centreline points made after them:
 //   width W                        the channel's half width
 //   shore H                        the shore's height above the water
+//   surface Z                      the water level there (without: the
+//                                  water's Z); between two points of
+//                                  different levels the water slopes (a
+//                                  chute), and items stand on the level of
+//                                  the nearest centreline point
 // and these make the course's items:
 //   centre X Y                     the next centreline point (a closed loop)
+//   open                           the centreline runs from its first point
+//                                  to its last and does not close (a course
+//                                  descending from start to finish)
 //   wall X0 Y0 X1 Y1 HEIGHT        a solid wall from the water's floor
 //   buoy X Y RADIUS
 //   ramp X Y HEADING LENGTH WIDTH HEIGHT   rising along HEADING from (X, Y)
@@ -42,6 +50,13 @@
 //   prop floe X Y SIZE HEIGHT      a solid slab of ice SIZE across floating
 //                                  in the water, HEIGHT above it
 //   sky R G B                      colours 0..255
+//   skylayer FROM R G B HR HG HB   a further sky model (sky models 1, 2, ...
+//                                  in order, at most 7): a dome from FROM
+//                                  degrees of elevation (-14 to 80; above
+//                                  -14 a cap under which the models before
+//                                  it show), shading from (HR HG HB) at its
+//                                  edge to (R G B) overhead, untextured,
+//                                  each a little inside the one before
 //   fog R G B INTENSITY DENSITY DISTANCE
 //   texture water|shore|bed|sky|objects NAME
 //   colour USE R G B               a colour of the course's look (0..255):
@@ -146,13 +161,17 @@
 //   - the scene: terrain tiles coloured by height ("<NAME>.KSI");
 //   - the terrain grids ("<NAME>.COT"), a cell under every point of the
 //     bounds (every drivable point);
-//   - the water patches ("<NAME>.H2O");
+//   - the water patches ("<NAME>.H2O"), at the level of the nearest
+//     centreline point; with several levels a patch across a cliff where
+//     two meet is made as a 4 x 4 of small patches, only those over the
+//     channels and their banks kept;
 //   - the collision regions ("<NAME>.CRG"): walls, buoys, ramps (meshes),
 //     props, and the gates as triggers of object type 0x200 (start), 0x300
 //     (finish) and 0x100 (turbo), then the timed zones (0xA00);
 //   - the sky, a dome shading from the fog colour to the sky colour
 //     ("<NAME>SKY.KMI"); with a sky texture the dome is white and its
-//     picture (made from the same colours, with clouds) colours it;
+//     picture (made from the same colours, with clouds) colours it; then
+//     each sky layer's model ("<NAME>SKY1.KMI", "<NAME>SKY2.KMI", ...);
 //   - with a shore texture the terrain, with an objects texture the items,
 //     start gates, doors and multipliers are textured with a light detail
 //     picture that their colours tint (untextured, the model compiler's
@@ -181,7 +200,8 @@
 // Archives packs them as the course's archives:
 //   "<NAME>.GOB"   nodes "Ksi" (the scene), "TerrainCollision" (the grids)
 //                  and "CollisionRegions" (the regions), one element each,
-//                  "SkyKmis" with node "Kmis" (the sky), "Kmi" (the
+//                  "SkyKmis" with node "Kmis" (the sky, then its
+//                  layers: the world's sky models 0, 1, ...), "Kmi" (the
 //                  items' models), "Cameras" with a node a shot (its
 //                  cameras in order) and "AnimatedObjects" (the list);
 //   "<NAME>P.GOB"  node "Config" with node "Fog" (fogRed, fogGreen, fogBlue
@@ -213,6 +233,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <limits>
 #include <map>
 #include <string>
 #include <utility>
@@ -227,12 +249,15 @@ constexpr float kSample = 4.0f;      // height field spacing
 constexpr float kCell = 16.0f;       // terrain cell (kSample x 4)
 constexpr float kMaxExtent = 4096.0f;  // largest side of the bounds
 constexpr float kPlanScale = 2.0f;   // metres a plan pixel
+constexpr float kLevelsMeet = 10.0f;  // water levels further apart than this meet at a cliff
 
 enum GateKind { kGateTurbo = 0x100, kGateStart = 0x200, kGateFinish = 0x300 };
 // The other trigger object types the builder writes.
 enum TriggerKind { kAnimatedObjectTrigger = 0x700, kMultiplierTrigger = 0x800, kTimedOutOfBounds = 0xA00 };
 
-struct CentrePoint { float x, y, width, shore; };
+// `surface`: the water level there; NaN, the water's Z.
+inline constexpr float kWaterLevel = std::numeric_limits<float>::quiet_NaN();
+struct CentrePoint { float x, y, width, shore, surface = kWaterLevel; };
 // Race types of the items: every one, or one race type's archive only.
 enum Mode { kAllModes = 0, kModeCombo = 1, kModeTrick = 2, kModeTime = 3, kNumModes = 4 };
 inline constexpr const char* kModeNames[kNumModes] = {"all", "combo", "trick", "time"};
@@ -248,7 +273,7 @@ struct Buoy { float x, y, radius; int mode = 0; };
 struct Ramp { float x, y, heading, length, width, height; int mode = 0; };
 struct Gate { int kind; float x, y, heading, width; int mode = 0; };
 struct StartGate { float x, y, heading, width, height, rise, seconds; int mode = 0; };
-struct Canal { float x0, y0, x1, y1, width, shore; };
+struct Canal { float x0, y0, x1, y1, width, shore, surface = kWaterLevel; };
 struct Hill { float x, y, radius, height, crater; };
 struct Door { float x, y, heading, width, height, rise, seconds, tx, ty, tsize; bool retrigger; };
 struct Multiplier { float x, y, z, size, seconds; };
@@ -282,6 +307,10 @@ struct Prop {
   bool floe = false;
 };
 struct Rgb { uint8_t r = 0, g = 0, b = 0; };
+// A further sky model: a dome or cap from `from` degrees of elevation,
+// shading from `edge` to `top`.
+struct SkyLayer { float from; Rgb top, edge; };
+constexpr int kMaxSkyLayers = 7;
 // The colours of the course's look ("colour").
 struct Palette {
   Rgb water{40, 90, 150}, bed{150, 135, 100}, beach{200, 185, 140}, shore{70, 130, 60}, hill{110, 110, 70};
@@ -301,6 +330,7 @@ struct CourseDesc {
   float wx0 = 0, wy0 = 0, wx1 = 0, wy1 = 0, patch = 0;  // water extent
   float bed = 3.0f, bank = 20.0f;
   std::vector<CentrePoint> centre;
+  bool open = false;  // the centreline does not close
   std::vector<Wall> walls;
   std::vector<Buoy> buoys;
   std::vector<Ramp> ramps;
@@ -317,6 +347,7 @@ struct CourseDesc {
   std::vector<CommonBuild::ParticleArrayDesc> particles;
   Swell swell[kNumDifficulties] = {{0.0f, 0}, {40.0f, 2}, {110.0f, 4}};
   Rgb sky{120, 160, 220};
+  std::vector<SkyLayer> skyLayers;  // sky models 1, 2, ...
   Rgb fog{180, 190, 200};
   float fogIntensity = 0.0f, fogDensity = 0.0f, fogDistance = 0.0f;
   std::map<std::string, std::string> textures;  // water, shore, bed, sky, objects
@@ -336,7 +367,15 @@ struct HeightField {
   float At(int i, int j) const { return z[size_t(j) * size_t(nx) + size_t(i)]; }
   // Bilinear between the samples; clamped to the field's edge.
   float Height(float x, float y) const;
+  std::vector<float> surface;  // the water level at each sample, as z
+  // The water level at (x, y) between the samples; where two levels meet
+  // (samples round it more than kLevelsMeet apart), the lower one's.
+  float PlanSurface(float x, float y) const;
 };
+
+// The water level at (x, y): that of the nearest point of the centreline
+// (and the canals), along a sloping segment in proportion.
+float SurfaceAt(const CourseDesc& desc, float x, float y);
 
 // The ground of the course: the channel floor within the centreline's width,
 // rising smoothly over the bank to the shore height.
@@ -367,6 +406,10 @@ std::vector<std::pair<std::string, std::string>> ArchiveKeys(const CourseDesc& d
 // would refuse, naming them.
 bool DrawPlan(const std::vector<uint8_t>& terrain, const std::vector<uint8_t>& regions, float waterZ,
               std::vector<uint8_t>* rgba, int* width, int* height, std::string* error);
+// The same with the water level given at each point of the plan.
+bool DrawPlan(const std::vector<uint8_t>& terrain, const std::vector<uint8_t>& regions,
+              const std::function<float(float, float)>& surface, std::vector<uint8_t>* rgba, int* width, int* height,
+              std::string* error);
 
 // The plan view of a course from what Build made of it (its terrain and
 // region files among `built`). False with `error` empty when the build holds

@@ -70,7 +70,10 @@ int main(int argc, char** argv) {
         !ToolIo::ReadFile(out + "/" + desc.name + ".CRG", &regions, &error))
       return ToolIo::Fail(kTool, error);
     int w = 0, h = 0;
-    if (!CourseBuild::DrawPlan(terrain, regions, desc.waterZ, &rgba, &w, &h, &error)) return ToolIo::Fail(kTool, error);
+    const CourseBuild::HeightField ground = CourseBuild::MakeHeightField(desc);
+    if (!CourseBuild::DrawPlan(terrain, regions, [&ground](float x, float y) { return ground.PlanSurface(x, y); },
+                               &rgba, &w, &h, &error))
+      return ToolIo::Fail(kTool, error);
     if (!Host::Png::Write(plan, rgba.data(), w, h, &error)) return ToolIo::Fail(kTool, error);
   }
   return ToolIo::kDone;

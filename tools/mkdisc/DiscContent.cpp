@@ -1,6 +1,7 @@
 #include "mkdisc/DiscContent.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 
 #include "aimapwriter/AiMapWriter.h"
@@ -28,6 +29,13 @@ std::vector<uint8_t> ConfigArchive(const std::vector<LevelEntry>& levels) {
   return b.Write();
 }
 
+std::string EnvFileName(const std::string& level) {
+  std::string name = level;
+  if (name.size() > 5 && name.compare(name.size() - 5, 5, "Level") == 0) name.resize(name.size() - 5);
+  for (char& c : name) c = char(std::toupper(static_cast<unsigned char>(c)));
+  return name + ".ES";
+}
+
 bool CourseFiles(const std::string& sourceFolder, std::vector<DiscFile>* files, std::vector<LevelEntry>* levels,
                  std::string* error, std::map<std::string, FePictures::Plan>* plans) {
   std::vector<std::string> sources;
@@ -52,9 +60,11 @@ bool CourseFiles(const std::string& sourceFolder, std::vector<DiscFile>* files, 
     }
     for (CourseBuild::Output& a : archives)
       files->push_back({"RIPTYD/GOBS/LEVELS/" + desc.name + "/" + a.name, std::move(a.bytes)});
-    // The course's environment sounds, where the game audio looks for them.
+    // The course's environment sounds, where the game audio looks for them:
+    // named after the level ("AtlantisLevel": "ATLANTIS.ES"), which need not
+    // be the course's folder name ("ATLNTS").
     for (CourseBuild::Output& o : built)
-      if (o.name == desc.name + ".ES") files->push_back({"RIPTYD/SOUND/" + o.name, std::move(o.bytes)});
+      if (o.name == desc.name + ".ES") files->push_back({"RIPTYD/SOUND/" + EnvFileName(desc.level), std::move(o.bytes)});
     levels->push_back({desc.level, CourseBuild::ArchiveKeys(desc)});
     // The course's plan view, for the front end's pictures of its track.
     if (desc.frontEnd || !plans) continue;

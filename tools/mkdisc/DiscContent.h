@@ -42,6 +42,10 @@ std::vector<uint8_t> ConfigArchive(const std::vector<LevelEntry>& levels = {});
 // by course name (for the front end's pictures).
 bool CourseFiles(const std::string& sourceFolder, std::vector<DiscFile>* files, std::vector<LevelEntry>* levels,
                  std::string* error, std::map<std::string, FePictures::Plan>* plans = nullptr);
+// The disc name of a course's environment-sound file in "RIPTYD/SOUND": the
+// level's name without "Level", in capitals, + ".ES" ("LakeLevel":
+// "LAKE.ES", "AtlantisLevel": "ATLANTIS.ES"), as the game audio names it.
+std::string EnvFileName(const std::string& level);
 // The debug font's texture file "font.kti" (texture "font", PSMT8) from the
 // atlas PNG. False, with the reason in *error, when the atlas cannot be read
 // or converted.
@@ -59,7 +63,7 @@ inline constexpr const char* kIopModules[7] = {"IOPRP23.IMG", "SIO2MAN.IRX", "PA
                                                "MCSERV.IRX",  "LIBSD.IRX",   "WEXLSND.IRX"};
 // The courses whose AI maps the disc holds: sources assets/ai/<name>.aimap,
 // files "GOBS/<name>.mp" and "GOBS/<name>.mpz".
-inline constexpr const char* kAiCourses[7] = {"LAKE", "SWAMP", "CANYON", "JUNGLE", "ARCTIC", "HAWAII", "CITY"};
+inline constexpr const char* kAiCourses[8] = {"LAKE", "SWAMP", "CANYON", "JUNGLE", "ARCTIC", "HAWAII", "ATLANTIS", "CITY"};
 // A course's path map and zone map from its source; false, with the reason.
 bool AiMaps(const std::string& source, std::vector<uint8_t>* pathMap, std::vector<uint8_t>* zoneMap,
             std::string* error);

@@ -14,6 +14,7 @@
 #include "app/AppProcs.h"
 #include "app/core/HyApp.h"
 #include "common/Ondel/WaterCraft.h"
+#include "common/Ondel/WaterDomain.h"
 #include "frontend/FeDB.h"
 #include "game/audio/Sound.h"
 #include "game/modes/HyRace.h"
@@ -56,16 +57,26 @@ TEST_P(CourseLoad, TheRaceLoadsAndTheComputerRacersSetOff) {
   game->StartRace();
   KyrMath::Vector3 grid[5];
   for (int i = 0; i < 5; ++i) grid[i] = world->GetCpuPlayer(i)->GetWaterCraft()->position;
-  // Each racer's lowest and highest point of the run, and whether it rode
-  // the water in the last five seconds (between jumps).
+  // Each racer's lowest and highest point of the run over the water under
+  // it (a course may step down), and whether it rode the water in the last
+  // five seconds (between jumps).
+  OndelEngine::WaterDomain* water = world->GetWaterDomain();
+  ASSERT_NE(water, nullptr);
+  auto overWater = [water](const KyrMath::Vector3& p) {
+    float surface = 0.0f;
+    KyrMath::Vector2 uv(0.0f, 0.0f);
+    OndelEngine::WaterSurfacePatch* wsp = nullptr;
+    if (!water->FindSurfaceIntersection(KyrMath::Vector3(p.x, p.y, 0.0f), surface, uv, wsp)) surface = 0.0f;
+    return p.z - surface;
+  };
   float low[5], high[5];
   bool rode[5] = {};
-  for (int i = 0; i < 5; ++i) low[i] = high[i] = grid[i].z;
+  for (int i = 0; i < 5; ++i) low[i] = high[i] = overWater(grid[i]);
   for (int frame = 0; frame < 20 * 30; ++frame) {
     Host::Clock::Advance(Host::Clock::kCpuHz / 30);
     app().Process();
     for (int i = 0; i < 5; ++i) {
-      const float z = world->GetCpuPlayer(i)->GetWaterCraft()->position.z;
+      const float z = overWater(world->GetCpuPlayer(i)->GetWaterCraft()->position);
       low[i] = std::min(low[i], z), high[i] = std::max(high[i], z);
       if (frame >= 15 * 30 && std::fabs(z) < 1.5f) rode[i] = true;
     }
@@ -87,7 +98,7 @@ std::string CourseName(const ::testing::TestParamInfo<TrackID>& info) {
 
 INSTANTIATE_TEST_SUITE_P(EveryCourse, CourseLoad,
                          ::testing::Values(cTrackLake, cTrackSwamp, cTrackCanyon, cTrackJungle, cTrackArctic, cTrackHawaii,
-                                           cTrackCity),
+                                           cTrackAtlantis, cTrackCity),
                          CourseName);
 
 }  // namespace

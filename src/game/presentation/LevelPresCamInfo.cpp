@@ -19,8 +19,10 @@ constexpr float kPi = 3.14159265358979f;
 // start places' side and facing, 6 m further back on the start reach's
 // west beach (1.5 m up), and its finish riders stand on the east beach by
 // the finish line, facing away from the water (assets/courses/
-// hawaii.course). The other tracks' rows keep the places of their
-// original courses.
+// hawaii.course). ATLANTIS (track 7) descends from start to finish: its
+// start riders stand on the harbour's east quay facing west over the
+// water, its finish riders on the abyss floor's quay 310 m below, facing
+// away from the water (assets/courses/atlantis.course).
 const LevelPresCamInfo kCamInfo[9] = {
     {{{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}}, {0.0f, 0.0f}, {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}}, {0.0f, 0.0f}},
     {{{200.0f, 28.0f, 3.0f}, {203.2f, 28.0f, 3.0f}}, {-143.0f, -143.0f},
@@ -40,8 +42,8 @@ const LevelPresCamInfo kCamInfo[9] = {
      {{14.0f, -46.0f, 3.0f}, {17.5f, -46.0f, 3.0f}}, {180.0f, 180.0f}},
     {{{-30.584f, -8.426f, 1.5f}, {-31.028f, -11.906f, 1.5f}}, {-90.0f, -90.0f},
      {{30.6f, 58.5f, 1.5f}, {30.8f, 62.0f, 1.5f}}, {-98.0f, -98.0f}},
-    {{{21.542f, -0.776f, 3.146f}, {21.743f, 2.727f, 3.146f}}, {82.0f, 82.0f},
-     {{-2590.536f, 4032.91f, -684.586f}, {-2593.029f, 4030.442f, -684.586f}}, {-140.0f, -140.0f}},
+    {{{46.0f, 12.0f, 3.0f}, {46.0f, 8.5f, 3.0f}}, {90.0f, 90.0f},
+     {{762.237f, 136.695f, -307.0f}, {765.368f, 138.26f, -307.0f}}, {-153.5f, -153.5f}},
     // CITY (track 8): the original start places, on the harbour reach's
     // east quay (assets/courses/city.course); the finish pair on the west
     // quay by the finish line, facing west, the water behind them (the

@@ -140,7 +140,7 @@ TEST_F(RaceSim, EveryDifficultyFinishesWithoutStalling) {
 // racers run it to the finish at each difficulty, none stalling; on a map
 // with a shortcut some racer takes it.
 TEST_F(RaceSim, EveryCoursesMapIsRunToTheFinishAtEveryDifficulty) {
-  for (const char* name : {"LAKE", "SWAMP", "CANYON", "JUNGLE", "ARCTIC", "HAWAII", "CITY"}) {
+  for (const char* name : {"LAKE", "SWAMP", "CANYON", "JUNGLE", "ARCTIC", "HAWAII", "ATLANTIS", "CITY"}) {
     SCOPED_TRACE(name);
     std::ifstream in(std::string(AI_SOURCE_DIR) + "/" + name + ".aimap");
     std::stringstream source;

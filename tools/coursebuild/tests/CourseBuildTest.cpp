@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "common/KyrCore/Allocators.h"
@@ -19,6 +20,7 @@
 #include "common/KyrEngine/SRT_LinearAnimation.h"
 #include "common/KyrEngine/Texture/KtiFile.h"
 #include "common/KyrEngine/ZModel.h"
+#include "common/Ondel/FindWaterSurface.h"
 #include "common/Ondel/WaterFile.h"
 #include "common/gob/Gob.h"
 #include "coursebuild/CourseBuild.h"
@@ -149,6 +151,10 @@ TEST(CourseParse, RefusesBadDescriptionsNamingFileAndLine) {
   };
   const Case cases[] = {
       {"lake 1 2", "small.course:3: unknown item \"lake\""},
+      {"surface", "small.course:3: surface takes one Z"},
+      {"open 1", "small.course:3: open takes nothing"},
+      {"skylayer 90 1 2 3 4 5 6", "small.course:3: skylayer takes FROM"},
+      {"skylayer 0 1 2 3 4 5 256", "small.course:3: skylayer colours are 0..255"},
       {"buoy 1 2", "small.course:3: buoy takes X Y RADIUS"},
       {"buoy 1 2 3 4", "small.course:3: buoy takes X Y RADIUS"},
       {"buoy 1 two 3", "small.course:3: buoy takes"},
@@ -692,6 +698,111 @@ const OndelEngine::WaterSurfacePatch* FirstPatch(const Gobs::Element& e) {
   const OndelEngine::WaterTreeNode* n = w->waterTree.get();
   while (n->left.get()) n = n->left.get();
   return n->nPatches > 0 ? n->patches.get()[0].get() : nullptr;
+}
+
+// A course that steps down: an open centreline whose water slopes down a
+// chute from one level to the next; the ground, the water patches and the
+// items follow each level, no channel closes the line, and each sky layer
+// is a further sky model after the sky.
+TEST(CourseBuild, SteppedCourseSlopesItsWaterAndCarriesItsSkyLayers) {
+  const std::string text =
+      "name STEPS\n"
+      "bounds 0 0 512 320\n"
+      "water 0 0 0 512 320 32\n"
+      "bed 3\n"
+      "bank 10\n"
+      "open\n"
+      "width 20\n"
+      "shore 6\n"
+      "centre 32 64\n"
+      "centre 160 64\n"
+      "surface -30\n"
+      "centre 352 64\n"
+      "centre 480 256\n"
+      "buoy 440 196 1\n"
+      "gate turbo 64 64 0 40\n"
+      "skylayer -14 10 20 30 40 50 60\n"
+      "skylayer 30 1 2 3 4 5 6\n";
+  const CourseDesc d = ParseOk(text);
+  EXPECT_TRUE(d.open);
+  ASSERT_EQ(d.skyLayers.size(), 2u);
+  EXPECT_EQ(d.skyLayers[1].from, 30.0f);
+  // The water's level: the first reach's, half way down the chute, the
+  // lower reach's, and past the last point still the lower reach's.
+  for (const auto& [x, y, z] : {std::array<float, 3>{64, 64, 0}, std::array<float, 3>{256, 64, -15},
+                                std::array<float, 3>{440, 196, -30}, std::array<float, 3>{500, 300, -30}})
+    EXPECT_FLOAT_EQ(CourseBuild::SurfaceAt(d, x, y), z) << x << "," << y;
+  const CourseBuild::HeightField h = CourseBuild::MakeHeightField(d);
+  EXPECT_FLOAT_EQ(h.Height(64, 64), -3.0f);
+  EXPECT_FLOAT_EQ(h.Height(256, 64), -18.0f);
+  EXPECT_FLOAT_EQ(h.Height(416, 160), -33.0f);
+  // Where a closed line would run back from the last point to the first
+  // there is dry land: the chute's shore.
+  EXPECT_FLOAT_EQ(h.Height(256, 160), -9.0f);
+
+  OpenedArchives o(text);
+  // The water patches follow the levels: flat on each reach, sloping on the
+  // chute.
+  const Gobs::Node water = o.Root("STEPSE.GOB")["Water"].AsNode();
+  ASSERT_TRUE(water);
+  auto* w = reinterpret_cast<OndelEngine::WaterFile*>(water[0].data);
+  char diag[256] = {};
+  ASSERT_TRUE(OndelEngine::WaterFile::Validate(w, water[0].size, "water", diag, sizeof diag)) << diag;
+  w->Inflate();
+  std::function<const OndelEngine::WaterSurfacePatch*(const OndelEngine::WaterTreeNode*, float, float)> patchAt =
+      [&](const OndelEngine::WaterTreeNode* n, float x, float y) -> const OndelEngine::WaterSurfacePatch* {
+    if (!n || !OndelEngine::InsidePlan(n->boundingBox, KyrMath::Vector3(x, y, 0.0f))) return nullptr;
+    for (int i = 0; i < n->nPatches; ++i)
+      if (OndelEngine::InsidePlan(n->patches.get()[i]->boundingBox, KyrMath::Vector3(x, y, 0.0f)))
+        return n->patches.get()[i].get();
+    if (const OndelEngine::WaterSurfacePatch* p = patchAt(n->left.get(), x, y)) return p;
+    return patchAt(n->right.get(), x, y);
+  };
+  for (const auto& [x, y, lo, hi] : {std::array<float, 4>{48, 72, 0, 0}, std::array<float, 4>{240, 72, -15, -10},
+                                     std::array<float, 4>{272, 72, -20, -15}, std::array<float, 4>{440, 200, -30, -30}}) {
+    const OndelEngine::WaterSurfacePatch* p = patchAt(w->waterTree.get(), x, y);
+    ASSERT_NE(p, nullptr) << x << "," << y;
+    EXPECT_NEAR(p->boundingBox.mn.z, lo, 0.01f) << x << "," << y;
+    EXPECT_NEAR(p->boundingBox.mx.z, hi, 0.01f) << x << "," << y;
+  }
+  // Where the two reaches' levels meet under the land between them (30 m
+  // apart) no patch hangs a sheet of water from one level to the other.
+  int patches = 0;
+  std::function<void(const OndelEngine::WaterTreeNode*)> each = [&](const OndelEngine::WaterTreeNode* n) {
+    if (!n) return;
+    for (int i = 0; i < n->nPatches; ++i) {
+      ++patches;
+      const auto& net = n->patches.get()[i]->patch.net;
+      for (int j = 0; j < 4; ++j)
+        for (int k = 0; k < 3; ++k) {
+          EXPECT_LE(std::fabs(net[j][k + 1].z - net[j][k].z), CourseBuild::kLevelsMeet);
+          EXPECT_LE(std::fabs(net[k + 1][j].z - net[k][j].z), CourseBuild::kLevelsMeet);
+        }
+    }
+    each(n->left.get());
+    each(n->right.get());
+  };
+  each(w->waterTree.get());
+  EXPECT_GT(patches, 0);
+  // The buoy floats on the lower reach and the gate's trigger straddles the
+  // upper reach's water.
+  const std::vector<uint8_t>& crg = o.File("STEPS.CRG");
+  const auto* head = reinterpret_cast<const CollisionRegionFileHeader*>(crg.data());
+  ASSERT_EQ(head->numRegions, 2);
+  CollisionRegionParams rp[2];
+  std::memcpy(rp, crg.data() + sizeof(CollisionRegionFileHeader), sizeof rp);
+  EXPECT_FLOAT_EQ(rp[0].tm.m[3][2], -31.0f) << "the buoy's box from a radius under the water";
+  EXPECT_FLOAT_EQ(rp[1].tm.m[3][2], -3.0f) << "the gate's box from half its height under the water";
+  // The sky, then its layers, in the level's archive: sky models 0, 1, 2.
+  const Gobs::Node sky = o.Root("STEPS.GOB")["SkyKmis"].AsNode()["Kmis"].AsNode();
+  ASSERT_TRUE(sky);
+  ASSERT_EQ(sky.NumberElements(), 3u);
+  const char* const kSkies[3] = {"STEPSSKY.KMI", "STEPSSKY1.KMI", "STEPSSKY2.KMI"};
+  for (unsigned i = 0; i < 3; ++i) {
+    ASSERT_EQ(sky[i].size, o.File(kSkies[i]).size()) << kSkies[i];
+    EXPECT_EQ(std::memcmp(sky[i].data, o.File(kSkies[i]).data(), sky[i].size), 0) << kSkies[i];
+  }
+  EXPECT_NE(o.File("STEPSSKY1.KMI"), o.File("STEPSSKY2.KMI"));
 }
 
 TEST(CourseBuild, DifficultiesDifferInSwell) {

@@ -46,14 +46,14 @@ TEST(CourseOnDisc, EveryLevelItemFindsItsArchiveAndNode) {
       << error;
   std::vector<std::string> names;
   for (const Mkdisc::LevelEntry& l : levels) names.push_back(l.level);
-  EXPECT_EQ(names, (std::vector<std::string>{"ArcticLevel", "CanyonLevel", "CityLevel", "FrontEndLevel", "HawaiiLevel",
-                                              "JungleLevel", "LakeLevel", "SwampLevel"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"ArcticLevel", "AtlantisLevel", "CanyonLevel", "CityLevel", "FrontEndLevel",
+                                              "HawaiiLevel", "JungleLevel", "LakeLevel", "SwampLevel"}));
   // The disc's files by the name the disc layer looks them up by.
   Host::Mem::Init();
   std::map<std::string, const Mkdisc::DiscFile*> disc;
   for (const Mkdisc::DiscFile& f : files)
     if (f.path.rfind("RIPTYD/GOBS/", 0) == 0) disc[Host::Disc::CanonicalName(f.path)] = &f;
-  EXPECT_EQ(disc.size(), 42u);  // the front end's two archives, eight a course
+  EXPECT_EQ(disc.size(), 66u);  // the front end's two archives, eight a course
 
   const std::vector<uint8_t> config = Mkdisc::ConfigArchive(levels);
   // The configuration and then every archive, one after the other, from
@@ -173,6 +173,27 @@ TEST(CourseOnDisc, LakeEnvironmentSoundsLoadWithEverySound) {
   }
 }
 
+// Each course's environment sounds lie where its level's audio reads them,
+// named after the level, which need not be the course's folder name.
+TEST(CourseOnDisc, EnvironmentSoundsAreNamedAfterTheLevel) {
+  EXPECT_EQ(Mkdisc::EnvFileName("LakeLevel"), "LAKE.ES");
+  EXPECT_EQ(Mkdisc::EnvFileName("AtlantisLevel"), "ATLANTIS.ES");
+  std::vector<Mkdisc::DiscFile> files;
+  std::vector<Mkdisc::LevelEntry> levels;
+  std::string error;
+  ASSERT_TRUE(Mkdisc::CourseFiles((TestPaths::SourceDir() / "assets/courses").string(), &files, &levels, &error))
+      << error;
+  std::set<std::string> sounds;
+  for (const Mkdisc::DiscFile& f : files)
+    if (f.path.rfind("RIPTYD/SOUND/", 0) == 0) sounds.insert(f.path.substr(13));
+  EXPECT_TRUE(sounds.count("ATLANTIS.ES"));
+  EXPECT_FALSE(sounds.count("ATLNTS.ES"));
+  for (const Mkdisc::LevelEntry& l : levels) {
+    if (l.level == "FrontEndLevel") continue;
+    EXPECT_TRUE(sounds.count(Mkdisc::EnvFileName(l.level))) << l.level;
+  }
+}
+
 // The water height under (x, y) of a relocated water file: the plan box of
 // a patch holding the point (the courses' water is flat), or none.
 bool WaterUnder(const OndelEngine::WaterTreeNode* n, float x, float y, float* z) {
@@ -264,7 +285,7 @@ TEST(CourseOnDisc, EveryCoursesTauntRidersStandOnItsGroundOrWater) {
       EXPECT_NEAR(p.z, stand, kHand) << (wet ? "the water" : "the ground") << " is at " << stand;
     }
   }
-  EXPECT_GE(courses, 5);
+  EXPECT_GE(courses, 8);
 }
 
 }  // namespace

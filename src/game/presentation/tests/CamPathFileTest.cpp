@@ -230,7 +230,7 @@ TEST(CamPathFile, EachCoursesTauntShotsFrameTheTrackTablesRiderPlaces) {
   for (const auto& [track, file] :
        {std::pair(1, "lake.course"), std::pair(2, "swamp.course"), std::pair(3, "canyon.course"),
         std::pair(4, "jungle.course"), std::pair(5, "arctic.course"), std::pair(6, "hawaii.course"),
-        std::pair(8, "city.course")}) {
+        std::pair(7, "atlantis.course"), std::pair(8, "city.course")}) {
     SCOPED_TRACE(file);
     std::ifstream in(TestPaths::SourceDir() / "assets/courses" / file);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
