@@ -764,9 +764,9 @@ CrgWriter::CrgDesc ItemRegions(const CourseDesc& d, const HeightField& h, int mo
   for (const Prop& p : d.props) {
     if (p.mode != mode) continue;
     if (p.floe) {
-      const float r = p.size / 2;
+      const float r = p.size / 2, surface = SurfaceAt(d, p.x, p.y);
       add(kCollisionCylinder, 0,
-          CrgWriter::BoxFrame(KyrMath::Box3(p.x - r, p.y - r, floorZ, p.x + r, p.y + r, d.waterZ + p.height)), 0.3f,
+          CrgWriter::BoxFrame(KyrMath::Box3(p.x - r, p.y - r, surface - d.bed, p.x + r, p.y + r, surface + p.height)), 0.3f,
           0.3f, cMaterialStone);
       continue;
     }
