@@ -30,6 +30,8 @@ namespace {
 constexpr float kPi = 3.14159265358979f;
 constexpr float kGateDepth = 4.0f, kGateHeight = 6.0f;  // a gate's trigger box along and above the water
 constexpr float kWallThickness = 1.0f;
+constexpr float kDockPost = 0.6f, kDockHeight = 3.0f;  // a dock's posts: across, above the water
+constexpr float kVictimFloat = 0.8f;                   // a victim's float: radius
 constexpr float kTile = 64.0f;  // scene terrain tile
 constexpr float kSkyRadius = 550.0f;  // inside the split-screen far plane (600)
 constexpr int kSkyRepeats = 2;         // the sky picture twice round the horizon
@@ -203,10 +205,12 @@ bool Parse(const std::string& text, const std::string& file, CourseDesc* desc, s
       desc->gates.push_back({kind, f[0], f[1], f[2], f[3], mode});
       placed.push_back({lineNo, f[0], f[1]});
     } else if (op == "prop") {
-      if (w.size() < 2 || !numbers(2, 4)) return fail("prop takes post|box|tree X Y SIZE HEIGHT");
-      if (w[1] != "post" && w[1] != "box" && w[1] != "tree") return fail("unknown prop \"" + w[1] + "\"");
+      if (w.size() < 2 || !numbers(2, 4)) return fail("prop takes post|box|tree|palm X Y SIZE HEIGHT");
+      if (w[1] != "post" && w[1] != "box" && w[1] != "tree" && w[1] != "palm")
+        return fail("unknown prop \"" + w[1] + "\"");
       if (f[2] <= 0.0f || f[3] <= 0.0f || f[2] > 100.0f || f[3] > 200.0f) return fail("prop size is out of range");
       desc->props.push_back({w[1] != "box", f[0], f[1], f[2], f[3], mode, w[1] == "tree"});
+      desc->props.back().palm = w[1] == "palm";
       placed.push_back({lineNo, f[0], f[1]});
     } else if (op == "sky") {
       if (!numbers(1, 3) || !colour(0, &desc->sky)) return fail("sky takes R G B (0..255)");
@@ -224,11 +228,11 @@ bool Parse(const std::string& text, const std::string& file, CourseDesc* desc, s
       const std::pair<const char*, Rgb*> uses[] = {{"water", &pal.water}, {"bed", &pal.bed},     {"beach", &pal.beach},
                                                    {"shore", &pal.shore}, {"hill", &pal.hill},   {"wall", &pal.wall},
                                                    {"post", &pal.post},   {"ramp", &pal.ramp},   {"house", &pal.house},
-                                                   {"roof", &pal.roof}};
+                                                   {"roof", &pal.roof},   {"leaf", &pal.leaf}};
       Rgb* target = nullptr;
       for (const auto& [use, c] : uses)
         if (w.size() >= 2 && w[1] == use) target = c;
-      if (!target) return fail("colour takes water|bed|beach|shore|hill|wall|post|ramp|house|roof R G B");
+      if (!target) return fail("colour takes water|bed|beach|shore|hill|wall|post|ramp|house|roof|leaf R G B");
       if (!numbers(2, 3) || !colour(0, target)) return fail("colour takes USE R G B (0..255)");
     } else if (op == "mode") {
       int m = -1;
@@ -283,6 +287,13 @@ bool Parse(const std::string& text, const std::string& file, CourseDesc* desc, s
       desc->zones.push_back({f[0], f[1], f[2], f[3], f[4]});
       placed.push_back({lineNo, f[0], f[1]});
       placed.push_back({lineNo, f[2], f[3]});
+    } else if (op == "dock" || op == "victim") {
+      if (!numbers(1, 3)) return fail(op + " takes X Y SIZE");
+      if (f[2] < 2.0f || f[2] > 50.0f) return fail(op + " size is out of range (2..50)");
+      if (mode != kAllModes) return fail("a " + op + " belongs to every race type: put it before any mode");
+      desc->rescuePlaces.push_back({op == "dock" ? kRescueDock : kVictim, f[0], f[1], f[2]});
+      placed.push_back({lineNo, f[0] - f[2] / 2, f[1] - f[2] / 2});
+      placed.push_back({lineNo, f[0] + f[2] / 2, f[1] + f[2] / 2});
     } else if (op == "sprite") {
       Sprite sp{};
       const bool counted = w.size() >= 12 && w.size() <= 11 + size_t(kMaxSpriteFrames);
@@ -587,6 +598,23 @@ std::vector<Kmic::Mesh> ItemMeshes(const CourseDesc& d, const HeightField& h, in
           m.Append(limb);
         }
       }
+      if (p.palm) {
+        // A crown of five broad leaves spreading from the trunk's top, each
+        // dipping a little at its end, and a tuft over them.
+        const float top = p.height, len = p.height * 0.35f, broad = p.size * 1.6f, thick = 0.25f;
+        const float turn0 = std::fmod(std::fabs(p.x * 53.0f + p.y * 29.0f), 360.0f);
+        for (int k = 0; k < 5; ++k) {
+          Kmic::Mesh leaf = Kmic::Box("leaf", Vector3(0.0f, -broad / 2, top - thick), Vector3(len, broad / 2, top),
+                                      Opaque(d.palette.leaf), objects);
+          Kmic::Mesh tip = Kmic::Box("leaf", Vector3(len, -broad / 3, top - thick - len * 0.25f),
+                                     Vector3(len * 1.45f, broad / 3, top - len * 0.25f), Opaque(d.palette.leaf), objects);
+          leaf.Append(tip);
+          Place(&leaf, Vector3(0.0f, 0.0f, 0.0f), turn0 + 72.0f * float(k));
+          m.Append(leaf);
+        }
+        m.Append(Kmic::Box("tuft", Vector3(-p.size, -p.size, top - 0.2f), Vector3(p.size, p.size, top + p.size),
+                           Opaque(d.palette.leaf), objects));
+      }
       Place(&m, Vector3(p.x, p.y, z), 90.0f);
       props.Append(m);
       continue;
@@ -601,6 +629,32 @@ std::vector<Kmic::Mesh> ItemMeshes(const CourseDesc& d, const HeightField& h, in
     PlanarUv(&m, 4.0f);
     props.Append(m);
   }
+  if (mode == kAllModes)
+    for (const RescuePlace& r : d.rescuePlaces) {
+      if (r.kind == kVictim) {
+        // A float in rescue colours, riding low on the water.
+        Kmic::Mesh m = Kmic::Buoy("victim", kVictimFloat, kVictimFloat * 2.0f, {235, 40, 30, 255},
+                                  {250, 215, 40, 255}, objects);
+        Place(&m, Vector3(r.x, r.y, d.waterZ - kVictimFloat * 0.7f), 90.0f);
+        buoys.Append(m);
+        continue;
+      }
+      // A dock: four posts at the corners of its square under a crossbar
+      // painted in the roof colour.
+      const float half = r.size / 2, top = d.waterZ + kDockHeight;
+      for (int k = 0; k < 4; ++k) {
+        Kmic::Mesh m = Kmic::Cylinder("dockpost", kDockPost / 2, top - floorZ, 8, Opaque(d.palette.post), objects);
+        Place(&m, Vector3(r.x + (k & 1 ? half : -half), r.y + (k & 2 ? half : -half), floorZ), 90.0f);
+        props.Append(m);
+      }
+      for (int k = 0; k < 2; ++k) {
+        const float y = r.y + (k ? half : -half);
+        Kmic::Mesh bar = Kmic::Box("dockbar", Vector3(r.x - half, y - kDockPost / 2, top),
+                                   Vector3(r.x + half, y + kDockPost / 2, top + kDockPost * 1.5f),
+                                   Opaque(d.palette.roof), objects);
+        props.Append(bar);
+      }
+    }
   return meshes;
 }
 
@@ -664,6 +718,25 @@ CrgWriter::CrgDesc ItemRegions(const CourseDesc& d, const HeightField& h, int mo
           cMaterialDefault);
       rd.regions.back().params.misc = z.seconds;
     }
+  if (mode == kAllModes) {
+    // A dock's posts, then every dock's and victim's trigger.
+    for (const RescuePlace& r : d.rescuePlaces) {
+      if (r.kind != kRescueDock) continue;
+      const float half = r.size / 2, top = d.waterZ + kDockHeight;
+      for (int k = 0; k < 4; ++k) {
+        const float x = r.x + (k & 1 ? half : -half), y = r.y + (k & 2 ? half : -half);
+        add(kCollisionCylinder, 0,
+            CrgWriter::BoxFrame(KyrMath::Box3(x - kDockPost / 2, y - kDockPost / 2, floorZ, x + kDockPost / 2,
+                                              y + kDockPost / 2, top)),
+            0.4f, 0.4f, cMaterialWood);
+      }
+    }
+    for (const RescuePlace& r : d.rescuePlaces)
+      add(kCollisionCube, r.kind >> 8,
+          CrgWriter::BoxFrame(KyrMath::Box3(r.x - r.size / 2, r.y - r.size / 2, floorZ, r.x + r.size / 2,
+                                            r.y + r.size / 2, d.waterZ + 10.0f)),
+          0.0f, 0.0f, cMaterialDefault);
+  }
   return rd;
 }
 
@@ -1436,6 +1509,8 @@ bool DrawPlan(const std::vector<uint8_t>& terrainImage, const std::vector<uint8_
     if (rp.ObjectType() == (kGateStart >> 8)) r = 0, g = 200, b = 0;
     if (rp.ObjectType() == (kGateFinish >> 8)) r = 220, g = 0, b = 0;
     if (rp.ObjectType() == (kGateTurbo >> 8)) r = 250, g = 220, b = 0;
+    if (rp.ObjectType() == (kRescueDock >> 8)) r = 30, g = 120, b = 240;
+    if (rp.ObjectType() == (kVictim >> 8)) r = 240, g = 40, b = 200;
     if (rp.ShapeCode() == kCollisionSphere) r = 250, g = 120, b = 0;
     const auto& m = rp.tm.m;
     const int steps = 64;

@@ -30,11 +30,12 @@
 //   buoy X Y RADIUS
 //   ramp X Y HEADING LENGTH WIDTH HEIGHT   rising along HEADING from (X, Y)
 //   gate start|finish|turbo X Y HEADING WIDTH   a trigger across the channel
-//   prop post|box|tree X Y SIZE HEIGHT   a solid standing on the ground (or
-//                                  on the floor, in the water): a post, a
-//                                  house, or a dead tree (a post of SIZE
+//   prop post|box|tree|palm X Y SIZE HEIGHT   a solid standing on the
+//                                  ground (or on the floor, in the water): a
+//                                  post, a house, a dead tree (a post of SIZE
 //                                  across with three bare limbs, solid as a
-//                                  post)
+//                                  post) or a palm (a post under a crown of
+//                                  broad leaves, solid as a post)
 //   sky R G B                      colours 0..255
 //   fog R G B INTENSITY DENSITY DISTANCE
 //   texture water|shore|bed|sky|objects NAME
@@ -44,7 +45,8 @@
 //                                  waterline), shore (the ground just above
 //                                  it), hill (10 m and more above it), wall,
 //                                  post (posts and trees), ramp, house,
-//                                  roof; without it the builder's own
+//                                  roof, leaf (palms' crowns); without it
+//                                  the builder's own
 //   startgate X Y HEADING WIDTH HEIGHT RISE SECONDS   the animated object
 //                                  "StartGate" (group "StartGate"): a barrier
 //                                  of WIDTH across HEADING, HEIGHT above the
@@ -70,6 +72,13 @@
 //   zone timed X0 Y0 X1 Y1 SECONDS a timed out-of-bounds region (object type
 //                                  0xA00, misc SECONDS) from the floor to
 //                                  10 m above the water
+//   dock X Y SIZE                  a rescue dock: a trigger of object type
+//                                  0x500, a SIZE square round (X, Y) from the
+//                                  floor to 10 m above the water, between
+//                                  four solid posts under a crossbar
+//   victim X Y SIZE                a victim's place: a trigger of object
+//                                  type 0x600 like a dock's, round a red and
+//                                  yellow float that the craft pass through
 //   mode all|combo|trick|time      the walls, buoys, ramps, gates, props and
 //                                  start gates that follow belong to every
 //                                  race type (all, the start) or to that race
@@ -132,7 +141,8 @@
 //   - the water patches ("<NAME>.H2O");
 //   - the collision regions ("<NAME>.CRG"): walls, buoys, ramps (meshes),
 //     props, and the gates as triggers of object type 0x200 (start), 0x300
-//     (finish) and 0x100 (turbo), then the timed zones (0xA00);
+//     (finish) and 0x100 (turbo), then the timed zones (0xA00), the docks
+//     (0x500) and the victims (0x600);
 //   - the sky, a dome shading from the fog colour to the sky colour
 //     ("<NAME>SKY.KMI"); with a sky texture the dome is white and its
 //     picture (made from the same colours, with clouds) colours it;
@@ -214,6 +224,8 @@ constexpr float kPlanScale = 2.0f;   // metres a plan pixel
 enum GateKind { kGateTurbo = 0x100, kGateStart = 0x200, kGateFinish = 0x300 };
 // The other trigger object types the builder writes.
 enum TriggerKind { kAnimatedObjectTrigger = 0x700, kMultiplierTrigger = 0x800, kTimedOutOfBounds = 0xA00 };
+// The rescue mode's places.
+enum RescueKind { kRescueDock = 0x500, kVictim = 0x600 };
 
 struct CentrePoint { float x, y, width, shore; };
 // Race types of the items: every one, or one race type's archive only.
@@ -235,6 +247,7 @@ struct Canal { float x0, y0, x1, y1, width, shore; };
 struct Door { float x, y, heading, width, height, rise, seconds, tx, ty, tsize; bool retrigger; };
 struct Multiplier { float x, y, z, size, seconds; };
 struct Zone { float x0, y0, x1, y1, seconds; };
+struct RescuePlace { int kind; float x, y, size; };  // kind: RescueKind
 struct Sprite {
   float x, y, z, width, height, heading;
   int fps;
@@ -252,12 +265,13 @@ struct Camera {
   std::vector<CameraKey> keys;
 };
 constexpr float kMaxCameraSeconds = 120.0f;
-struct Prop { bool post; float x, y, size, height; int mode = 0; bool tree = false; };
+struct Prop { bool post; float x, y, size, height; int mode = 0; bool tree = false; bool palm = false; };
 struct Rgb { uint8_t r = 0, g = 0, b = 0; };
 // The colours of the course's look ("colour").
 struct Palette {
   Rgb water{40, 90, 150}, bed{150, 135, 100}, beach{200, 185, 140}, shore{70, 130, 60}, hill{110, 110, 70};
   Rgb wall{175, 170, 160}, post{130, 95, 60}, ramp{190, 140, 90}, house{215, 200, 175}, roof{150, 60, 45};
+  Rgb leaf{60, 140, 50};
 };
 
 struct CourseDesc {
@@ -279,6 +293,7 @@ struct CourseDesc {
   std::vector<Door> doors;              // every race type's list
   std::vector<Multiplier> multipliers;  // every race type's list
   std::vector<Zone> zones;              // every race type
+  std::vector<RescuePlace> rescuePlaces;  // every race type
   std::vector<Camera> cameras;
   std::vector<Sprite> sprites;
   std::vector<CommonBuild::ParticleArrayDesc> particles;
