@@ -79,7 +79,12 @@ HyBaseGame* NewGame(KyrCore::ZAllocator& heap, ModeID mode, RaceTypeID raceType,
         case cRaceTypeTime: return NewRace<HyTime>(heap, world, sound);
         default: return NewRace<HyRace>(heap, world, sound);
       }
-    case cModeRescue: return Construct<HyRescue>(heap, world, sound);
+    case cModeRescue: {
+      // The rescue type decides whether the count-down runs.
+      HyRescue* rescue = Construct<HyRescue>(heap, world, sound);
+      if (rescue) rescue->timeAttack = g_HyAppFeDB.rescueType == cRescueTypeTimeAttack;
+      return rescue;
+    }
     default: return nullptr;
   }
 }

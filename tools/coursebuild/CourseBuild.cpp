@@ -30,6 +30,8 @@ namespace {
 constexpr float kPi = 3.14159265358979f;
 constexpr float kGateDepth = 4.0f, kGateHeight = 6.0f;  // a gate's trigger box along and above the water
 constexpr float kWallThickness = 1.0f;
+constexpr float kDockPost = 0.6f, kDockHeight = 3.0f;  // a dock's posts: across, above the water
+constexpr float kVictimFloat = 0.8f;                   // a victim's float: radius
 constexpr float kTile = 64.0f;  // scene terrain tile
 constexpr float kSkyRadius = 550.0f;  // inside the split-screen far plane (600)
 constexpr int kSkyRepeats = 2;         // the sky picture twice round the horizon
@@ -308,6 +310,13 @@ bool Parse(const std::string& text, const std::string& file, CourseDesc* desc, s
       desc->zones.push_back({f[0], f[1], f[2], f[3], f[4]});
       placed.push_back({lineNo, f[0], f[1]});
       placed.push_back({lineNo, f[2], f[3]});
+    } else if (op == "dock" || op == "victim") {
+      if (!numbers(1, 3)) return fail(op + " takes X Y SIZE");
+      if (f[2] < 2.0f || f[2] > 50.0f) return fail(op + " size is out of range (2..50)");
+      if (mode != kAllModes) return fail("a " + op + " belongs to every race type: put it before any mode");
+      desc->rescuePlaces.push_back({op == "dock" ? kRescueDock : kVictim, f[0], f[1], f[2]});
+      placed.push_back({lineNo, f[0] - f[2] / 2, f[1] - f[2] / 2});
+      placed.push_back({lineNo, f[0] + f[2] / 2, f[1] + f[2] / 2});
     } else if (op == "sprite") {
       Sprite sp{};
       const bool counted = w.size() >= 12 && w.size() <= 11 + size_t(kMaxSpriteFrames);
@@ -732,6 +741,32 @@ std::vector<Kmic::Mesh> ItemMeshes(const CourseDesc& d, const HeightField& h, in
     PlanarUv(&m, std::max(4.0f, std::max(p.size, p.height) / 6.0f));  // tall blocks: at most six repeats
     props.Append(m);
   }
+  if (mode == kAllModes)
+    for (const RescuePlace& r : d.rescuePlaces) {
+      if (r.kind == kVictim) {
+        // A float in rescue colours, riding low on the water.
+        Kmic::Mesh m = Kmic::Buoy("victim", kVictimFloat, kVictimFloat * 2.0f, {235, 40, 30, 255},
+                                  {250, 215, 40, 255}, objects);
+        Place(&m, Vector3(r.x, r.y, d.waterZ - kVictimFloat * 0.7f), 90.0f);
+        buoys.Append(m);
+        continue;
+      }
+      // A dock: four posts at the corners of its square under a crossbar
+      // painted in the roof colour.
+      const float half = r.size / 2, top = d.waterZ + kDockHeight;
+      for (int k = 0; k < 4; ++k) {
+        Kmic::Mesh m = Kmic::Cylinder("dockpost", kDockPost / 2, top - floorZ, 8, Opaque(d.palette.post), objects);
+        Place(&m, Vector3(r.x + (k & 1 ? half : -half), r.y + (k & 2 ? half : -half), floorZ), 90.0f);
+        props.Append(m);
+      }
+      for (int k = 0; k < 2; ++k) {
+        const float y = r.y + (k ? half : -half);
+        Kmic::Mesh bar = Kmic::Box("dockbar", Vector3(r.x - half, y - kDockPost / 2, top),
+                                   Vector3(r.x + half, y + kDockPost / 2, top + kDockPost * 1.5f),
+                                   Opaque(d.palette.roof), objects);
+        props.Append(bar);
+      }
+    }
   return meshes;
 }
 
@@ -809,6 +844,25 @@ CrgWriter::CrgDesc ItemRegions(const CourseDesc& d, const HeightField& h, int mo
           cMaterialDefault);
       rd.regions.back().params.misc = z.seconds;
     }
+  if (mode == kAllModes) {
+    // A dock's posts, then every dock's and victim's trigger.
+    for (const RescuePlace& r : d.rescuePlaces) {
+      if (r.kind != kRescueDock) continue;
+      const float half = r.size / 2, top = d.waterZ + kDockHeight;
+      for (int k = 0; k < 4; ++k) {
+        const float x = r.x + (k & 1 ? half : -half), y = r.y + (k & 2 ? half : -half);
+        add(kCollisionCylinder, 0,
+            CrgWriter::BoxFrame(KyrMath::Box3(x - kDockPost / 2, y - kDockPost / 2, floorZ, x + kDockPost / 2,
+                                              y + kDockPost / 2, top)),
+            0.4f, 0.4f, cMaterialWood);
+      }
+    }
+    for (const RescuePlace& r : d.rescuePlaces)
+      add(kCollisionCube, r.kind >> 8,
+          CrgWriter::BoxFrame(KyrMath::Box3(r.x - r.size / 2, r.y - r.size / 2, floorZ, r.x + r.size / 2,
+                                            r.y + r.size / 2, d.waterZ + 10.0f)),
+          0.0f, 0.0f, cMaterialDefault);
+  }
   return rd;
 }
 
@@ -1686,6 +1740,8 @@ bool DrawPlan(const std::vector<uint8_t>& terrainImage, const std::vector<uint8_
     if (rp.ObjectType() == (kGateStart >> 8)) r = 0, g = 200, b = 0;
     if (rp.ObjectType() == (kGateFinish >> 8)) r = 220, g = 0, b = 0;
     if (rp.ObjectType() == (kGateTurbo >> 8)) r = 250, g = 220, b = 0;
+    if (rp.ObjectType() == (kRescueDock >> 8)) r = 30, g = 120, b = 240;
+    if (rp.ObjectType() == (kVictim >> 8)) r = 240, g = 40, b = 200;
     if (rp.ShapeCode() == kCollisionSphere) r = 250, g = 120, b = 0;
     const auto& m = rp.tm.m;
     const int steps = 64;

@@ -102,6 +102,13 @@
 //   zone timed X0 Y0 X1 Y1 SECONDS a timed out-of-bounds region (object type
 //                                  0xA00, misc SECONDS) from the floor to
 //                                  10 m above the water
+//   dock X Y SIZE                  a rescue dock: a trigger of object type
+//                                  0x500, a SIZE square round (X, Y) from the
+//                                  floor to 10 m above the water, between
+//                                  four solid posts under a crossbar
+//   victim X Y SIZE                a victim's place: a trigger of object
+//                                  type 0x600 like a dock's, round a red and
+//                                  yellow float that the craft pass through
 //   mode all|combo|trick|time      the walls, buoys, ramps, gates, props and
 //                                  start gates that follow belong to every
 //                                  race type (all, the start) or to that race
@@ -167,7 +174,8 @@
 //     channels and their banks kept;
 //   - the collision regions ("<NAME>.CRG"): walls, buoys, ramps (meshes),
 //     props, and the gates as triggers of object type 0x200 (start), 0x300
-//     (finish) and 0x100 (turbo), then the timed zones (0xA00);
+//     (finish) and 0x100 (turbo), then the timed zones (0xA00), the docks
+//     (0x500) and the victims (0x600);
 //   - the sky, a dome shading from the fog colour to the sky colour
 //     ("<NAME>SKY.KMI"); with a sky texture the dome is white and its
 //     picture (made from the same colours, with clouds) colours it; then
@@ -254,6 +262,8 @@ constexpr float kLevelsMeet = 10.0f;  // water levels further apart than this me
 enum GateKind { kGateTurbo = 0x100, kGateStart = 0x200, kGateFinish = 0x300 };
 // The other trigger object types the builder writes.
 enum TriggerKind { kAnimatedObjectTrigger = 0x700, kMultiplierTrigger = 0x800, kTimedOutOfBounds = 0xA00 };
+// The rescue mode's places.
+enum RescueKind { kRescueDock = 0x500, kVictim = 0x600 };
 
 // `surface`: the water level there; NaN, the water's Z.
 inline constexpr float kWaterLevel = std::numeric_limits<float>::quiet_NaN();
@@ -278,6 +288,7 @@ struct Hill { float x, y, radius, height, crater; };
 struct Door { float x, y, heading, width, height, rise, seconds, tx, ty, tsize; bool retrigger; };
 struct Multiplier { float x, y, z, size, seconds; };
 struct Zone { float x0, y0, x1, y1, seconds; };
+struct RescuePlace { int kind; float x, y, size; };  // kind: RescueKind
 struct Sprite {
   float x, y, z, width, height, heading;
   int fps;
@@ -342,6 +353,7 @@ struct CourseDesc {
   std::vector<Door> doors;              // every race type's list
   std::vector<Multiplier> multipliers;  // every race type's list
   std::vector<Zone> zones;              // every race type
+  std::vector<RescuePlace> rescuePlaces;  // every race type
   std::vector<Camera> cameras;
   std::vector<Sprite> sprites;
   std::vector<CommonBuild::ParticleArrayDesc> particles;

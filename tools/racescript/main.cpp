@@ -13,7 +13,7 @@
 // (--frames), its lines before "GO!" copied with their comments.
 //
 //   racescript --out FILE [--follow P] [--wait FIELDS] [--no-trick] [--ramp X,Y,HEADING]...
-//              [--tricks CHORD,CHORD...]... [--release] [--fast] [--trace] RIPTYD-OPTIONS...
+//              [--tricks CHORD,CHORD...]... [--release] [--fast] [--trace] [--route X,Y;X,Y...] RIPTYD-OPTIONS...
 //
 // --follow: the computer racer whose path is followed (player index, 1..5;
 // default 2); --wait: fields from "GO!" to setting off (default 60);
@@ -37,6 +37,11 @@
 // water the rider leans back (the stick pulled up: the hull planes faster)
 // and Square replaces Cross while the turbo meter holds anything (the start
 // boost, turbo gates, tricks), so the meter is spent as it comes.
+// --route X,Y;X,Y;...: in place
+// of a computer racer's path (a rescue has none), the points of a closed
+// route, steered for in turn (the next once within 25 m of one); when the
+// game ends (a rescue's time is up) the pad is released; on a route the
+// throttle is let go above 15 m/s, so that the craft turns at each point.
 // Fails (status 2, a message) on a bad option, a missing script or an
 // unwritable output.
 #include <algorithm>
@@ -85,6 +90,7 @@ struct Settings {
     bool roll = false;
   };
   std::vector<Jump> tricks;  // the jumps' tricks in turn
+  std::vector<KyrMath::Vector3> route;  // a closed route's points (z unused), or none
 };
 
 constexpr uint16_t kShoulders = Host::Pad::kL1 | Host::Pad::kR1 | Host::Pad::kL2 | Host::Pad::kR2;
@@ -150,17 +156,27 @@ class Autopilot final : public Host::Pad::Source {
       Host::Pad::DigitalPressure(&current_);
     }
     HyWorld* world = g_HyApp ? g_HyApp->world : nullptr;
-    if (released_ != 0 || !world || world->GetNumberTotalPlayers() <= s_.follow) return;
-    const OndelEngine::WaterCraft* leader = world->GetWaterCraft(s_.follow);
+    const bool route = !s_.route.empty();
+    if (released_ != 0 || !world || (!route && world->GetNumberTotalPlayers() <= s_.follow)) return;
+    const OndelEngine::WaterCraft* leader = route ? nullptr : world->GetWaterCraft(s_.follow);
     const OndelEngine::WaterCraft* me = world->GetWaterCraft(0);
     HumanPlayer* human = world->GetHumanPlayer(0);
-    if (!leader || !me || !human) return;
-    if (s_.release && human->GetCrossedFinishLine()) {
+    if ((!route && !leader) || !me || !human) return;
+    if ((s_.release && human->GetCrossedFinishLine()) || (route && g_HyApp->game && g_HyApp->game->Finished())) {
       released_ = frame;
       Change(frame, 0, 128, 128);
       return;
     }
-    trail_.push_back(leader->Position());
+    if (route) {
+      // The route's point ahead stands for the trail's.
+      const KyrMath::Vector3 at = me->Position();
+      const KyrMath::Vector3& p = s_.route[routeAt_ % s_.route.size()];
+      if (std::hypot(p.x - at.x, p.y - at.y) < kRouteReach) ++routeAt_;
+      trail_.assign(1, s_.route[routeAt_ % s_.route.size()]);
+      next_ = 0;
+    } else {
+      trail_.push_back(leader->Position());
+    }
     if (frame < goFrame_ + uint64_t(s_.wait)) return;
 
     uint16_t buttons = Host::Pad::kCross;
@@ -169,7 +185,7 @@ class Autopilot final : public Host::Pad::Source {
     const KyrMath::Vector3 at = me->Position(), v = me->LinearVelocity();
     const float speed = std::sqrt(v.x * v.x + v.y * v.y);
     // The nearest trail point a little ahead of the last one reached.
-    const size_t end = std::min(trail_.size(), next_ + 240);
+    const size_t end = route ? 0 : std::min(trail_.size(), next_ + 240);
     float best = 1e30f;
     size_t bestAt = next_;
     for (size_t i = next_; i < end; ++i) {
@@ -181,7 +197,7 @@ class Autopilot final : public Host::Pad::Source {
     const auto& m = me->OrientationMTX().m;
     const float fx = m[0][0], fy = m[0][1];
     if (speed > 2.0f) {
-      const KyrMath::Vector3& next = trail_[std::min(trail_.size() - 1, next_ + kLookAhead)];
+      const KyrMath::Vector3& next = route ? trail_[0] : trail_[std::min(trail_.size() - 1, next_ + kLookAhead)];
       float tx = next.x - at.x, ty = next.y - at.y;
       // The next ramp to take: from 100 m before its foot, steer for the
       // point on its line 30 m before the foot, from there for the point
@@ -220,6 +236,8 @@ class Autopilot final : public Host::Pad::Source {
     // The turbo up a ramp's line, for the height of the jump (Square is
     // also the throttle; in the air it would change the trick chord).
     if (onRamp && !me->CanSustainAirTrick() && human->boost.amount > 0.0f) buttons = Host::Pad::kSquare;
+    // On a route the throttle keeps to a speed the craft can turn at.
+    if (route && speed > kRouteSpeed) buttons &= uint16_t(~Host::Pad::kCross);
     // In the air over water (not sliding over a ramp or the bank).
     const bool inAir = me->GetCraftVsWater() == OndelEngine::cWS_FullyOverWater;
     if (!s_.tricks.empty()) {
@@ -290,6 +308,8 @@ class Autopilot final : public Host::Pad::Source {
   }
 
   static constexpr size_t kLookAhead = 12;         // pad reads of the leader's path
+  static constexpr float kRouteReach = 25.0f;      // metres from a route's point to make for the next
+  static constexpr float kRouteSpeed = 15.0f;      // metres a second the throttle keeps to on a route
   static constexpr float kFullLockAngle = 0.6f;    // radians off the aim for a full stick
   static constexpr float kRampReach = 150.0f;      // metres before a ramp's foot to steer onto its line
   static constexpr float kRampLookAhead = 40.0f;   // metres ahead on the line to aim at
@@ -306,6 +326,7 @@ class Autopilot final : public Host::Pad::Source {
   std::vector<KyrMath::Vector3> trail_;
   size_t next_ = 0;
   size_t ramp_ = 0;   // the next ramp to take
+  size_t routeAt_ = 0;  // the route's point steered for
   size_t trick_ = 0;  // the next chord of this jump
   bool waitRiding_ = false;  // a trick scored: no chord until the rider rides again
   int roll_ = 0;      // the roll's step in this jump: 0 centre, 1 wind-up, 2 throw, 3 done
@@ -391,6 +412,17 @@ int main(int argc, char** argv) {
     else if (a == "--trace") g_settings.trace = true;
     else if (a == "--release") g_settings.release = true;
     else if (a == "--fast") g_settings.fast = true;
+    else if (a == "--route" && i + 1 < argc) {
+      std::istringstream list(argv[++i]);
+      std::string point;
+      while (std::getline(list, point, ';')) {
+        float x = 0, y = 0;
+        char end = 0;
+        if (std::sscanf(point.c_str(), "%f,%f%c", &x, &y, &end) != 2) bad = true;
+        g_settings.route.emplace_back(x, y, 0.0f);
+      }
+      if (g_settings.route.empty()) bad = true;
+    }
     else if (a == "--ramp" && i + 1 < argc) {
       Settings::Ramp r{};
       char end = 0;
@@ -414,7 +446,7 @@ int main(int argc, char** argv) {
   if (!Host::ParseOptions(int(rest.size()), rest.data(), &opt, &error) || g_settings.out.empty() ||
       opt.input.empty() || bad || g_settings.follow < 1 || g_settings.wait < 0) {
     std::fprintf(stderr, "racescript: %s\nusage: racescript --out FILE [--follow P] [--wait FIELDS] [--no-trick] [--ramp X,Y,HEADING]... "
-                 "[--tricks CHORD,CHORD...]... [--release] [--fast] [--trace] --input SCRIPT --frames N [riptyd options]\n", error.empty() ? "bad arguments" : error.c_str());
+                 "[--tricks CHORD,CHORD...]... [--release] [--fast] [--trace] [--route X,Y;X,Y...] --input SCRIPT --frames N [riptyd options]\n", error.empty() ? "bad arguments" : error.c_str());
     return 2;
   }
   g_scriptPath = opt.input;

@@ -18,6 +18,7 @@
 #include "frontend/FeDB.h"
 #include "game/audio/Sound.h"
 #include "game/modes/HyRace.h"
+#include "game/modes/Rescue.h"
 #include "game/race/HyBaseGame.h"
 #include "game/race/Players.h"
 #include "game/world/HyWorld.h"
@@ -100,5 +101,58 @@ INSTANTIATE_TEST_SUITE_P(EveryCourse, CourseLoad,
                          ::testing::Values(cTrackLake, cTrackSwamp, cTrackCanyon, cTrackJungle, cTrackArctic, cTrackHawaii,
                                            cTrackAtlantis, cTrackCity),
                          CourseName);
+
+// Every rescue world loads as the program loads a time-attack rescue: a
+// rescue world with its docks and victims, no AI race, the first world's
+// environment sounds; the human waits on the water above the origin, rides
+// off at "GO!" and the count-down runs.
+class RescueLoad : public AppFixture, public ::testing::WithParamInterface<RescueID> {};
+
+TEST_P(RescueLoad, TheWorldLoadsWithItsDocksAndVictimsAndTheCountDownRuns) {
+  ASSERT_TRUE(Host::Disc::Mount(KYR_SAMPLE_DISC));
+  Host::FileIo::SetDataRoot(KYR_SAMPLE_DISC);
+  app().Init();
+  ASSERT_TRUE(app().rc);
+  DoInit(0);
+  g_HyAppFeDB.SetDefault();
+  g_HyAppFeDB.numPlayers = 1;
+  g_HyAppFeDB.mode = cModeRescue;
+  g_HyAppFeDB.rescue = GetParam();
+  g_HyAppFeDB.rescueType = cRescueTypeTimeAttack;
+  app().LoadGame();
+  auto* rescue = dynamic_cast<HyRescue*>(app().game);
+  ASSERT_TRUE(rescue && rescue->RescueWorld()) << "the rescue did not load";
+  HyRescueWorld* world = rescue->RescueWorld();
+  EXPECT_EQ(world->GetNumDocks(), 3);
+  EXPECT_EQ(world->maxNumVictims, 8);
+  ASSERT_GE(world->GetNumberHumanPlayers(), 1);
+  if (GetParam() == cRescueJungle)
+    EXPECT_GT(app().sound->env_sound.nSounds, 0) << "no environment sounds";
+  else
+    EXPECT_EQ(app().sound->env_sound.nSounds, 0);
+
+  // The pre-game step, then the starting line and "GO!".
+  rescue->Init();
+  rescue->InitOSD();
+  rescue->EnterStartingLine();
+  app().BeginCountDown();
+  rescue->StartRace();
+  OndelEngine::WaterCraft* craft = world->GetHumanPlayer(0)->GetWaterCraft();
+  EXPECT_NEAR(craft->position.z, 0.0f, 1.0f) << "not on the water above the origin";
+  for (int frame = 0; frame < 5 * 30; ++frame) {
+    Host::Clock::Advance(Host::Clock::kCpuHz / 30);
+    app().Process();
+  }
+  EXPECT_FALSE(rescue->freeRideFlag);
+  EXPECT_LT(rescue->GetSplitTime(0), HyRescue::cTimeOnePlayer - 3.0f);
+  EXPECT_NEAR(craft->position.z, 0.0f, 1.5f) << "not on the water";
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryRescueWorld, RescueLoad, ::testing::Values(cRescueJungle, cRescueArctic, cRescueCanyon),
+                         [](const ::testing::TestParamInfo<RescueID>& info) {
+                           return std::string(info.param == cRescueJungle   ? "Jungle"
+                                              : info.param == cRescueArctic ? "Arctic"
+                                                                            : "Canyon");
+                         });
 
 }  // namespace

@@ -209,11 +209,11 @@ TEST_F(SelectScreens, CraftSelectLockedSlotMetersAndDecals) {
   EXPECT_EQ(fe.craft, cCraftGENERIC1);
   EXPECT_EQ(fe.decal, 3);
 
-  // Rescue goes straight to the loading screen; Triangle back to the rider.
+  // Rescue goes on to the rescue select; Triangle back to the rider.
   fe.mode = cModeRescue;
   Craft();
   Frame(PAD_CROSS);
-  EXPECT_EQ(Settle(), cNodeLoadingGameID);
+  EXPECT_EQ(Settle(), cNodeRescueSelectID);
   Craft();
   Frame(PAD_TRIANGLE);
   EXPECT_EQ(Settle(), cNodeGoBack);

@@ -277,7 +277,7 @@ UxNodeID CraftSelect_FadeOut(CraftSelectScreen* s, int button) {
   switch (button) {
     case cButtonOptionMenu: return cNodeOptionMenuID;
     case cButtonTriangle: return cNodeGoBack;
-    case cButtonCross: return g_HyAppFeDB.mode == cModeRescue ? UxNodeID{cNodeLoadingGameID} : UxNodeID{cNodeGoForward};
+    case cButtonCross: return g_HyAppFeDB.mode == cModeRescue ? UxNodeID{cNodeRescueSelectID} : UxNodeID{cNodeGoForward};
     default: return cNodeGoForward;
   }
 }

@@ -7,7 +7,7 @@
 // and, for a locked slot, how to unlock it. Left and right change the slot,
 // up and down the decal (the rider's own craft has decal 1 only); Cross on
 // an available slot accepts (player 1 of two goes on to player 2's rider
-// select, else the track select, or the loading screen in rescue mode);
+// select, else the track select, or the rescue select in rescue mode);
 // Triangle goes back to the same player's rider select; Select opens the
 // option menu.
 //

@@ -238,7 +238,7 @@ UxNodeID ModeSelectProcess(uxscreen* screen) {
     case MenuEnd::Forward:
       switch (g_HyAppFeDB.mode) {
         case cModeSeason: return cNodeSeasonSelectID;
-        case cModeRescue: return cNodeNumPlayerSelectID;
+        case cModeRescue: return cNodeRescueTypeSelectID;
         default: return cNodeSingleRaceTypeSelectID;
       }
     case MenuEnd::Back: return cNodeGoBack;
@@ -462,7 +462,7 @@ UxNodeID NumPlayerSelectProcess(uxscreen* screen) {
       g_HyAppFeDB.numPlayers = static_cast<uint8_t>(s->menu.curItem == 1 ? 2 : 1);
       g_HyAppFeDB.numCraft = 0;
       return cNodeGoForward;
-    case MenuEnd::Back: return g_HyAppFeDB.mode == cModeRescue ? UxNodeID{cNodeModeSelectID} : cNodeGoBack;
+    case MenuEnd::Back: return g_HyAppFeDB.mode == cModeRescue ? UxNodeID{cNodeRescueTypeSelectID} : cNodeGoBack;
     case MenuEnd::Options:
       Screen_SetFade(fade, 0);
       return cNodeOptionMenuID;

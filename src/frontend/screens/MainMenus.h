@@ -2,7 +2,9 @@
 // mode menu (single race, season, rescue), the season menu (new, load,
 // continue), the confirmation before a new season overwrites unsaved data,
 // the race-type menu (combo, trick, time; nodes 2 and 3), the rescue-type
-// menu (free ride, time attack) and the number-of-players menu.
+// menu (free ride, time attack) and the number-of-players menu. Rescue
+// runs mode -> rescue type -> players (whose Triangle goes back to the
+// rescue type) -> rider, craft and rescue select.
 //
 // Callers: the front end's screen table (the title through the attract
 // wrapper, which the application installs with MainMenuInit and

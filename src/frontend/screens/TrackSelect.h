@@ -9,7 +9,7 @@
 // its difficulty up to the highest it has earned, and Cross starts it (the
 // choices are copied into the player file and it is marked under way).
 //
-// The rescue select (node 13, which no screen leads to yet) picks the rescue
+// The rescue select (node 13, after the craft select in rescue mode) picks the rescue
 // world (Jungle, Arctic, Canyon) and a difficulty: left and right change
 // the current row's value (wrapping), up and down move between the two
 // rows; Cross leads to the loading screen, Triangle back to the craft

@@ -149,7 +149,7 @@ HyRescueWorld::RescuePlayer* HyRescue::RescueRecordOfHuman(int h) const {
 
 void HyRescue::Init() {
   raceStarted = false;
-  freeRideFlag = true;
+  freeRideFlag = !timeAttack;
   doneFlag[0] = doneFlag[1] = false;
   raceFinished = false;
   numVictimsRescued = 0;

@@ -12,8 +12,10 @@
 // restart. The trigger dispatch reaches its turbo gate and out-of-bounds
 // handlers.
 //
-// The mode always rides free: the count-down is stopped and hidden, the
-// race never ends by itself. The pick-up and dock rules (ProcessVictim and
+// A free ride stops and hides the count-down and never ends by itself (the
+// pause menu's quit leaves it); a time attack (`timeAttack`, set by the
+// application from the front end's rescue type before Init) runs the
+// count-down and ends when the time is up. The pick-up and dock rules (ProcessVictim and
 // ProcessRescueDock with a trigger) are complete, but no course places
 // victims or docks yet and the dispatch does not call them: they wait for a
 // rescue course.
@@ -142,7 +144,7 @@ class HyRescue : public HyBaseGame {
   // The end: the final messages at once, the game period's end and the end
   // of the race audio 6 s later.
   void ProcessFinishLine() override;
-  // Always a free ride.
+  // A free ride unless `timeAttack` is set.
   void Init() override;
   void Reset() override;
   void Process() override;
@@ -193,6 +195,7 @@ class HyRescue : public HyBaseGame {
   HyRescueWorld* rescueWorld;
   bool doneFlag[2] = {};
   bool freeRideFlag = true;
+  bool timeAttack = false;  // the rescue type: the count-down runs
   PlayerFETrickTime osdTrickTime[2];
   PlayerFERescueScore osdRescueScore[2];
   PlayerFESplitTime osdSplitTime[2];  // built, never set up or drawn

@@ -208,6 +208,10 @@ TEST(CourseParse, RefusesBadDescriptionsNamingFileAndLine) {
       {"zone wet 1 1 9 9 3", "small.course:3: zone takes timed"},
       {"zone timed 9 9 1 1 3", "small.course:3: zone extent or time"},
       {"zone timed 1 1 9 9 0", "small.course:3: zone extent or time"},
+      {"dock 9 9", "small.course:3: dock takes X Y SIZE"},
+      {"victim 9 9 1", "small.course:3: victim size is out of range"},
+      {"dock 250 9 20", "small.course:3: outside the bounds"},
+      {"mode combo\nvictim 9 9 4", "small.course:4: a victim belongs to every race type"},
       {"texture water ../x", "small.course:3: texture takes"},
       {"sound point 7 1 9 10 10 0", "small.course:3: a sound before sounds ROW"},
       {"reverb 9 0 0 0 1 0 0 1 1 0 0 1 0", "small.course:3: a reverb zone before sounds ROW"},
@@ -376,6 +380,53 @@ TEST(CourseBuild, FilesPassTheGamesChecksAndHoldTheCourse) {
   EXPECT_EQ(ramp.friction, 0.0f);
 }
 
+// Docks and victims become the rescue mode's triggers after the gates, in
+// description order, a dock's four posts among the solids; the victims'
+// floats join the buoys' model and the docks' posts the props'.
+TEST(CourseBuild, DocksAndVictimsBecomeRescueTriggers) {
+  const std::string small = kSmall;
+  const size_t at = small.find("prop post");
+  const std::string text = small.substr(0, at) + "dock 128 192 10\nvictim 64 100 4\nvictim 100 64 6\n" + small.substr(at);
+  const Built b = BuildOk(text);
+  const Built plain = BuildOk(kSmall);
+  auto size = [](const Built& built, const std::string& name) {
+    for (const auto& o : built.outputs)
+      if (o.name == name) return o.bytes.size();
+    return size_t{0};
+  };
+  for (const char* model : {"SMALLBUOYS.KMI", "SMALLPROPS.KMI"}) EXPECT_GT(size(b, model), size(plain, model)) << model;
+
+  const auto& crg = b.Get(".CRG");
+  std::vector<uint8_t> copy = crg;
+  uint8_t* rmem = Host::Mem::MainMemory() + 0x400000;
+  std::memcpy(rmem, crg.data(), crg.size());
+  KyrCore::StackHeap stack;
+  stack.SetHeap(Host::Mem::MainMemory() + 0x600000, 1 << 16);
+  KyrCore::ZStackAllocator heap(&stack);
+  CollisionRegionList list;
+  char diag[256] = {};
+  ASSERT_TRUE(CollisionRegionFile::Load(rmem, crg.size(), "r", &heap, list, diag, sizeof diag)) << diag;
+  EXPECT_EQ(list.nSolids, 4 + 4);
+  ASSERT_EQ(list.nTriggers, 3 + 3);
+  std::vector<int> kinds;
+  std::vector<KyrMath::Vector3> corners;
+  size_t end = copy.size();
+  for (int k = 0; k < 3; ++k) {
+    end -= sizeof(CollisionRegionParams);
+    CollisionRegionParams rp;
+    std::memcpy(&rp, copy.data() + end, sizeof rp);
+    kinds.insert(kinds.begin(), rp.ObjectType() << 8);
+    corners.insert(corners.begin(), KyrMath::Vector3(rp.tm.m[3][0], rp.tm.m[3][1], rp.tm.m[0][0]));
+  }
+  EXPECT_EQ(kinds, (std::vector<int>{0x500, 0x600, 0x600}));
+  // Each a square of its size round its place: corner and side.
+  EXPECT_FLOAT_EQ(corners[0].x, 123.0f);
+  EXPECT_FLOAT_EQ(corners[0].y, 187.0f);
+  EXPECT_FLOAT_EQ(corners[0].z, 10.0f);
+  EXPECT_FLOAT_EQ(corners[2].x, 97.0f);
+  EXPECT_FLOAT_EQ(corners[2].z, 6.0f);
+}
+
 TEST(CourseBuild, SameDescriptionSameBytes) {
   const Built a = BuildOk(kSmall), b = BuildOk(kSmall);
   ASSERT_EQ(a.outputs.size(), b.outputs.size());
@@ -406,6 +457,7 @@ TEST(CourseBuild, ColoursAndTreesChangeTheLookNotTheCourse) {
   const Built tree = BuildOk(withTree);
   EXPECT_TRUE(named(plain, "SMALL.CRG") == named(tree, "SMALL.CRG"));
   EXPECT_GT(named(tree, "SMALLPROPS.KMI").size(), named(plain, "SMALLPROPS.KMI").size());
+
 }
 
 // Palms and rainforest trees are posts under leaves: the region of the

@@ -47,13 +47,14 @@ TEST(CourseOnDisc, EveryLevelItemFindsItsArchiveAndNode) {
   std::vector<std::string> names;
   for (const Mkdisc::LevelEntry& l : levels) names.push_back(l.level);
   EXPECT_EQ(names, (std::vector<std::string>{"ArcticLevel", "AtlantisLevel", "CanyonLevel", "CityLevel", "FrontEndLevel",
-                                              "HawaiiLevel", "JungleLevel", "LakeLevel", "SwampLevel"}));
+                                              "HawaiiLevel", "JungleLevel", "LakeLevel", "RescueArcticLevel",
+                                              "RescueCanyonLevel", "RescueJungleLevel", "SwampLevel"}));
   // The disc's files by the name the disc layer looks them up by.
   Host::Mem::Init();
   std::map<std::string, const Mkdisc::DiscFile*> disc;
   for (const Mkdisc::DiscFile& f : files)
     if (f.path.rfind("RIPTYD/GOBS/", 0) == 0) disc[Host::Disc::CanonicalName(f.path)] = &f;
-  EXPECT_EQ(disc.size(), 66u);  // the front end's two archives, eight a course
+  EXPECT_EQ(disc.size(), 90u);  // the front end's two archives, eight a course or rescue world
 
   const std::vector<uint8_t> config = Mkdisc::ConfigArchive(levels);
   // The configuration and then every archive, one after the other, from
@@ -211,7 +212,8 @@ bool WaterUnder(const OndelEngine::WaterTreeNode* n, float x, float y, float* z)
 // Every course on the disc has the riders of its start and finish taunts
 // (the compiled-in places of its track) standing on something: on dry
 // ground within a hand of it, or on the water over a floor below it; never
-// inside the terrain, under the water or in the air.
+// inside the terrain, under the water or in the air. A rescue world has
+// water where its craft wait and start instead.
 TEST(CourseOnDisc, EveryCoursesTauntRidersStandOnItsGroundOrWater) {
   std::vector<Mkdisc::DiscFile> files;
   std::vector<Mkdisc::LevelEntry> levels;
@@ -233,8 +235,9 @@ TEST(CourseOnDisc, EveryCoursesTauntRidersStandOnItsGroundOrWater) {
   for (const Mkdisc::LevelEntry& level : levels) {
     if (level.level == "FrontEndLevel") continue;
     SCOPED_TRACE(level.level);
-    ASSERT_TRUE(tracks.count(level.level)) << "a course of no track";
-    ++courses;
+    const bool rescue = level.level.rfind("Rescue", 0) == 0;
+    ASSERT_TRUE(rescue || tracks.count(level.level)) << "a course of no track";
+    courses += rescue ? 0 : 1;
     std::map<std::string, std::string> keys(level.keys.begin(), level.keys.end());
     const std::string folder = "RIPTYD/GOBS/LEVELS/" + keys["gob"] + "/";
     const std::vector<uint8_t>* main = file(folder + keys["gob"] + ".GOB");
@@ -265,6 +268,19 @@ TEST(CourseOnDisc, EveryCoursesTauntRidersStandOnItsGroundOrWater) {
     ASSERT_TRUE(OndelEngine::WaterFile::Validate(water, h2o.size, "water", diag, sizeof diag)) << diag;
     water->Inflate();
 
+    // A rescue world has no taunts; its craft wait on the diagonal from the
+    // origin, 5 m apart, and start at the origin: all on the water.
+    if (rescue) {
+      for (int i = 0; i < 6; ++i) {
+        const float x = 5.0f * float(i);
+        float floor = 0, surface = 0;
+        KyrMath::Vector3 normal;
+        ASSERT_TRUE(ground.GetHeightAtPos(KyrMath::Vector3(x, x, 100.0f), floor, normal));
+        EXPECT_TRUE(WaterUnder(water->waterTree.get(), x, x, &surface) && surface > floor + 1.0f)
+            << "no water at " << x << ", " << x;
+      }
+      continue;
+    }
     const LevelPresCamInfo& info = GetLevelPresCamInfo(tracks.at(level.level));
     struct Place {
       const char* what;

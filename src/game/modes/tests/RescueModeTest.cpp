@@ -177,6 +177,24 @@ TEST_F(RescueRig, AFreeRideNeverEnds) {
   EXPECT_TRUE(mode->osdTrickTime[0].stopTimeFlag);
 }
 
+// The time-attack rescue type runs the count-down from the start and again
+// after a restart; the free ride (the default) stops it.
+TEST_F(RescueRig, ATimeAttackRunsTheCountDown) {
+  Build(1, 1);
+  mode->timeAttack = true;
+  mode->Init();
+  mode->ResetOSD();
+  EXPECT_FALSE(mode->freeRideFlag);
+  EXPECT_FALSE(mode->osdTrickTime[0].stopTimeFlag);
+  mode->Reset();
+  EXPECT_FALSE(mode->freeRideFlag);
+  EXPECT_FALSE(mode->osdTrickTime[0].stopTimeFlag);
+  mode->timeAttack = false;
+  mode->Reset();
+  EXPECT_TRUE(mode->freeRideFlag);
+  EXPECT_TRUE(mode->osdTrickTime[0].stopTimeFlag);
+}
+
 TEST_F(RescueRig, WhenTheTimeRunsOutTheRaceEndsSixSecondsLater) {
   Build(1, 1, /*freeRide=*/false);
   world.GetRescuePlayer(0)->rescueScore = 0;

@@ -351,7 +351,7 @@ TEST_F(TriggerRig, ACarriedMultiplierPaysOnceUntilResetAndAnOwnerlessOneEveryCro
 TEST_F(TriggerRig, TheCrossingTableHoldsStaticIndicesBelowThreeHundred) {
   HumanPlayer& p = *humans[0];
   ScriptedRegion* quiet = Region(0x100, "quiet");
-  ScriptedRegion* hit = Region(0x500, "victim");
+  ScriptedRegion* hit = Region(0x600, "victim");
   hit->hit = true;
 
   std::vector<CollisionRegion*> dynamic(6, quiet);
