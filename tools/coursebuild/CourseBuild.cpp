@@ -753,7 +753,7 @@ std::vector<Kmic::Mesh> ItemMeshes(const CourseDesc& d, const HeightField& h, in
       }
       // A dock: four posts at the corners of its square under a crossbar
       // painted in the roof colour.
-      const float half = r.size / 2, top = d.waterZ + kDockHeight;
+      const float half = r.size / 2, top = d.waterZ + kDockHeight, floorZ = SurfaceAt(d, r.x, r.y) - d.bed;
       for (int k = 0; k < 4; ++k) {
         Kmic::Mesh m = Kmic::Cylinder("dockpost", kDockPost / 2, top - floorZ, 8, Opaque(d.palette.post), objects);
         Place(&m, Vector3(r.x + (k & 1 ? half : -half), r.y + (k & 2 ? half : -half), floorZ), 90.0f);
@@ -848,7 +848,7 @@ CrgWriter::CrgDesc ItemRegions(const CourseDesc& d, const HeightField& h, int mo
     // A dock's posts, then every dock's and victim's trigger.
     for (const RescuePlace& r : d.rescuePlaces) {
       if (r.kind != kRescueDock) continue;
-      const float half = r.size / 2, top = d.waterZ + kDockHeight;
+      const float half = r.size / 2, top = d.waterZ + kDockHeight, floorZ = SurfaceAt(d, r.x, r.y) - d.bed;
       for (int k = 0; k < 4; ++k) {
         const float x = r.x + (k & 1 ? half : -half), y = r.y + (k & 2 ? half : -half);
         add(kCollisionCylinder, 0,
@@ -859,7 +859,7 @@ CrgWriter::CrgDesc ItemRegions(const CourseDesc& d, const HeightField& h, int mo
     }
     for (const RescuePlace& r : d.rescuePlaces)
       add(kCollisionCube, r.kind >> 8,
-          CrgWriter::BoxFrame(KyrMath::Box3(r.x - r.size / 2, r.y - r.size / 2, floorZ, r.x + r.size / 2,
+          CrgWriter::BoxFrame(KyrMath::Box3(r.x - r.size / 2, r.y - r.size / 2, SurfaceAt(d, r.x, r.y) - d.bed, r.x + r.size / 2,
                                             r.y + r.size / 2, d.waterZ + 10.0f)),
           0.0f, 0.0f, cMaterialDefault);
   }
