@@ -32,6 +32,8 @@ std::vector<uint8_t> ConfigArchive(const std::vector<LevelEntry>& levels) {
 std::string EnvFileName(const std::string& level) {
   std::string name = level;
   if (name.size() > 5 && name.compare(name.size() - 5, 5, "Level") == 0) name.resize(name.size() - 5);
+  // A rescue world's file is its world's name after an R: RescueJungleLevel, RJUNGLE.ES.
+  if (name.size() > 6 && name.compare(0, 6, "Rescue") == 0) name = "R" + name.substr(6);
   for (char& c : name) c = char(std::toupper(static_cast<unsigned char>(c)));
   return name + ".ES";
 }

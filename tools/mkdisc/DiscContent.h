@@ -44,7 +44,8 @@ bool CourseFiles(const std::string& sourceFolder, std::vector<DiscFile>* files, 
                  std::string* error, std::map<std::string, FePictures::Plan>* plans = nullptr);
 // The disc name of a course's environment-sound file in "RIPTYD/SOUND": the
 // level's name without "Level", in capitals, + ".ES" ("LakeLevel":
-// "LAKE.ES", "AtlantisLevel": "ATLANTIS.ES"), as the game audio names it.
+// "LAKE.ES", "AtlantisLevel": "ATLANTIS.ES"), a rescue world's with R for
+// "Rescue" ("RescueJungleLevel": "RJUNGLE.ES"), as the game audio names them.
 std::string EnvFileName(const std::string& level);
 // The debug font's texture file "font.kti" (texture "font", PSMT8) from the
 // atlas PNG. False, with the reason in *error, when the atlas cannot be read

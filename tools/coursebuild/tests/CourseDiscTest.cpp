@@ -179,6 +179,7 @@ TEST(CourseOnDisc, LakeEnvironmentSoundsLoadWithEverySound) {
 TEST(CourseOnDisc, EnvironmentSoundsAreNamedAfterTheLevel) {
   EXPECT_EQ(Mkdisc::EnvFileName("LakeLevel"), "LAKE.ES");
   EXPECT_EQ(Mkdisc::EnvFileName("AtlantisLevel"), "ATLANTIS.ES");
+  EXPECT_EQ(Mkdisc::EnvFileName("RescueJungleLevel"), "RJUNGLE.ES");
   std::vector<Mkdisc::DiscFile> files;
   std::vector<Mkdisc::LevelEntry> levels;
   std::string error;
@@ -190,7 +191,9 @@ TEST(CourseOnDisc, EnvironmentSoundsAreNamedAfterTheLevel) {
   EXPECT_TRUE(sounds.count("ATLANTIS.ES"));
   EXPECT_FALSE(sounds.count("ATLNTS.ES"));
   for (const Mkdisc::LevelEntry& l : levels) {
-    if (l.level == "FrontEndLevel") continue;
+    // The front end and the arctic and canyon rescue worlds have no
+    // environment sounds.
+    if (l.level == "FrontEndLevel" || l.level == "RescueArcticLevel" || l.level == "RescueCanyonLevel") continue;
     EXPECT_TRUE(sounds.count(Mkdisc::EnvFileName(l.level))) << l.level;
   }
 }
