@@ -28,16 +28,22 @@
 
 namespace {
 
-class CourseLoad : public AppFixture, public ::testing::WithParamInterface<TrackID> {};
-
-TEST_P(CourseLoad, TheRaceLoadsAndTheComputerRacersSetOff) {
+// The program started on the sample disc, one player in the front end's
+// database with its defaults.
+void StartOnTheSampleDisc() {
   ASSERT_TRUE(Host::Disc::Mount(KYR_SAMPLE_DISC));
   Host::FileIo::SetDataRoot(KYR_SAMPLE_DISC);
-  app().Init();
-  ASSERT_TRUE(app().rc);
+  g_HyApp->Init();
+  ASSERT_TRUE(g_HyApp->rc);
   DoInit(0);
   g_HyAppFeDB.SetDefault();
   g_HyAppFeDB.numPlayers = 1;
+}
+
+class CourseLoad : public AppFixture, public ::testing::WithParamInterface<TrackID> {};
+
+TEST_P(CourseLoad, TheRaceLoadsAndTheComputerRacersSetOff) {
+  ASSERT_NO_FATAL_FAILURE(StartOnTheSampleDisc());
   g_HyAppFeDB.track = GetParam();
   auto& ai = app().memStore.config.aiConfig;
   ai.aiEnabled = 1;
@@ -109,13 +115,7 @@ INSTANTIATE_TEST_SUITE_P(EveryCourse, CourseLoad,
 class RescueLoad : public AppFixture, public ::testing::WithParamInterface<RescueID> {};
 
 TEST_P(RescueLoad, TheWorldLoadsWithItsDocksAndVictimsAndTheCountDownRuns) {
-  ASSERT_TRUE(Host::Disc::Mount(KYR_SAMPLE_DISC));
-  Host::FileIo::SetDataRoot(KYR_SAMPLE_DISC);
-  app().Init();
-  ASSERT_TRUE(app().rc);
-  DoInit(0);
-  g_HyAppFeDB.SetDefault();
-  g_HyAppFeDB.numPlayers = 1;
+  ASSERT_NO_FATAL_FAILURE(StartOnTheSampleDisc());
   g_HyAppFeDB.mode = cModeRescue;
   g_HyAppFeDB.rescue = GetParam();
   g_HyAppFeDB.rescueType = cRescueTypeTimeAttack;

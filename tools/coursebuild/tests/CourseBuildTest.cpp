@@ -293,6 +293,14 @@ struct Built {
     ADD_FAILURE() << "no " << ext;
     return none;
   }
+  // The output of that whole name.
+  const std::vector<uint8_t>& Named(const std::string& name) const {
+    for (const auto& o : outputs)
+      if (o.name == name) return o.bytes;
+    static const std::vector<uint8_t> none;
+    ADD_FAILURE() << "no " << name;
+    return none;
+  }
 };
 
 Built BuildOk(const std::string& text) {
@@ -437,12 +445,7 @@ TEST(CourseBuild, SameDescriptionSameBytes) {
 // water's shape and the regions stay as they were. A dead tree is a post
 // with limbs: the same region, a larger model.
 TEST(CourseBuild, ColoursAndTreesChangeTheLookNotTheCourse) {
-  auto named = [](const Built& b, const std::string& name) {
-    for (const auto& o : b.outputs)
-      if (o.name == name) return o.bytes;
-    ADD_FAILURE() << "no " << name;
-    return std::vector<uint8_t>{};
-  };
+  auto named = [](const Built& b, const std::string& name) { return b.Named(name); };
   const Built plain = BuildOk(kSmall);
   const Built coloured = BuildOk(std::string(kSmall) + "colour water 60 80 50\ncolour shore 80 90 50\n");
   for (const char* same : {"SMALL.COT", "SMALL.CRG", "SMALLE.H2O", "SMALLPROPS.KMI"})
@@ -464,12 +467,7 @@ TEST(CourseBuild, ColoursAndTreesChangeTheLookNotTheCourse) {
 // post, a larger model of their own, coloured by the leaf colour, which
 // leaves a course without leaves as it was.
 TEST(CourseBuild, LivingTreesAreSolidTrunksUnderLeaves) {
-  auto props = [](const Built& b) {
-    for (const auto& o : b.outputs)
-      if (o.name == "SMALLPROPS.KMI") return o.bytes;
-    ADD_FAILURE() << "no SMALLPROPS.KMI";
-    return std::vector<uint8_t>{};
-  };
+  auto props = [](const Built& b) { return b.Named("SMALLPROPS.KMI"); };
   const Built plain = BuildOk(kSmall);
   EXPECT_TRUE(props(plain) == props(BuildOk(std::string(kSmall) + "colour leaf 20 90 30\n")));
   std::vector<std::vector<uint8_t>> models;
@@ -521,12 +519,7 @@ TEST(CourseBuild, HillsRiseFromTheGroundAndTheirPeaksTakeTheirColour) {
 // a solid region of its own, in the ice colour; taller than 10 m it is
 // refused.
 TEST(CourseBuild, IceFloesFloatOnTheWater) {
-  auto named = [](const Built& b, const std::string& name) {
-    for (const auto& o : b.outputs)
-      if (o.name == name) return o.bytes;
-    ADD_FAILURE() << "no " << name;
-    return std::vector<uint8_t>{};
-  };
+  auto named = [](const Built& b, const std::string& name) { return b.Named(name); };
   std::string withFloe = kSmall;
   withFloe.replace(withFloe.find("prop post 128 128 1 5"), 21, "prop floe 128 128 6 1");
   const CourseDesc d = ParseOk(withFloe);
