@@ -303,6 +303,21 @@ struct Built {
   }
 };
 
+// A built region file loaded as the game loads it, from main memory, its
+// regions taken from a stack heap of its own.
+struct LoadedRegions {
+  KyrCore::StackHeap stack;
+  KyrCore::ZStackAllocator heap{&stack};
+  CollisionRegionList list;
+  char diag[256] = {};
+  bool Load(const std::vector<uint8_t>& crg) {
+    uint8_t* at = Host::Mem::MainMemory() + 0x400000;
+    std::memcpy(at, crg.data(), crg.size());
+    stack.SetHeap(Host::Mem::MainMemory() + 0x600000, 1 << 16);
+    return CollisionRegionFile::Load(at, crg.size(), "r", &heap, list, diag, sizeof diag);
+  }
+};
+
 Built BuildOk(const std::string& text) {
   Built b;
   std::string error;
@@ -358,13 +373,9 @@ TEST(CourseBuild, FilesPassTheGamesChecksAndHoldTheCourse) {
   // The regions: wall, buoy, post, ramp (solids) and the three gates.
   const auto& crg = b.Get(".CRG");
   std::vector<uint8_t> crgCopy = crg;
-  uint8_t* rmem = Host::Mem::MainMemory() + 0x400000;
-  std::memcpy(rmem, crg.data(), crg.size());
-  KyrCore::StackHeap stack;
-  stack.SetHeap(Host::Mem::MainMemory() + 0x600000, 1 << 16);
-  KyrCore::ZStackAllocator heap(&stack);
-  CollisionRegionList list;
-  ASSERT_TRUE(CollisionRegionFile::Load(rmem, crg.size(), "r", &heap, list, diag, sizeof diag)) << diag;
+  LoadedRegions loaded;
+  ASSERT_TRUE(loaded.Load(crg)) << loaded.diag;
+  const CollisionRegionList& list = loaded.list;
   EXPECT_EQ(list.nSolids, 4);
   ASSERT_EQ(list.nTriggers, 3);
   const auto* recs = reinterpret_cast<const CollisionRegionFileHeader*>(crgCopy.data());
@@ -406,14 +417,9 @@ TEST(CourseBuild, DocksAndVictimsBecomeRescueTriggers) {
 
   const auto& crg = b.Get(".CRG");
   std::vector<uint8_t> copy = crg;
-  uint8_t* rmem = Host::Mem::MainMemory() + 0x400000;
-  std::memcpy(rmem, crg.data(), crg.size());
-  KyrCore::StackHeap stack;
-  stack.SetHeap(Host::Mem::MainMemory() + 0x600000, 1 << 16);
-  KyrCore::ZStackAllocator heap(&stack);
-  CollisionRegionList list;
-  char diag[256] = {};
-  ASSERT_TRUE(CollisionRegionFile::Load(rmem, crg.size(), "r", &heap, list, diag, sizeof diag)) << diag;
+  LoadedRegions loaded;
+  ASSERT_TRUE(loaded.Load(crg)) << loaded.diag;
+  const CollisionRegionList& list = loaded.list;
   EXPECT_EQ(list.nSolids, 4 + 4);
   ASSERT_EQ(list.nTriggers, 3 + 3);
   std::vector<int> kinds;
