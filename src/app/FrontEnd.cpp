@@ -143,14 +143,17 @@ int DetermineNextNode(int state) {
   }
 }
 
-void PlayVictoryOrMakingOfMovie() {
+const char* FrontEndMoviePath(int32_t flag) {
   static const char* const kVictoryMovies[8] = {
       "cdrom0:/MOVIES/USA.PSS;1",    "cdrom0:/MOVIES/FRANCE.PSS;1", "cdrom0:/MOVIES/SWEDEN.PSS;1",
       "cdrom0:/MOVIES/SPAIN.PSS;1",  "cdrom0:/MOVIES/RUSSIA.PSS;1", "cdrom0:/MOVIES/ITALY.PSS;1",
       "cdrom0:/MOVIES/BRAZIL.PSS;1", "cdrom0:/MOVIES/JAPAN.PSS;1"};
+  return flag >= 0 && flag < 8 ? kVictoryMovies[flag] : flag == 99 ? "cdrom0:/MOVIES/MAKING.PSS;1" : nullptr;
+}
+
+void PlayVictoryOrMakingOfMovie() {
   HyApp& a = *g_HyApp;
-  const int32_t flag = a.feMovieFlag;
-  const char* path = flag >= 0 && flag < 8 ? kVictoryMovies[flag] : flag == 99 ? "cdrom0:/MOVIES/MAKING.PSS;1" : nullptr;
+  const char* path = FrontEndMoviePath(a.feMovieFlag);
   a.feMovieFlag = 100;
   if (!path) return;
   if (a.MoviePlayerInit()) gGameLinks.playMovie(path, 90, 30);

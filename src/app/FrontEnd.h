@@ -24,6 +24,8 @@ int DetermineNextNode(int state);
 // The pending front-end movie: the victory movie of a rider country (0-7) or
 // the making-of movie (99); afterwards no movie is pending (100).
 void PlayVictoryOrMakingOfMovie();
+// The file of a pending front-end movie flag (as above); null for any other.
+const char* FrontEndMoviePath(int32_t flag);
 
 // The 2-D render state of the UI after the frame's 3-D drawing.
 void SetFERenderSettings();

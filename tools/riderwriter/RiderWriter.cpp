@@ -232,7 +232,7 @@ bool ParseBody(const std::string& text, Content* c, std::string* error) {
       p.bone = c->BoneIndex(l.words[1]);
       if (p.bone < 0) return Fault(l, "no bone " + l.words[1], error);
       p.colour = l.words[2];
-      bool known = p.colour == "team";
+      bool known = p.colour == "team" || p.colour == "vest";
       for (const NamedColour& n : c->colours) known = known || n.name == p.colour;
       if (!known) return Fault(l, "the colour " + p.colour + " is not named before", error);
       size_t at = 3;
@@ -279,6 +279,7 @@ bool ParseTeams(const std::string& text, Content* c, std::string* error) {
     if (!Byte(l, l.words[3], &t.colour.r, error) || !Byte(l, l.words[4], &t.colour.g, error) ||
         !Byte(l, l.words[5], &t.colour.b, error))
       return false;
+    t.vest = t.colour;
     c->teams.push_back(t);
   }
   if (c->teams.empty()) return *error = "teams.txt: no teams", false;
@@ -738,6 +739,7 @@ Kmic::Mesh RiderMesh(const Content& c, const TeamDesc& team, bool hiRes) {
   }
   auto colourOf = [&](const std::string& name) {
     if (name == "team") return team.colour;
+    if (name == "vest") return team.vest;
     for (const NamedColour& n : c.colours)
       if (n.name == name) return n.colour;
     return Kmic::Color{};
@@ -774,7 +776,7 @@ Kmic::Mesh RiderMesh(const Content& c, const TeamDesc& team, bool hiRes) {
 bool RiderSwizzle(const TeamDesc& team, std::vector<uint8_t>* swz, std::string* error, int variation) {
   KtiTool::Image image;
   image.width = image.height = 8;
-  image.texels.assign(64, {team.colour.r, team.colour.g, team.colour.b, 128});
+  image.texels.assign(64, {team.vest.r, team.vest.g, team.vest.b, 128});
   KtiTool::KtiWriter kti;
   KtiTool::SwzWriter set;
   if (!kti.AddTexture(team.prefix + "Ch0" + std::to_string(variation), KyrEngine::cTexPSMCT32, image, KtiTool::TextureOptions{}, error) ||
@@ -804,7 +806,7 @@ bool Build(const Content& c, Output* out, std::string* error) {
     f.hiResSwz = f.loResSwz;
     for (const OutfitDesc& o : t.outfits) {
       TeamDesc worn = t;
-      worn.colour = o.colour;
+      worn.vest = o.colour;
       OutfitFiles of;
       of.variation = o.variation;
       if (!Kmic::Compile(RiderMesh(c, worn, true), o2, &of.hiResKmi, error) ||

@@ -18,7 +18,10 @@
 //                 limb BONE COLOUR R X0 Y0 Z0 X1 Y1 Z1   a round part of
 //                                               radius R from one point to
 //                                               the other; COLOUR a named
-//                                               colour or "team";
+//                                               colour, "team" (the team's
+//                                               colour: the helmet) or
+//                                               "vest" (the team's colour,
+//                                               or a further wetsuit's);
 //                 every part follows its bone alone.
 //   teams.txt     team NAME PREFIX R G B       a team archive folder (Usa),
 //                                               its file prefix (Us) and the
@@ -26,7 +29,10 @@
 //                 outfit NAME V R G B          a further wetsuit (V 2 to 4)
 //                                               of a team named before, for
 //                                               its presentation archive
-//                                               <prefix>Ch0<V>Pr.
+//                                               <prefix>Ch0<V>Pr: its
+//                                               colour for the "vest" parts
+//                                               (the helmet keeps the team's,
+//                                               so no two riders look alike).
 //   poses.txt     pose NAME [from BASE | mirror BASE]   a key pose, a copy of
 //                                               BASE or of BASE with left and
 //                                               right exchanged ("l_" and
@@ -108,6 +114,7 @@ struct TeamDesc {
   std::string name;    // archive folder, "Usa"
   std::string prefix;  // file prefix, "Us"
   Kmic::Color colour;
+  Kmic::Color vest;    // the "vest" parts' colour: the team's, or an outfit's
   std::vector<OutfitDesc> outfits;
 };
 

@@ -36,7 +36,6 @@ constexpr int kEntryPanel = 8, kEntryFade = 9, kEntryWetsuits = 10;
 constexpr uint16_t kFirstItemID = 5015, kPanelID = 5001, kFadeID = 5040, kWetsuitListID = 5024;
 constexpr uint16_t kFirstMeterID = 5011, kFirstMeterLabelID = 5007, kTeamFrameID = 5025, kTeamPictureID = 5026;
 constexpr uint16_t kUnlockInfoID = 5027, kFirstUnlockTextID = 5028, kTitleID = 5032, kHelpID = 5033;
-constexpr int32_t kTeamPictureAsset = 3729;
 constexpr int kCueRiderSelect = 10;
 constexpr int kButtonConfirmed = 8;
 constexpr int kMeterBase = 20;
@@ -271,7 +270,7 @@ void CharacterBio_DrawProc(uxview* view) {
 void TeamTexture_DrawProc(uxview* view) {
   RiderSelectScreen* s = Current();
   const int r = s ? Screen_ListEntry(Item(s, kItemTeam)) : PlayerRider();
-  if (ValidRider(r)) Screen_DrawPictureAsset(view, kTeamPictureAsset + r);
+  if (ValidRider(r)) Screen_DrawPictureAsset(view, kTeamPictureAssetBase + r);
 }
 
 void UnlockInfo_DrawProc(uxview*) {

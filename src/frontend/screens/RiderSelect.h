@@ -45,6 +45,9 @@ struct RiderSelectScreen {
   int32_t unlockedWetsuitArray[4];
 };
 
+// Team pictures: asset 3729 + rider.
+constexpr int32_t kTeamPictureAssetBase = 3729;
+
 void RiderSelectInit(uxscreen* screen);
 UxNodeID RiderSelectProcess(uxscreen* screen);
 

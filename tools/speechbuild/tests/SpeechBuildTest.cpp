@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -128,6 +129,29 @@ TEST(SpeechBuild, EveryKeyPathTheGameAsksForHasASentence) {
     for (int event = 6; event <= 11; ++event) EXPECT_EQ(cv.Check({rider, event}), "") << "cv.sdb";
     for (int taunt = 1; taunt <= 5; ++taunt) EXPECT_EQ(cv.Check({rider, taunt}, 4), "") << "cv.sdb";
   }
+}
+
+// The announcer, the narrator and each of the eight riders are told apart by
+// ear: each speaks in a synthesizer voice of its own, whatever the speed and
+// pitch, and every sentence of a database is in its speaker's voice.
+TEST(SpeechBuild, EverySpeakerHasAVoiceOfItsOwn) {
+  Built pp("pp"), nar("nar"), cv("cv");
+  std::vector<std::pair<std::string, SpeechBuild::Voice>> speakers;
+  for (Built* b : {&pp, &nar}) {
+    for (const SpeechBuild::Path& p : b->source.paths)
+      EXPECT_EQ(b->source.VoiceOf(p).name, b->source.defaultVoice.name) << b->source.database << " " << Built::name(
+          std::vector<int32_t>(p.keys.begin(), p.keys.end()));
+    speakers.push_back({b->source.database, b->source.defaultVoice});
+  }
+  const std::vector<uint32_t> riders = {0, 12, 13, 14, 15, 16, 17, 18};
+  for (const SpeechBuild::Path& p : cv.source.paths)
+    EXPECT_TRUE(!p.keys.empty() && std::count(riders.begin(), riders.end(), p.keys[0]))
+        << "a rider line of no rider: " << Built::name(std::vector<int32_t>(p.keys.begin(), p.keys.end()));
+  for (const uint32_t r : riders) speakers.push_back({"rider " + std::to_string(r), cv.source.VoiceOf({{r}, {}})});
+  for (size_t i = 0; i < speakers.size(); ++i)
+    for (size_t j = i + 1; j < speakers.size(); ++j)
+      EXPECT_NE(speakers[i].second.name, speakers[j].second.name)
+          << speakers[i].first << " and " << speakers[j].first << " share a voice";
 }
 
 TEST(SpeechBuild, EspeakSpeaksAPhraseAndWithoutItTheSpeechIsSilent) {

@@ -248,8 +248,11 @@ TEST_F(PresVariations, APurgeTakesTheLoadedTexturesOutOfTheWorldAndKeepsTheBase)
 
 namespace {
 
-// The sample disc's further outfits and decals, as the build made them,
-// load through the game's own reading and checks.
+// Every wetsuit and decal of the sample disc the selects can show, as the
+// build made them, loads through the game's own reading and checks: the
+// team's own (1) and the further ones (2-4) of every rider and craft, and
+// the locked look (0) of every craft but the first generic one, which is
+// never locked.
 TEST_F(PresVariations, TheSampleDiscsOutfitsAndDecalsAllLoad) {
   const std::filesystem::path sample = TestPaths::BinaryDir() / "disc";
   ASSERT_TRUE(std::filesystem::is_directory(sample / "RIPTYD" / "GOBS" / "TEAMS")) << sample;
@@ -259,7 +262,7 @@ TEST_F(PresVariations, TheSampleDiscsOutfitsAndDecalsAllLoad) {
   KyrCore::ZStackAllocator varAlloc(&varHeap);
   for (const bool craft : {false, true})
     for (int team = 0; team < (craft ? 10 : 8); ++team)
-      for (int variation = 2; variation <= 4; ++variation) {
+      for (int variation = craft && team != 8 ? 0 : 1; variation <= 4; ++variation) {
         SCOPED_TRACE((craft ? "craft " : "rider ") + std::to_string(team) + " variation " + std::to_string(variation));
         const int bytes = world->presVariations.ArchiveBytes(craft, team, variation);
         ASSERT_GT(bytes, 0);
