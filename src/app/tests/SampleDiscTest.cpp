@@ -16,7 +16,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -143,8 +142,8 @@ TEST_F(SampleDisc, EveryLevelsEnvironmentFileLoads) {
   EXPECT_EQ(files, 9);  // the eight courses and the first rescue world
 }
 
-// Every plain phrase of every sentence below a table, as (phrase file
-// sector, sentence) pairs; sentences without one are counted in *silent.
+// The phrase-file addresses of every plain phrase of every sentence below
+// a table; the sentences are counted, those without one in *silent.
 void Phrases(const BlobTable::Header* table, std::vector<uint32_t>* addresses, int* sentences, int* silent) {
   for (uint32_t i = 0; i < table->numberRecords; ++i) {
     uint32_t len = 0;
