@@ -20,8 +20,8 @@
 // victim's float slides to the tow place alongside the craft, and then the
 // player holds it (the world's frame step moves the record on); the float
 // follows the craft in tow until a dock takes it (the victim's points, and
-// 5 s more for a lone player). After a dock the player is ready again on
-// the next frame. A victim is drawn by the animated object of the group
+// 5 s more for a lone player). After a dock the world's frame step makes
+// the player ready again at once. A victim is drawn by the animated object of the group
 // "Victims" standing in its region (a bobbing float); a rescued victim's
 // float is hidden; a restart puts every float back and clears the records.
 // The rescue ends when every victim the course holds is rescued.
