@@ -176,7 +176,7 @@ TEST_F(TrackSelect, CrossStartsANewSeasonAtTheChosenDifficultyAndMarksItUnderWay
   EXPECT_EQ(Settle(), cNodeLoadingGameID);
 }
 
-TEST_F(TrackSelect, TheRescueWorldWrapsBothWaysAndItsPreviewIsItsOwnTracksPicture) {
+TEST_F(TrackSelect, TheRescueWorldWrapsBothWaysAndItsPreviewIsItsOwnPicture) {
   UxScreenMgr_SetNodeState(cNodeRescueSelectID, cNodeCraftSelectID);
   UxMemoryMgr_ResetPool(gCurPool);
   screen = UxScreenMgr_CreateScreen(cNodeRescueSelectID, gCurPool);
