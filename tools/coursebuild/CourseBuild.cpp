@@ -311,10 +311,15 @@ bool Parse(const std::string& text, const std::string& file, CourseDesc* desc, s
       placed.push_back({lineNo, f[0], f[1]});
       placed.push_back({lineNo, f[2], f[3]});
     } else if (op == "dock" || op == "victim") {
-      if (!numbers(1, 3)) return fail(op + " takes X Y SIZE");
+      const bool pointsGiven = op == "victim" && w.size() == 5;
+      if (!(pointsGiven ? numbers(1, 4) : numbers(1, 3)))
+        return fail(op == "dock" ? std::string("dock takes X Y SIZE") : std::string("victim takes X Y SIZE [POINTS]"));
       if (f[2] < 2.0f || f[2] > 50.0f) return fail(op + " size is out of range (2..50)");
+      const float points = pointsGiven ? f[3] : 0.0f;
+      if (pointsGiven && (points < 1.0f || points > 10000.0f || points != std::floor(points)))
+        return fail("victim points are a whole number in 1..10000");
       if (mode != kAllModes) return fail("a " + op + " belongs to every race type: put it before any mode");
-      desc->rescuePlaces.push_back({op == "dock" ? kRescueDock : kVictim, f[0], f[1], f[2]});
+      desc->rescuePlaces.push_back({op == "dock" ? kRescueDock : kVictim, f[0], f[1], f[2], int(points)});
       placed.push_back({lineNo, f[0] - f[2] / 2, f[1] - f[2] / 2});
       placed.push_back({lineNo, f[0] + f[2] / 2, f[1] + f[2] / 2});
     } else if (op == "sprite") {
@@ -743,14 +748,7 @@ std::vector<Kmic::Mesh> ItemMeshes(const CourseDesc& d, const HeightField& h, in
   }
   if (mode == kAllModes)
     for (const RescuePlace& r : d.rescuePlaces) {
-      if (r.kind == kVictim) {
-        // A float in rescue colours, riding low on the water.
-        Kmic::Mesh m = Kmic::Buoy("victim", kVictimFloat, kVictimFloat * 2.0f, {235, 40, 30, 255},
-                                  {250, 215, 40, 255}, objects);
-        Place(&m, Vector3(r.x, r.y, d.waterZ - kVictimFloat * 0.7f), 90.0f);
-        buoys.Append(m);
-        continue;
-      }
+      if (r.kind == kVictim) continue;  // an animated object of its own (AppendVictim)
       // A dock: four posts at the corners of its square under a crossbar
       // painted in the roof colour.
       const float half = r.size / 2, top = d.waterZ + kDockHeight, floorZ = SurfaceAt(d, r.x, r.y) - d.bed;
@@ -857,11 +855,13 @@ CrgWriter::CrgDesc ItemRegions(const CourseDesc& d, const HeightField& h, int mo
             0.4f, 0.4f, cMaterialWood);
       }
     }
-    for (const RescuePlace& r : d.rescuePlaces)
+    for (const RescuePlace& r : d.rescuePlaces) {
       add(kCollisionCube, r.kind >> 8,
           CrgWriter::BoxFrame(KyrMath::Box3(r.x - r.size / 2, r.y - r.size / 2, SurfaceAt(d, r.x, r.y) - d.bed, r.x + r.size / 2,
                                             r.y + r.size / 2, d.waterZ + 10.0f)),
           0.0f, 0.0f, cMaterialDefault);
+      rd.regions.back().params.misc = float(r.points);  // a victim's points; 0: the game's default
+    }
   }
   return rd;
 }
@@ -1171,6 +1171,53 @@ bool AppendMultiplier(const CourseDesc& d, const Multiplier& g, int number, std:
   return true;
 }
 
+// A victim: a swimmer in an orange life vest clinging to a float in rescue
+// colours, bobbing on the water and swaying a little, looped; the object
+// "VictimK" of the group "Victims", without regions (its trigger is one of
+// the course's static regions).
+bool AppendVictim(const CourseDesc& d, const RescuePlace& r, int number, std::vector<uint8_t>* out,
+                  std::string* error) {
+  const std::string name = "Victim" + std::to_string(number);
+  const std::string objects = TextureOf(d, "objects");
+  Kmic::Mesh m = Kmic::Buoy(name, kVictimFloat, kVictimFloat * 2.0f, {235, 40, 30, 255}, {250, 215, 40, 255}, objects);
+  for (Kmic::Vertex& v : m.vertices) v.pos.z -= kVictimFloat * 0.7f;  // riding low
+  const float x = kVictimFloat + 0.35f;
+  Kmic::Mesh vest = Kmic::Cylinder("vest", 0.32f, 0.75f, 8, {255, 120, 20, 255}, objects);
+  for (Kmic::Vertex& v : vest.vertices) v.pos += Vector3(x, 0.0f, -0.4f);
+  m.Append(vest);
+  m.Append(Kmic::Box("head", Vector3(x - 0.17f, -0.17f, 0.35f), Vector3(x + 0.17f, 0.17f, 0.72f), {230, 180, 140, 255},
+                     objects));
+  m.Append(Kmic::Box("hair", Vector3(x - 0.19f, -0.19f, 0.64f), Vector3(x + 0.12f, 0.19f, 0.78f), {70, 45, 25, 255},
+                     objects));
+  // An arm over the float, a hand waved high.
+  m.Append(Kmic::Box("arm", Vector3(kVictimFloat * 0.4f, -0.07f, 0.2f), Vector3(x, 0.07f, 0.34f), {230, 180, 140, 255},
+                     objects));
+  m.Append(Kmic::Box("wave", Vector3(x - 0.06f, 0.2f, 0.25f), Vector3(x + 0.06f, 0.32f, 1.15f), {230, 180, 140, 255},
+                     objects));
+  Kmic::Options options = LitOptions();
+  options.fullUntextured = objects.empty();
+  std::vector<uint8_t> kmi, srt;
+  if (!CompileModel(m, options, &kmi, error)) return false;
+  // Two seconds of bobbing; each victim starts on its own heading and its
+  // own phase.
+  AnimTool::LinearTrack track;
+  track.channels = 3;
+  track.frameHZ = 30.0f;
+  track.looped = true;
+  const int frames = 60;
+  const float heading = std::fmod(std::fabs(r.x * 41.0f + r.y * 67.0f), 360.0f), phase = heading * kPi / 180.0f;
+  for (int i = 0; i <= frames; ++i) {
+    const float a = 2.0f * kPi * float(i) / float(frames) + phase;
+    AnimTool::SrtKey key;
+    key.R = KyrMath::Quaternion(Turn(heading + 8.0f * std::sin(a)));
+    key.T = Vector3(r.x, r.y, SurfaceAt(d, r.x, r.y) + 0.12f * std::sin(2.0f * a));
+    track.keys.push_back(key);
+  }
+  if (!AnimTool::WriteLinearAnimation(track, &srt, error)) return (*error = name + ": " + *error), false;
+  AppendAnimatedObject(name, "Victims", kmi, srt, {}, out);
+  return true;
+}
+
 // The animated objects of one race type: a count, 12 bytes, the objects.
 bool AnimatedObjectList(const CourseDesc& d, int mode, std::vector<uint8_t>* out, std::string* error) {
   out->assign(16, 0);
@@ -1185,6 +1232,12 @@ bool AnimatedObjectList(const CourseDesc& d, int mode, std::vector<uint8_t>* out
       if (!AppendDoor(d, d.doors[i], int(i) + 1, out, error)) return false;
     for (size_t i = 0; i < d.multipliers.size(); ++i, ++n)
       if (!AppendMultiplier(d, d.multipliers[i], int(i) + 1, out, error)) return false;
+    int victims = 0;
+    for (const RescuePlace& r : d.rescuePlaces)
+      if (r.kind == kVictim) {
+        if (!AppendVictim(d, r, ++victims, out, error)) return false;
+        ++n;
+      }
   }
   Put32(out, 0, n);
   return true;
@@ -1238,7 +1291,10 @@ void SpriteArray(const std::vector<Sprite>& sprites, std::vector<uint8_t>* out) 
 bool Build(const CourseDesc& d, std::vector<Output>* outputs, std::string* error) {
   outputs->clear();
   const HeightField h = MakeHeightField(d);
-  const Kmic::Options options = LitOptions();
+  // Without an objects texture the items show their own colours, at full
+  // brightness.
+  Kmic::Options options = LitOptions();
+  options.fullUntextured = !d.textures.count("objects");
 
   // The scene: the terrain in tiles.
   std::vector<std::vector<uint8_t>> tiles;

@@ -106,9 +106,13 @@
 //                                  0x500, a SIZE square round (X, Y) from the
 //                                  floor to 10 m above the water, between
 //                                  four solid posts under a crossbar
-//   victim X Y SIZE                a victim's place: a trigger of object
-//                                  type 0x600 like a dock's, round a red and
-//                                  yellow float that the craft pass through
+//   victim X Y SIZE [POINTS]       a victim's place: a trigger of object
+//                                  type 0x600 like a dock's (misc: POINTS,
+//                                  else 0, the game's default), round an
+//                                  animated object "VictimK" of the group
+//                                  "Victims": a swimmer at a red and yellow
+//                                  float, bobbing, that the craft pass
+//                                  through
 //   mode all|combo|trick|time      the walls, buoys, ramps, gates, props and
 //                                  start gates that follow belong to every
 //                                  race type (all, the start) or to that race
@@ -182,8 +186,8 @@
 //     each sky layer's model ("<NAME>SKY1.KMI", "<NAME>SKY2.KMI", ...);
 //   - with a shore texture the terrain, with an objects texture the items,
 //     start gates, doors and multipliers are textured with a light detail
-//     picture that their colours tint (untextured, the model compiler's
-//     colours show at half brightness);
+//     picture that their colours tint (without one, the items and the
+//     victims show their own colours, lit, at full brightness);
 //   - a model of all the walls, one of the buoys, of the ramps and of the
 //     props ("<NAME>WALLS.KMI", ...: those the course has).
 //   - the water of each difficulty ("<NAME>E.H2O", "<NAME>M.H2O",
@@ -288,7 +292,7 @@ struct Hill { float x, y, radius, height, crater; };
 struct Door { float x, y, heading, width, height, rise, seconds, tx, ty, tsize; bool retrigger; };
 struct Multiplier { float x, y, z, size, seconds; };
 struct Zone { float x0, y0, x1, y1, seconds; };
-struct RescuePlace { int kind; float x, y, size; };  // kind: RescueKind
+struct RescuePlace { int kind; float x, y, size; int points = 0; };  // kind: RescueKind; points: a victim's, 0 = the game's
 struct Sprite {
   float x, y, z, width, height, heading;
   int fps;

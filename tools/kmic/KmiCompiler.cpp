@@ -216,9 +216,12 @@ int16_t Uv(float u, int* clamped) {
   return static_cast<int16_t>(std::clamp(q, -32768.0f, 32767.0f));
 }
 
-RGBA8 GsColor(const Color& c, float lit) {
+// The colour lit; halved for a texture's modulation (128 is full
+// brightness) unless `full` (an untextured material drawn as it stands).
+RGBA8 GsColor(const Color& c, float lit, bool full = false) {
   auto ch = [&](uint8_t v) {
-    const float x = std::floor((static_cast<float>(v) + 1.0f) * 0.5f * lit);
+    const float x = full ? std::floor(static_cast<float>(v) * lit + 0.5f)
+                         : std::floor((static_cast<float>(v) + 1.0f) * 0.5f * lit);
     return static_cast<uint8_t>(std::clamp(x, 0.0f, 255.0f));
   };
   RGBA8 r;
@@ -238,7 +241,7 @@ void SetTextured(uint8_t* tagAt, bool textured) {
 
 // Rigid strips: Z3DGTV packets for the main program.
 void RigidPackets(Builder& b, const Mesh& mesh, const std::vector<StripVert>& strip, const Quant& quant,
-                  const std::vector<float>& lit, bool textured, bool* first, std::vector<Element>& into,
+                  const std::vector<float>& lit, bool textured, bool full, bool* first, std::vector<Element>& into,
                   int* uvClamped) {
   const uint32_t max = std::min<uint32_t>(kRigidStripMax, Z3DGTV::MaxN());
   for (const auto& p : Packetize(strip, max)) {
@@ -255,7 +258,7 @@ void RigidPackets(Builder& b, const Mesh& mesh, const std::vector<StripVert>& st
     for (uint32_t i = 0; i < n; ++i) {
       const Vertex& vx = mesh.vertices[p[i].v];
       v[i] = quant.Q(vx.pos);
-      c[i] = GsColor(vx.color, lit[p[i].v]);
+      c[i] = GsColor(vx.color, lit[p[i].v], full);
       f[i] = p[i].adc ? 0x80 : 0x00;
       uv[i] = KyrMath::SVector2(Uv(vx.uv.x, uvClamped), Uv(vx.uv.y, uvClamped));
     }
@@ -492,6 +495,9 @@ bool Compile(const Mesh& mesh, const Options& options, std::vector<uint8_t>* ima
     cref.offset = ctx.offset + 4;
     b.contexts.push_back(cref);
     const bool textured = !m.texture.empty();
+    // Without a texture the colour is drawn as it stands: full brightness
+    // is the GS's 255, not the textured 128, when the options ask for it.
+    const bool full = !textured && options.fullUntextured;
     if (m.sorted) {
       // A part of its own: it sets its own scale and offset and starts with
       // the merging entry, since it is drawn later from the order table.
@@ -499,7 +505,7 @@ bool Compile(const Mesh& mesh, const Options& options, std::vector<uint8_t>* ima
       const uint32_t start = static_cast<uint32_t>(b.dynList.size());
       b.dynList.push_back(soElem);
       b.dynList.push_back(ctx);
-      RigidPackets(b, mesh, Stripify(tris), quant, lit, textured, &firstOfPart, b.dynList, &uvClamped);
+      RigidPackets(b, mesh, Stripify(tris), quant, lit, textured, full, &firstOfPart, b.dynList, &uvClamped);
       Element ret;
       ret.id = cTagRET;
       ret.section = kNone;
@@ -517,7 +523,7 @@ bool Compile(const Mesh& mesh, const Options& options, std::vector<uint8_t>* ima
     if (skinned)
       SkinPackets(b, mesh, Stripify(tris), quant, normals, textured, &first, elems, &uvClamped);
     else
-      RigidPackets(b, mesh, Stripify(tris), quant, lit, textured, &first, elems, &uvClamped);
+      RigidPackets(b, mesh, Stripify(tris), quant, lit, textured, full, &first, elems, &uvClamped);
     for (const Element& e : elems) b.Both(e);
   }
   if (skinned) {

@@ -79,6 +79,10 @@ struct Options {
   KyrMath::Vector3 lightDir{0.0f, 0.0f, -1.0f};  // direction the light travels
   float ambient = 0.35f;
   float diffuse = 0.75f;
+  // Untextured rigid materials at full scale: a colour of 255 draws at full
+  // brightness (by default every colour is halved for the texture's
+  // modulation, which leaves an untextured one at half brightness).
+  bool fullUntextured = false;
 };
 
 // Builds the image. False, with the reason in *error, when the mesh is

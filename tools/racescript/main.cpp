@@ -13,7 +13,7 @@
 // (--frames), its lines before "GO!" copied with their comments.
 //
 //   racescript --out FILE [--follow P] [--wait FIELDS] [--no-trick] [--ramp X,Y,HEADING]...
-//              [--tricks CHORD,CHORD...]... [--release] [--fast] [--trace] [--route X,Y;X,Y...] RIPTYD-OPTIONS...
+//              [--tricks CHORD,CHORD...]... [--release] [--fast] [--trace] [--route X,Y[,R];X,Y[,R]...] RIPTYD-OPTIONS...
 //
 // --follow: the computer racer whose path is followed (player index, 1..5;
 // default 2); --wait: fields from "GO!" to setting off (default 60);
@@ -37,9 +37,12 @@
 // water the rider leans back (the stick pulled up: the hull planes faster)
 // and Square replaces Cross while the turbo meter holds anything (the start
 // boost, turbo gates, tricks), so the meter is spent as it comes.
-// --route X,Y;X,Y;...: in place
+// --route X,Y[,R];X,Y[,R];...: in place
 // of a computer racer's path (a rescue has none), the points of a closed
-// route, steered for in turn (the next once within 25 m of one); when the
+// route, steered for in turn (the next once within R m of one, 25 unless
+// given: an R below 5 makes a place to pass through, a victim's or a
+// dock's, steered for by the craft's course from 40 m before it and left
+// for the next point when not reached in 10 s); when the
 // game ends (a rescue's time is up) the pad is released; on a route the
 // throttle is let go above 15 m/s, so that the craft turns at each point.
 // Fails (status 2, a message) on a bad option, a missing script or an
@@ -90,9 +93,10 @@ struct Settings {
     bool roll = false;
   };
   std::vector<Jump> tricks;  // the jumps' tricks in turn
-  std::vector<KyrMath::Vector3> route;  // a closed route's points (z unused), or none
+  std::vector<KyrMath::Vector3> route;  // a closed route's points (z: how near counts as reached), or none
 };
 
+constexpr float kRouteReach = 25.0f;  // metres from a route's point to make for the next, unless given
 constexpr uint16_t kShoulders = Host::Pad::kL1 | Host::Pad::kR1 | Host::Pad::kL2 | Host::Pad::kR2;
 
 // "L1+L2": the chord's buttons; 0 for anything else.
@@ -171,7 +175,13 @@ class Autopilot final : public Host::Pad::Source {
       // The route's point ahead stands for the trail's.
       const KyrMath::Vector3 at = me->Position();
       const KyrMath::Vector3& p = s_.route[routeAt_ % s_.route.size()];
-      if (std::hypot(p.x - at.x, p.y - at.y) < kRouteReach) ++routeAt_;
+      if (routeSince_ == 0) routeSince_ = frame;
+      const bool missed = p.z < kRoutePlace && frame > routeSince_ + kRouteGiveUp;
+      if (std::hypot(p.x - at.x, p.y - at.y) < p.z || missed) {
+        if (missed) std::fprintf(stderr, "racescript: %llu: the place (%.0f %.0f) missed\n", (unsigned long long)frame, p.x, p.y);
+        ++routeAt_;
+        routeSince_ = frame;
+      }
       trail_.assign(1, s_.route[routeAt_ % s_.route.size()]);
       next_ = 0;
     } else {
@@ -193,9 +203,15 @@ class Autopilot final : public Host::Pad::Source {
       if (d < best) best = d, bestAt = i;
     }
     next_ = bestAt;
-    // The craft's nose (its body x axis), not its course, which lags it.
+    // The craft's nose (its body x axis), not its course, which lags it;
+    // closing on a place to pass through, its course, so that the drift
+    // does not carry it past.
     const auto& m = me->OrientationMTX().m;
-    const float fx = m[0][0], fy = m[0][1];
+    float fx = m[0][0], fy = m[0][1];
+    if (route && speed > 2.0f) {
+      const KyrMath::Vector3& p = s_.route[routeAt_ % s_.route.size()];
+      if (p.z < kRoutePlace && std::hypot(p.x - at.x, p.y - at.y) < kRouteCourseFrom) fx = v.x / speed, fy = v.y / speed;
+    }
     if (speed > 2.0f) {
       const KyrMath::Vector3& next = route ? trail_[0] : trail_[std::min(trail_.size() - 1, next_ + kLookAhead)];
       float tx = next.x - at.x, ty = next.y - at.y;
@@ -308,8 +324,10 @@ class Autopilot final : public Host::Pad::Source {
   }
 
   static constexpr size_t kLookAhead = 12;         // pad reads of the leader's path
-  static constexpr float kRouteReach = 25.0f;      // metres from a route's point to make for the next
   static constexpr float kRouteSpeed = 15.0f;      // metres a second the throttle keeps to on a route
+  static constexpr float kRoutePlace = 5.0f;       // a route point's reach below this: a place to pass through
+  static constexpr float kRouteCourseFrom = 40.0f; // metres from such a place to steer by the course
+  static constexpr uint64_t kRouteGiveUp = 600;    // fields after which a place missed is left for the next point
   static constexpr float kFullLockAngle = 0.6f;    // radians off the aim for a full stick
   static constexpr float kRampReach = 150.0f;      // metres before a ramp's foot to steer onto its line
   static constexpr float kRampLookAhead = 40.0f;   // metres ahead on the line to aim at
@@ -327,6 +345,7 @@ class Autopilot final : public Host::Pad::Source {
   size_t next_ = 0;
   size_t ramp_ = 0;   // the next ramp to take
   size_t routeAt_ = 0;  // the route's point steered for
+  uint64_t routeSince_ = 0;  // the field it became the one steered for
   size_t trick_ = 0;  // the next chord of this jump
   bool waitRiding_ = false;  // a trick scored: no chord until the rider rides again
   int roll_ = 0;      // the roll's step in this jump: 0 centre, 1 wind-up, 2 throw, 3 done
@@ -416,10 +435,11 @@ int main(int argc, char** argv) {
       std::istringstream list(argv[++i]);
       std::string point;
       while (std::getline(list, point, ';')) {
-        float x = 0, y = 0;
+        float x = 0, y = 0, reach = kRouteReach;
         char end = 0;
-        if (std::sscanf(point.c_str(), "%f,%f%c", &x, &y, &end) != 2) bad = true;
-        g_settings.route.emplace_back(x, y, 0.0f);
+        const int n = std::sscanf(point.c_str(), "%f,%f,%f%c", &x, &y, &reach, &end);
+        if ((n != 2 && n != 3) || reach <= 0.0f) bad = true;
+        g_settings.route.emplace_back(x, y, reach);
       }
       if (g_settings.route.empty()) bad = true;
     }
@@ -446,7 +466,7 @@ int main(int argc, char** argv) {
   if (!Host::ParseOptions(int(rest.size()), rest.data(), &opt, &error) || g_settings.out.empty() ||
       opt.input.empty() || bad || g_settings.follow < 1 || g_settings.wait < 0) {
     std::fprintf(stderr, "racescript: %s\nusage: racescript --out FILE [--follow P] [--wait FIELDS] [--no-trick] [--ramp X,Y,HEADING]... "
-                 "[--tricks CHORD,CHORD...]... [--release] [--fast] [--trace] [--route X,Y;X,Y...] --input SCRIPT --frames N [riptyd options]\n", error.empty() ? "bad arguments" : error.c_str());
+                 "[--tricks CHORD,CHORD...]... [--release] [--fast] [--trace] [--route X,Y[,R];X,Y[,R]...] --input SCRIPT --frames N [riptyd options]\n", error.empty() ? "bad arguments" : error.c_str());
     return 2;
   }
   g_scriptPath = opt.input;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <string>
 
 #include "AppFixture.h"
@@ -21,6 +22,7 @@
 #include "game/modes/Rescue.h"
 #include "game/race/HyBaseGame.h"
 #include "game/race/Players.h"
+#include "game/world/AnimatedObjects.h"
 #include "game/world/HyWorld.h"
 #include "platform/cdvd/Cdvd.h"
 #include "platform/kernel/Clock.h"
@@ -125,6 +127,7 @@ TEST_P(RescueLoad, TheWorldLoadsWithItsDocksAndVictimsAndTheCountDownRuns) {
   HyRescueWorld* world = rescue->RescueWorld();
   EXPECT_EQ(world->GetNumDocks(), 3);
   EXPECT_EQ(world->maxNumVictims, 8);
+  EXPECT_EQ(world->GetNumVictims(), 8) << "every victim region places a victim";
   ASSERT_GE(world->GetNumberHumanPlayers(), 1);
   if (GetParam() == cRescueJungle)
     EXPECT_GT(app().sound->env_sound.nSounds, 0) << "no environment sounds";
@@ -146,6 +149,17 @@ TEST_P(RescueLoad, TheWorldLoadsWithItsDocksAndVictimsAndTheCountDownRuns) {
   EXPECT_FALSE(rescue->freeRideFlag);
   EXPECT_LT(rescue->GetSplitTime(0), HyRescue::cTimeOnePlayer - 3.0f);
   EXPECT_NEAR(craft->position.z, 0.0f, 1.5f) << "not on the water";
+  // Every victim on the water with a float of its own, shown.
+  std::set<int> floats;
+  for (int k = 0; k < world->GetNumVictims(); ++k) {
+    SCOPED_TRACE(k);
+    const int a = world->victimObject[k];
+    ASSERT_GE(a, 0) << "no float";
+    floats.insert(a);
+    EXPECT_TRUE(world->GetAnimatedObjects()->GetAnimDrawObject(a));
+    EXPECT_NEAR(world->GetVictim(k)->pos.z, 0.0f, 1.0f);
+  }
+  EXPECT_EQ(floats.size(), size_t(world->GetNumVictims()));
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryRescueWorld, RescueLoad, ::testing::Values(cRescueJungle, cRescueArctic, cRescueCanyon),

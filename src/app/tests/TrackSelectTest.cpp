@@ -176,7 +176,7 @@ TEST_F(TrackSelect, CrossStartsANewSeasonAtTheChosenDifficultyAndMarksItUnderWay
   EXPECT_EQ(Settle(), cNodeLoadingGameID);
 }
 
-TEST_F(TrackSelect, TheRescueWorldWrapsBothWaysAndItsPreviewIsItsOwnTracksPicture) {
+TEST_F(TrackSelect, TheRescueWorldWrapsBothWaysAndItsPreviewIsItsOwnPicture) {
   UxScreenMgr_SetNodeState(cNodeRescueSelectID, cNodeCraftSelectID);
   UxMemoryMgr_ResetPool(gCurPool);
   screen = UxScreenMgr_CreateScreen(cNodeRescueSelectID, gCurPool);
@@ -193,9 +193,11 @@ TEST_F(TrackSelect, TheRescueWorldWrapsBothWaysAndItsPreviewIsItsOwnTracksPictur
     EXPECT_EQ(fe.rescue, c.rescue);
     EXPECT_EQ(Entry(5018), c.rescue) << "the world's line follows";
   }
-  EXPECT_EQ(RescuePreviewAsset(cRescueJungle), 3629);
-  EXPECT_EQ(RescuePreviewAsset(cRescueArctic), 3630);
-  EXPECT_EQ(RescuePreviewAsset(cRescueCanyon), 3628);
+  // Each world its own preview, none a track's.
+  EXPECT_EQ(RescuePreviewAsset(cRescueJungle), 3634);
+  EXPECT_EQ(RescuePreviewAsset(cRescueArctic), 3635);
+  EXPECT_EQ(RescuePreviewAsset(cRescueCanyon), 3636);
+  EXPECT_EQ(RescuePreviewAsset(7), 3634);
   Frame(PAD_DOWN);
   Frame(PAD_LEFT);
   EXPECT_EQ(fe.difficulty, cDiffExpert);

@@ -277,10 +277,7 @@ UxTextMenuItemView* RescueList(RescueSelectScreen* s, int entry) { return Screen
 }  // namespace
 
 int32_t RescuePreviewAsset(int rescue) {
-  // The worlds' own tracks: Jungle is track 4, Arctic 5, Canyon 3.
-  static const int32_t kAssets[kRescueWorlds] = {kTrackPreviewAssetBase + 4, kTrackPreviewAssetBase + 5,
-                                                 kTrackPreviewAssetBase + 3};
-  return rescue >= 0 && rescue < kRescueWorlds ? kAssets[rescue] : kAssets[0];
+  return kRescuePreviewAssetBase + (rescue >= 0 && rescue < kRescueWorlds ? rescue : 0);
 }
 
 uint16_t RescueSelectHook(uxviewmenu* menu, uint16_t index, int16_t h, int16_t /*v*/) {

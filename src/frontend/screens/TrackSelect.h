@@ -62,8 +62,11 @@ struct RescueSelectScreen {
   int32_t buttonPressed;
 };
 
-// The preview of rescue world w: the picture of the world's own track
-// (Jungle 3629, Arctic 3630, Canyon 3628).
+// Rescue worlds' previews: asset 3634 + world, each the world's own plan
+// (the pictures 3630 - world are the tracks' previews).
+constexpr int32_t kRescuePreviewAssetBase = 3634;
+// The preview of rescue world w (Jungle 3634, Arctic 3635, Canyon 3636;
+// the Jungle's for a world out of range).
 int32_t RescuePreviewAsset(int rescue);
 
 void RescueSelectInit(uxscreen* screen);

@@ -1,5 +1,6 @@
 #include "game/modes/Rescue.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -60,6 +61,7 @@ void HyRescueWorld::LoadRescueObjects() {
   victims = nullptr;
   docks = nullptr;
   numVictims = maxNumVictims = numRescueDocks = 0;
+  victimObjectsFound = false;
 
   const int n = numberTriggerRegions;
   for (int i = 0; i < n; ++i) {
@@ -81,9 +83,150 @@ void HyRescueWorld::LoadRescueObjects() {
     numRescueDocks = 0;
     return;
   }
-  for (int i = 0; i < n; ++i) trigger2VictimID[i] = trigger2DockID[i] = -1;
-  numVictims = cNumVictims;
+  if (maxNumVictims > cNumVictims)
+    zprintf("!! warning: %d victim regions, a rescue holds %d: the surplus is refused\n", maxNumVictims, cNumVictims);
+
+  // Each victim and dock from its region: the middle of the region's box at
+  // its foot (a victim's height becomes the water's once the water is
+  // there), its index and its region. Only the victims placed count.
+  int docksPlaced = 0;
+  for (int i = 0; i < n; ++i) {
+    trigger2VictimID[i] = trigger2DockID[i] = -1;
+    const CollisionRegion* region = triggerRegions[i];
+    if (!region) continue;
+    const KyrMath::Vector3 c = region->Center();
+    const KyrMath::Vector3 middle(c.x, c.y, region->boundingBox.mn.z);
+    const int32_t type = TriggerTypeOf(*region);
+    if (type == kTriggerVictim && numVictims < cNumVictims) {
+      Victim& v = victims[numVictims];
+      v.pos = middle;
+      v.points = region->Misc() > 0.0f ? int32_t(std::lround(region->Misc())) : cDefaultVictimPoints;
+      v.id = numVictims;
+      v.tid = i;
+      trigger2VictimID[i] = numVictims++;
+    } else if (type == kTriggerRescueDock && docksPlaced < numRescueDocks) {
+      RescueDock& d = docks[docksPlaced];
+      d.pos = middle;
+      d.id = docksPlaced;
+      d.tid = i;
+      trigger2DockID[i] = docksPlaced++;
+    }
+  }
   ResetRescueObjects();
+}
+
+void HyRescueWorld::FindVictimObjects() {
+  victimObjectsFound = true;
+  for (int k = 0; k < cNumVictims; ++k) victimObject[k] = -1;
+  for (int k = 0; k < numVictims; ++k) {
+    Victim& v = victims[k];
+    // The water under the victim: its height and its patch.
+    if (water) {
+      float z = 0.0f;
+      KyrMath::Vector2 uv(0.0f, 0.0f);
+      OndelEngine::WaterSurfacePatch* wsp = nullptr;
+      if (water->FindSurfaceIntersection(KyrMath::Vector3(v.pos.x, v.pos.y, 0.0f), z, uv, wsp)) {
+        v.pos.z = z;
+        v.uv = uv;
+        v.wsp = wsp;
+      }
+    }
+    // Its float: the object of the group "Victims" whose first pose stands
+    // in the victim's region.
+    const CollisionRegion* region = v.tid >= 0 && v.tid < numberTriggerRegions ? triggerRegions[v.tid] : nullptr;
+    if (!animObjs || !region) continue;
+    for (int a = 0; a < animObjs->numAnimObjs; ++a) {
+      if (std::strncmp(animObjs->animObj[a].animGroup, "Victims", AnimatedObjects::kNameBytes) != 0) continue;
+      float t0 = 0.0f;
+      KyrMath::Matrix44 m;
+      animObjs->GetMtxAtTime(a, t0, m);
+      const KyrMath::Vector3 p = m.GetTranslationV3();
+      const KyrMath::Box3& box = region->boundingBox;
+      if (p.x < box.mn.x || p.x > box.mx.x || p.y < box.mn.y || p.y > box.mx.y) continue;
+      victimObject[k] = a;
+      break;
+    }
+  }
+}
+
+void HyRescueWorld::PlaceVictimObject(int k, const KyrMath::Matrix44& m) {
+  const int a = k >= 0 && k < cNumVictims ? victimObject[k] : -1;
+  if (!animObjs || a < 0 || a >= animObjs->numAnimObjs) return;
+  AnimatedObjects::AnimatedObject& o = animObjs->animObj[a];
+  o.animating = false;
+  o.currMtx = m;
+}
+
+void HyRescueWorld::ResetRescueObjects() {
+  for (RescuePlayer& r : rescuePlayers) {
+    r.status = cReady;
+    r.curVictimID = -1;
+    r.rescueScore = 0;
+  }
+  for (int k = 0; k < numVictims; ++k) {
+    victims[k].status = cNeedsHelp;
+    victims[k].inactiveTime = 0.0f;
+    // The float back at its place, bobbing again.
+    const int a = victimObjectsFound ? victimObject[k] : -1;
+    if (!animObjs || a < 0 || a >= animObjs->numAnimObjs) continue;
+    AnimatedObjects::AnimatedObject& o = animObjs->animObj[a];
+    float t0 = 0.0f;
+    animObjs->currTime[a] = 0.0f;
+    animObjs->GetMtxAtTime(a, t0, o.currMtx);
+    o.drawObject = true;
+    o.animating = o.srt != nullptr;
+  }
+}
+
+void HyRescueWorld::ProcessRescueObjects() {
+  if (!victims) return;
+  if (!victimObjectsFound) FindVictimObjects();
+  const KyrGame::ZGameTimeManager* clock = RaceApp::GameClock();
+  const float dt = clock ? clock->GetNominalFrameTime() : 0.0f;
+  for (int i = 0; i < numberAllPlayers && i < cMaxNumberPlayers; ++i) {
+    const BasePlayer* p = allPlayers[i];
+    RescuePlayer* r = p ? GetRescuePlayer(p->GetId()) : nullptr;
+    if (!r) continue;
+    // A dock done: ready for the next victim.
+    if (r->status == cDockVictim) r->status = cReady;
+    if (r->status != cRecoverVictim && r->status != cHoldVictim) continue;
+    Victim* v = GetVictim(r->curVictimID);
+    if (!v) continue;
+    float share = 1.0f;
+    if (r->status == cRecoverVictim) {
+      v->inactiveTime += dt;
+      share = v->inactiveTime / cPickUpTime;
+      // (A frame's slack for the sums of frame times.)
+      if (v->inactiveTime >= cPickUpTime - 1e-3f) r->status = cHoldVictim, share = 1.0f;
+    }
+    // The float in tow: alongside the craft, turned with its heading; while
+    // the pick-up runs it slides there from its own place.
+    const OndelEngine::WaterCraft* craft = p->GetWaterCraft();
+    if (!craft) continue;
+    const KyrMath::Matrix33& o = craft->OrientationMTX();
+    KyrMath::Vector3 fwd(o.m[0][0], o.m[0][1], 0.0f);
+    const float len = std::sqrt(fwd.x * fwd.x + fwd.y * fwd.y);
+    fwd = len > 1e-4f ? KyrMath::Vector3(fwd.x / len, fwd.y / len, 0.0f) : KyrMath::Vector3(1.0f, 0.0f, 0.0f);
+    const KyrMath::Vector3 left(-fwd.y, fwd.x, 0.0f);
+    const KyrMath::Vector3 tow =
+        craft->position - fwd * cTowBack + left * cTowSide - KyrMath::Vector3(0.0f, 0.0f, cTowDrop);
+    KyrMath::Vector3 at = tow;
+    const int a = v->id >= 0 && v->id < cNumVictims ? victimObject[v->id] : -1;
+    if (share < 1.0f && animObjs && a >= 0 && a < animObjs->numAnimObjs) {
+      float t0 = 0.0f;
+      KyrMath::Matrix44 own;
+      animObjs->GetMtxAtTime(a, t0, own);
+      const KyrMath::Vector3 from = own.GetTranslationV3();
+      at = from + (tow - from) * share;
+    }
+    PlaceVictimObject(v->id, KyrMath::Matrix44(fwd, left, KyrMath::Vector3(0.0f, 0.0f, 1.0f), at));
+  }
+  // A rescued victim's float is gone.
+  for (int k = 0; k < numVictims; ++k) {
+    const int a = victimObject[k];
+    if (victims[k].status == cRescued && animObjs && a >= 0 && a < animObjs->numAnimObjs)
+      animObjs->animObj[a].drawObject = false;
+  }
 }
 
 HyRescueWorld::Victim* HyRescueWorld::GetVictim(int i) const {
@@ -355,6 +498,7 @@ void HyRescue::ProcessVictim(BasePlayer* player, int trigger) {
   victim->status = HyRescueWorld::cPickedUp;
   record->status = HyRescueWorld::cRecoverVictim;
   record->curVictimID = victim->id;
+  zprintf(".. rescue: player %d picks up victim %d\n", player->GetId(), victim->id);
   if (sound) sound->Play(Modes::cSndUIPointFlash, 1.0f, 0.0f, 0.0f, 0.0f);
 }
 
@@ -369,6 +513,8 @@ void HyRescue::ProcessRescueDock(BasePlayer* player, int /*trigger*/) {
   record->curVictimID = -1;
   record->rescueScore += victim->points;
   ++numVictimsRescued;
+  zprintf(".. rescue: player %d docks victim %d for %d points (%d of %d rescued)\n", player->GetId(), victim->id,
+          victim->points, numVictimsRescued, rescueWorld->GetNumVictims());
   if (!player->IsCpuPlayer()) {
     const int h = static_cast<HumanPlayer*>(player)->id_human;
     if (h >= 0 && h < 2) osdRescueScore[h].AddToPlayerScore(victim->points);

@@ -1,24 +1,35 @@
-// Rescue mode: a free ride on a rescue course. HyRescue is the game mode
-// (no AI race, no placing by position, no finish line); HyRescueWorld is the
-// world the load phase builds instead of HyWorld in rescue mode, holding the
-// victims, the rescue docks and each player's rescue record.
+// Rescue mode: victims to pick up and carry to rescue docks against a
+// count-down, on a rescue course. HyRescue is the game mode (no AI race, no
+// placing by position, no finish line); HyRescueWorld is the world the load
+// phase builds instead of HyWorld in rescue mode, holding the victims, the
+// rescue docks and each player's rescue record.
 //
 // Who calls it: the application builds the world in place, the loader hands
-// it the trigger regions (AddTriggerRegions counts the victim and dock
-// regions and makes their tables), and the mode runs it every frame. The
-// application calls the mode through the game-mode interface (HyBaseGame):
-// Init, InitOSD, EnterStartingLine, ProcessStartingLine until the start,
-// StartRace, then Process, Display and DrawOSD every frame, Reset on a
-// restart. The trigger dispatch reaches its turbo gate and out-of-bounds
-// handlers.
+// it the trigger regions (AddTriggerRegions makes a victim record of every
+// victim region and a dock record of every dock region, in table order),
+// and the mode runs it every frame. The application calls the mode through
+// the game-mode interface (HyBaseGame): Init, InitOSD, EnterStartingLine,
+// ProcessStartingLine until the start, StartRace, then Process, Display and
+// DrawOSD every frame, Reset on a restart. The world's trigger dispatch
+// reaches the turbo gate and out-of-bounds handlers and hands a human's
+// crossing of a victim region to ProcessVictim and of a dock region to
+// ProcessRescueDock.
+//
+// The rescue: a ready player (not falling or tricking) who crosses a victim
+// that needs help picks it up; the pick-up takes cPickUpTime, while the
+// victim's float slides to the tow place alongside the craft, and then the
+// player holds it (the world's frame step moves the record on); the float
+// follows the craft in tow until a dock takes it (the victim's points, and
+// 5 s more for a lone player). After a dock the world's frame step makes
+// the player ready again at once. A victim is drawn by the animated object of the group
+// "Victims" standing in its region (a bobbing float); a rescued victim's
+// float is hidden; a restart puts every float back and clears the records.
+// The rescue ends when every victim the course holds is rescued.
 //
 // A free ride stops and hides the count-down and never ends by itself (the
 // pause menu's quit leaves it); a time attack (`timeAttack`, set by the
 // application from the front end's rescue type before Init) runs the
-// count-down and ends when the time is up. The pick-up and dock rules (ProcessVictim and
-// ProcessRescueDock with a trigger) are complete, but no course places
-// victims or docks yet and the dispatch does not call them: they wait for a
-// rescue course.
+// count-down and ends when the time is up or every victim is rescued.
 //
 // What it owns: the world's index tables and records come from the game
 // heap (the world's allocator) once per load and live until that heap is
@@ -26,9 +37,11 @@
 // the audio without owning them.
 //
 // How it fails: a heap without room for the tables leaves them absent (a
-// "!! warning: " message); every lookup (a trigger index, a victim, a dock
-// or a player outside its table, or an absent table) answers null and the
-// rules that needed it do nothing. A start place where the origin has no
+// "!! warning: " message); victim regions past cNumVictims are refused
+// (warned) and stand for no victim; every lookup (a trigger index, a
+// victim, a dock or a player outside its table, or an absent table)
+// answers null and the rules that needed it do nothing. A victim without a
+// float is rescued all the same. A start place where the origin has no
 // water is at height 0.
 #pragma once
 
@@ -54,8 +67,18 @@ class HyRescueWorld : public HyWorld {
     cDropVictim = 3,
     cDockVictim = 4,
   };
-  // The victims a rescue course holds.
+  // The victims a rescue course holds at most.
   static constexpr int cNumVictims = 30;
+  // A victim's points when its region names none (its misc).
+  static constexpr int cDefaultVictimPoints = 100;
+  // How long a pick-up takes before the player holds the victim.
+  static constexpr float cPickUpTime = 0.5f;
+  // Where a held victim's float rides, in tow alongside the craft (where
+  // the chase camera sees it): this far behind the craft's middle, this far
+  // to its left, this far below it.
+  static constexpr float cTowBack = 1.0f;
+  static constexpr float cTowSide = 1.7f;
+  static constexpr float cTowDrop = 0.4f;
 
   struct Victim {
     KyrMath::Vector3 pos;
@@ -82,19 +105,26 @@ class HyRescueWorld : public HyWorld {
 
   // The world's, then the rescue objects (LoadRescueObjects).
   void AddTriggerRegions(CollisionRegion** list, int n) override;
-  // The world's, then the rescue objects' frame step (nothing yet).
+  // The world's, then the rescue objects' frame step.
   void Process() override;
-  // The world's view, then the rescue objects (nothing drawn yet).
+  // The world's view, then the rescue objects (the floats are animated
+  // objects: the world's view draws them).
   void DisplayWorldCore(HyGame::HyCamera* camera) override;
 
   // Counts the victim and dock regions among the static trigger regions
-  // and makes the tables: one victim and one dock index per trigger region
-  // (all -1: no course places any yet), cNumVictims victim records and one
-  // dock record per dock region, all cleared.
+  // and makes the tables: one victim and one dock index per trigger region,
+  // cNumVictims victim records and one dock record per dock region. Victim
+  // k is the k-th victim region (its place the middle of the region's box,
+  // its points the region's misc or cDefaultVictimPoints), dock k the k-th
+  // dock region; numVictims is the number of victims placed.
   void LoadRescueObjects();
-  void ProcessRescueObjects() {}
+  // Moves the players' records on (a finished pick-up to holding, a dock
+  // to ready) and carries each picked-up victim's float behind its craft.
+  void ProcessRescueObjects();
   void DisplayRescueObjects() {}
-  void ResetRescueObjects() {}
+  // Every victim needs help again, at its place on the water, its float
+  // shown; every player's record ready, holding nothing, score 0.
+  void ResetRescueObjects();
 
   int GetNumVictims() const { return numVictims; }
   int GetNumDocks() const { return numRescueDocks; }
@@ -115,6 +145,16 @@ class HyRescueWorld : public HyWorld {
   RescueDock* docks = nullptr;
   int32_t numRescueDocks = 0;
   RescuePlayer rescuePlayers[cMaxNumberPlayers] = {};
+  // Victim k's float: an animated object's index, -1 for none (found by
+  // place at the first reset after the objects arrive).
+  int32_t victimObject[cNumVictims] = {};
+  bool victimObjectsFound = false;
+
+ private:
+  // The victims' floats among the animated objects.
+  void FindVictimObjects();
+  // Victim k's float at matrix m (stopped), or shown at its own pose.
+  void PlaceVictimObject(int k, const KyrMath::Matrix44& m);
 };
 
 class HyRescue : public HyBaseGame {

@@ -88,6 +88,14 @@ void HyWorld::ProcessTrigger(BasePlayer* player) {
         if (mode) mode->ProcessTimedOutOfBounds(player, region);
         player->lastTriggerIndex = i;
         break;
+      case kTriggerVictim:
+        if (mode) mode->ProcessVictim(player, i);
+        player->lastTriggerIndex = i;
+        break;
+      case kTriggerRescueDock:
+        if (mode) mode->ProcessRescueDock(player, i);
+        player->lastTriggerIndex = i;
+        break;
       default:
         break;
     }

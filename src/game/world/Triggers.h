@@ -31,8 +31,8 @@ enum TriggerObjectType : int32_t {
   kTriggerStartLine = 0x0200,         // ProcessStartLine (static only)
   kTriggerFinishLine = 0x0300,        // ProcessFinishLine (static only)
   kTriggerOutOfBounds = 0x0400,       // ProcessOutOfBounds
-  kTriggerRescueDock = 0x0500,        // rescue mode: counted, not dispatched
-  kTriggerVictim = 0x0600,            // rescue mode: counted, not dispatched
+  kTriggerRescueDock = 0x0500,        // ProcessRescueDock (rescue mode; static only)
+  kTriggerVictim = 0x0600,            // ProcessVictim (rescue mode; static only)
   kTriggerAnimatedObject = 0x0700,    // starts the animated objects it belongs to (dynamic only)
   kTriggerMultiplier = 0x0800,        // ProcessMultiplier
   kTriggerTimedOutOfBounds = 0x0A00,  // ProcessTimedOutOfBounds

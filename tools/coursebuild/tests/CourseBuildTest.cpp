@@ -210,6 +210,9 @@ TEST(CourseParse, RefusesBadDescriptionsNamingFileAndLine) {
       {"zone timed 1 1 9 9 0", "small.course:3: zone extent or time"},
       {"dock 9 9", "small.course:3: dock takes X Y SIZE"},
       {"victim 9 9 1", "small.course:3: victim size is out of range"},
+      {"victim 9 9 4 0", "small.course:3: victim points are a whole number"},
+      {"victim 9 9 4 2.5", "small.course:3: victim points are a whole number"},
+      {"dock 9 9 4 100", "small.course:3: dock takes X Y SIZE"},
       {"dock 250 9 20", "small.course:3: outside the bounds"},
       {"mode combo\nvictim 9 9 4", "small.course:4: a victim belongs to every race type"},
       {"texture water ../x", "small.course:3: texture takes"},
@@ -400,12 +403,13 @@ TEST(CourseBuild, FilesPassTheGamesChecksAndHoldTheCourse) {
 }
 
 // Docks and victims become the rescue mode's triggers after the gates, in
-// description order, a dock's four posts among the solids; the victims'
-// floats join the buoys' model and the docks' posts the props'.
+// description order (a victim's points in its misc), a dock's four posts
+// among the solids and in the props' model; the victims are no buoys.
 TEST(CourseBuild, DocksAndVictimsBecomeRescueTriggers) {
   const std::string small = kSmall;
   const size_t at = small.find("prop post");
-  const std::string text = small.substr(0, at) + "dock 128 192 10\nvictim 64 100 4\nvictim 100 64 6\n" + small.substr(at);
+  const std::string text =
+      small.substr(0, at) + "dock 128 192 10\nvictim 64 100 4 250\nvictim 100 64 6\n" + small.substr(at);
   const Built b = BuildOk(text);
   const Built plain = BuildOk(kSmall);
   auto size = [](const Built& built, const std::string& name) {
@@ -413,7 +417,8 @@ TEST(CourseBuild, DocksAndVictimsBecomeRescueTriggers) {
       if (o.name == name) return o.bytes.size();
     return size_t{0};
   };
-  for (const char* model : {"SMALLBUOYS.KMI", "SMALLPROPS.KMI"}) EXPECT_GT(size(b, model), size(plain, model)) << model;
+  EXPECT_GT(size(b, "SMALLPROPS.KMI"), size(plain, "SMALLPROPS.KMI"));
+  EXPECT_EQ(size(b, "SMALLBUOYS.KMI"), size(plain, "SMALLBUOYS.KMI")) << "the victims are no buoys";
 
   const auto& crg = b.Get(".CRG");
   std::vector<uint8_t> copy = crg;
@@ -423,6 +428,7 @@ TEST(CourseBuild, DocksAndVictimsBecomeRescueTriggers) {
   EXPECT_EQ(list.nSolids, 4 + 4);
   ASSERT_EQ(list.nTriggers, 3 + 3);
   std::vector<int> kinds;
+  std::vector<float> misc;
   std::vector<KyrMath::Vector3> corners;
   size_t end = copy.size();
   for (int k = 0; k < 3; ++k) {
@@ -430,9 +436,11 @@ TEST(CourseBuild, DocksAndVictimsBecomeRescueTriggers) {
     CollisionRegionParams rp;
     std::memcpy(&rp, copy.data() + end, sizeof rp);
     kinds.insert(kinds.begin(), rp.ObjectType() << 8);
+    misc.insert(misc.begin(), rp.misc);
     corners.insert(corners.begin(), KyrMath::Vector3(rp.tm.m[3][0], rp.tm.m[3][1], rp.tm.m[0][0]));
   }
   EXPECT_EQ(kinds, (std::vector<int>{0x500, 0x600, 0x600}));
+  EXPECT_EQ(misc, (std::vector<float>{0.0f, 250.0f, 0.0f}));
   // Each a square of its size round its place: corner and side.
   EXPECT_FLOAT_EQ(corners[0].x, 123.0f);
   EXPECT_FLOAT_EQ(corners[0].y, 187.0f);
@@ -1282,6 +1290,40 @@ TEST(CourseLake, ShotsFrameTheStartAndFinish) {
       }
     }
   }
+}
+
+// Each victim is an animated object of the group "Victims" after the
+// start gate, without regions, bobbing on the water at its place.
+TEST(CourseBuild, VictimsAreBobbingAnimatedObjects) {
+  const std::string small = kSmall;
+  const size_t at = small.find("prop post");
+  const std::string text =
+      small.substr(0, at) + "dock 128 192 10\nvictim 64 100 4 250\nvictim 100 64 6\n" + small.substr(at);
+  OpenedArchives o(text);
+  const Gobs::Node node = o.Root("SMALL.GOB")["AnimatedObjects"].AsNode();
+  ASSERT_EQ(node.NumberElements(), 1u);
+  HyGobs::GobAnimatedObjects objects{};
+  ASSERT_TRUE(objects.Inflate(node[0].data, node[0].size));
+  ASSERT_EQ(objects.count, 3u);  // the start gate, then the victims
+  const float places[2][2] = {{64, 100}, {100, 64}};
+  for (unsigned k = 0; k < 2; ++k) {
+    const HyGobs::HyGobAnimatedObject* v = objects.Object(k + 1);
+    SCOPED_TRACE(k);
+    EXPECT_EQ(std::string(v->objectName), "Victim" + std::to_string(k + 1));
+    EXPECT_STREQ(v->groupName, "Victims");
+    EXPECT_EQ(v->crgSize, 0u);
+    ASSERT_NE(v->kmi.get(), nullptr);
+    ASSERT_NE(v->srt.get(), nullptr);
+    EXPECT_TRUE(v->srt.get()->looped);
+    for (float t : {0.0f, 0.5f, 1.3f}) {
+      KyrMath::Matrix43 m;
+      v->srt.get()->GetWorldMatrixAtTime(t, m);
+      EXPECT_NEAR(m.m[3][0], places[k][0], 1e-3f);
+      EXPECT_NEAR(m.m[3][1], places[k][1], 1e-3f);
+      EXPECT_NEAR(m.m[3][2], 1.0f, 0.13f) << "bobbing on the water at z 1";
+    }
+  }
+
 }
 
 // The lake's racers wait at (0, 10 i) for i < 8 before the race places

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -119,3 +120,31 @@ TEST(KmiCompiler, RetargetEqualsCompilingAtTheNewBase) {
 }
 
 }  // namespace
+
+// Colours are halved for the texture's modulation; an untextured material
+// can ask for its colours as they stand (the GS draws 255 at full
+// brightness without a texture). A textured one keeps the halving.
+TEST(KmiCompiler, UntexturedColoursAtFullScaleWhenAsked) {
+  auto has = [](const std::vector<uint8_t>& image, std::vector<uint8_t> rgba) {
+    return std::search(image.begin(), image.end(), rgba.begin(), rgba.end()) != image.end();
+  };
+  const struct {
+    const char* texture;
+    bool full;
+    std::vector<uint8_t> rgba;
+  } cases[] = {
+      {"", false, {100, 50, 25, 128}},
+      {"", true, {200, 100, 50, 128}},
+      {"boards", true, {100, 50, 25, 128}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.texture) + (c.full ? " full" : " halved"));
+    const Kmic::Mesh box = Kmic::Box("box", Vector3(0, 0, 0), Vector3(1, 1, 1), {200, 100, 50, 255}, c.texture);
+    Kmic::Options options;  // unlit: the colours as given
+    options.fullUntextured = c.full;
+    std::vector<uint8_t> image;
+    std::string error;
+    ASSERT_TRUE(Kmic::Compile(box, options, &image, &error)) << error;
+    EXPECT_TRUE(has(image, c.rgba));
+  }
+}

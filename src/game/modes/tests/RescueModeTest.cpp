@@ -2,9 +2,12 @@
 // starting line and the wait before the start, the free ride that never
 // ends, the count-down's end with its messages and the 6 s wait, places by
 // rescue score, the handlers it shares with the race, the struck victim, and
-// the pick-up and dock rules with tables filled by hand.
+// the pick-up, tow and dock of the course's victims to the end and a
+// restart.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,7 +20,9 @@
 #include "common/fw/UxApp.h"
 #include "common/fw/UxGameMgr.h"
 #include "game/modes/Rescue.h"
+#include "game/race/AnimatingRider.h"
 #include "game/race/Players.h"
+#include "game/world/AnimatedObjects.h"
 #include "game/race/RaceApp.h"
 #include "game/world/Triggers.h"
 #include "platform/mem/Memory.h"
@@ -66,6 +71,7 @@ struct RescueRig : testing::Test {
     RaceApp::Use(nullptr);
     gApp = savedApp;
     world.triggerRegions = nullptr;
+    world.animObjs = nullptr;
   }
 
   // `humans` human players then `cpus` computer players, each with a craft;
@@ -296,49 +302,162 @@ TEST_F(RescueRig, AStruckComputerCraftIsCarriedOff) {
   EXPECT_EQ(sound.played, std::vector<int>{9});
 }
 
-TEST_F(RescueRig, PickUpAndDockOnceACourseNamesTheirRegions) {
+// The pick-up takes a ready player who is neither falling nor tricking,
+// and a victim that needs help.
+TEST_F(RescueRig, APickUpNeedsAReadyPlayerOnHisFeetAndAVictimInNeed) {
   Build(1, 1, /*freeRide=*/false);
-  world.trigger2VictimID[0] = 3;
-  world.trigger2DockID[1] = 0;
-  HyRescueWorld::Victim& victim = *world.GetVictim(3);
-  victim.id = 3;
-  victim.points = 250;
+  AnimatingRider rider;
+  HumanPlayer* h = Human(0);
+  h->rider = &rider;
+  const struct {
+    int riderState, recordStatus, victimStatus;
+    bool picks;
+  } cases[] = {
+      {AnimatingRider::cRidingState, HyRescueWorld::cReady, HyRescueWorld::cNeedsHelp, true},
+      {AnimatingRider::cTransitionFallingToRiding, HyRescueWorld::cReady, HyRescueWorld::cNeedsHelp, true},
+      {AnimatingRider::cTrickState, HyRescueWorld::cReady, HyRescueWorld::cNeedsHelp, false},
+      {AnimatingRider::cTransitionTrickToRiding, HyRescueWorld::cReady, HyRescueWorld::cNeedsHelp, false},
+      {AnimatingRider::cFallingState, HyRescueWorld::cReady, HyRescueWorld::cNeedsHelp, false},
+      {AnimatingRider::cTransitionRidingToFalling, HyRescueWorld::cReady, HyRescueWorld::cNeedsHelp, false},
+      {AnimatingRider::cRidingState, HyRescueWorld::cHoldVictim, HyRescueWorld::cNeedsHelp, false},
+      {AnimatingRider::cRidingState, HyRescueWorld::cReady, HyRescueWorld::cRescued, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.riderState) + " " + std::to_string(c.recordStatus) + " " +
+                 std::to_string(c.victimStatus));
+    world.ResetRescueObjects();
+    sound.played.clear();
+    rider.animationState = c.riderState;
+    HyRescueWorld::RescuePlayer& record = *world.GetRescuePlayer(0);
+    HyRescueWorld::Victim& victim = *world.GetVictim(0);
+    record.status = c.recordStatus;
+    victim.status = c.victimStatus;
+    mode->ProcessVictim(h, 0);
+    EXPECT_EQ(victim.status, c.picks ? HyRescueWorld::cPickedUp : c.victimStatus);
+    EXPECT_EQ(record.status, c.picks ? HyRescueWorld::cRecoverVictim : c.recordStatus);
+    EXPECT_EQ(record.curVictimID, c.picks ? 0 : -1);
+    EXPECT_EQ(sound.played, c.picks ? std::vector<int>{9} : std::vector<int>{});
+  }
+  // The dock's region is no victim's.
+  world.ResetRescueObjects();
+  rider.animationState = AnimatingRider::cRidingState;
+  mode->ProcessVictim(h, 1);
+  EXPECT_EQ(world.GetRescuePlayer(0)->status, HyRescueWorld::cReady);
+}
+
+// A victim picked up is held after the pick-up time, its float sliding
+// behind the craft; the dock takes it for its points and 5 s more, the
+// float disappears and the player is ready for the next one.
+TEST_F(RescueRig, APickedUpVictimIsHeldThenDockedForItsPointsAndFiveSeconds) {
+  auto objects = std::make_unique<AnimatedObjects>();
+  AnimatedObjects::AnimatedObject f;
+  std::strcpy(f.animName, "Victim1");
+  std::strcpy(f.animGroup, "Victims");
+  ASSERT_TRUE(objects->AddAnimatedObject(f));
+  objects->PostInit();
+  world.animObjs = objects.get();
+  Build(1, 1, /*freeRide=*/false);
   HumanPlayer* h = Human(0);
   HyRescueWorld::RescuePlayer& record = *world.GetRescuePlayer(0);
-  record.curVictimID = -1;
+  HyRescueWorld::Victim& victim = *world.GetVictim(0);
+  Craft(0).SetPosition(Vector3(20.0f, 10.0f, 1.0f));  // heading along x
 
-  // Not a victim's region; a dock before any pick-up: nothing.
-  mode->ProcessVictim(h, 1);
+  // A dock before any pick-up: nothing.
   mode->ProcessRescueDock(h, 1);
   EXPECT_EQ(record.status, HyRescueWorld::cReady);
 
   mode->ProcessVictim(h, 0);
-  EXPECT_EQ(victim.status, HyRescueWorld::cPickedUp);
+  ASSERT_EQ(record.status, HyRescueWorld::cRecoverVictim);
+  // A dock during the pick-up counts nothing.
+  mode->ProcessRescueDock(h, 1);
+  EXPECT_EQ(record.rescueScore, 0);
+  const int frames = int(std::ceil(HyRescueWorld::cPickUpTime * 30.0f));
+  for (int i = 1; i < frames; ++i) world.ProcessRescueObjects();
   EXPECT_EQ(record.status, HyRescueWorld::cRecoverVictim);
-  EXPECT_EQ(record.curVictimID, 3);
-  EXPECT_EQ(sound.played, std::vector<int>{9});
-  // The computer craft cannot take a victim already picked up.
-  mode->ProcessVictim(world.GetPlayer(1), 0);
-  EXPECT_EQ(world.GetRescuePlayer(1)->status, HyRescueWorld::cReady);
+  const AnimatedObjects::AnimatedObject& floatObj = objects->animObj[0];
+  EXPECT_GT(floatObj.currMtx.GetTranslationV3().x, 0.0f) << "on its way to the craft";
+  world.ProcessRescueObjects();
+  EXPECT_EQ(record.status, HyRescueWorld::cHoldVictim);
+  // In tow: alongside the craft (heading along x: its left is +y), a little
+  // lower, shown.
+  const Vector3 tow(20.0f - HyRescueWorld::cTowBack, 10.0f + HyRescueWorld::cTowSide, 1.0f - HyRescueWorld::cTowDrop);
+  EXPECT_NEAR((floatObj.currMtx.GetTranslationV3() - tow).Mag(), 0.0f, 1e-4f);
+  EXPECT_TRUE(floatObj.drawObject);
+  EXPECT_FALSE(floatObj.animating);
 
-  // Nothing carries a victim yet: once held, the dock takes it.
-  record.status = HyRescueWorld::cHoldVictim;
   mode->ProcessRescueDock(h, 1);
   EXPECT_EQ(victim.status, HyRescueWorld::cRescued);
   EXPECT_EQ(record.status, HyRescueWorld::cDockVictim);
   EXPECT_EQ(record.curVictimID, -1);
-  EXPECT_EQ(record.rescueScore, 250);
+  EXPECT_EQ(record.rescueScore, HyRescueWorld::cDefaultVictimPoints);
   EXPECT_EQ(mode->numVictimsRescued, 1);
-  EXPECT_EQ(mode->osdRescueScore[0].score, 250);
+  EXPECT_EQ(mode->osdRescueScore[0].score, HyRescueWorld::cDefaultVictimPoints);
   EXPECT_EQ(mode->GetSplitTime(0), 65.0f);  // a lone player's extra 5 s
   EXPECT_STREQ(mode->osdMessage[0].message, "+5 sec");
+  world.ProcessRescueObjects();
+  EXPECT_EQ(record.status, HyRescueWorld::cReady);
+  EXPECT_FALSE(floatObj.drawObject) << "a rescued victim's float is gone";
 
   // Once the race is over a dock counts nothing.
   record.status = HyRescueWorld::cHoldVictim;
-  record.curVictimID = 3;
+  record.curVictimID = 0;
   mode->raceFinished = true;
   mode->ProcessRescueDock(h, 1);
-  EXPECT_EQ(record.rescueScore, 250);
+  EXPECT_EQ(record.rescueScore, HyRescueWorld::cDefaultVictimPoints);
+}
+
+TEST_F(RescueRig, WithTwoPlayersADockGivesNoExtraTime) {
+  Build(2, 0, /*freeRide=*/false);
+  HyRescueWorld::RescuePlayer& record = *world.GetRescuePlayer(1);
+  record.status = HyRescueWorld::cHoldVictim;
+  record.curVictimID = 0;
+  mode->ProcessRescueDock(Human(1), 1);
+  EXPECT_EQ(mode->osdRescueScore[1].score, HyRescueWorld::cDefaultVictimPoints);
+  EXPECT_EQ(mode->GetSplitTime(0), 180.0f);
+  EXPECT_EQ(mode->GetSplitTime(1), 180.0f);
+  EXPECT_STREQ(mode->osdMessage[0].message, "");
+}
+
+// The rescue ends when every victim the course holds (one here, not the
+// 30 records) is docked; a restart brings every victim and float back.
+TEST_F(RescueRig, RescuingEveryVictimEndsTheRescueAndARestartBringsThemBack) {
+  auto objects = std::make_unique<AnimatedObjects>();
+  AnimatedObjects::AnimatedObject f;
+  std::strcpy(f.animName, "Victim1");
+  std::strcpy(f.animGroup, "Victims");
+  ASSERT_TRUE(objects->AddAnimatedObject(f));
+  objects->PostInit();
+  world.animObjs = objects.get();
+  Build(1, 1, /*freeRide=*/false);
+  ASSERT_EQ(world.GetNumVictims(), 1);
+  HumanPlayer* h = Human(0);
+  mode->StartRace();
+  mode->Process();
+  mode->ProcessVictim(h, 0);
+  for (int i = 0; i < 30 && world.GetRescuePlayer(0)->status != HyRescueWorld::cHoldVictim; ++i) mode->Process();
+  mode->ProcessRescueDock(h, 1);
+  EXPECT_FALSE(mode->Finished());
+  mode->Process();
+  EXPECT_TRUE(mode->Finished());
+  EXPECT_GT(mode->GetSplitTime(0), 0.0f) << "ended by the rescue, not the time";
+  EXPECT_STREQ(mode->osdFinishMessage[0].message, "YOU GOT 100");
+  EXPECT_FALSE(objects->animObj[0].drawObject);
+
+  mode->Reset();
+  EXPECT_FALSE(mode->Finished());
+  EXPECT_EQ(mode->numVictimsRescued, 0);
+  EXPECT_EQ(world.GetVictim(0)->status, HyRescueWorld::cNeedsHelp);
+  EXPECT_EQ(world.GetVictim(0)->inactiveTime, 0.0f);
+  const HyRescueWorld::RescuePlayer& record = *world.GetRescuePlayer(0);
+  EXPECT_EQ(record.status, HyRescueWorld::cReady);
+  EXPECT_EQ(record.curVictimID, -1);
+  EXPECT_EQ(record.rescueScore, 0);
+  EXPECT_EQ(mode->osdRescueScore[0].score, 0);
+  EXPECT_TRUE(objects->animObj[0].drawObject);
+  EXPECT_EQ(objects->animObj[0].currMtx.GetTranslationV3(), Vector3(0.0f, 0.0f, 0.0f)) << "back at its place";
+  // The same victim can be rescued again.
+  mode->ProcessVictim(h, 0);
+  EXPECT_EQ(world.GetVictim(0)->status, HyRescueWorld::cPickedUp);
 }
 
 TEST_F(RescueRig, OnAWorldThatIsNoRescueWorldTheRulesFindNothing) {

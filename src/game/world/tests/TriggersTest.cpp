@@ -1,7 +1,7 @@
 // The trigger dispatch and the level hooks: which game-mode handler a
 // crossing reaches, the once-per-crossing rule and its exemptions, computer
-// racers, the multipliers with and without an owner, the static crossing
-// table; the hook of each track and the Atlantis sky switch.
+// racers, the multipliers with and without an owner, the rescue mode's
+// victims and docks, the static crossing table; the hook of each track and the Atlantis sky switch.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -74,6 +74,8 @@ struct RecordingMode : HyBaseGame {
   void ProcessOutOfBounds(BasePlayer* p) override { Note("out", p, nullptr); }
   void ProcessTimedOutOfBounds(BasePlayer* p, CollisionRegion* r) override { Note("timed", p, r); }
   void ProcessMultiplier(BasePlayer* p, CollisionRegion* r) override { Note("multiplier", p, r); }
+  void ProcessVictim(BasePlayer* p, int t) override { Note(("victim #" + std::to_string(t)).c_str(), p, nullptr); }
+  void ProcessRescueDock(BasePlayer* p, int t) override { Note(("dock #" + std::to_string(t)).c_str(), p, nullptr); }
 
   void Note(const char* what, BasePlayer* p, CollisionRegion* r) {
     std::string s = std::string(what) + " p" + std::to_string(p->GetId());
@@ -186,8 +188,8 @@ TEST_F(TriggerRig, AStaticCrossingReachesTheHandlerOfItsType) {
       {0x0200, "start p0", false},
       {0x0300, "finish p0", false},
       {0x0400, "out p0", true},
-      {0x0500, "", false},
-      {0x0600, "", false},
+      {0x0500, "dock #2 p0", true},    // rescue mode: the region's index
+      {0x0600, "victim #2 p0", true},
       {0x0700, "", false},
       {0x0800, "multiplier p0 gate", true},
       {0x0A00, "timed p0 gate", true},
@@ -227,6 +229,7 @@ TEST_F(TriggerRig, AGateFiresOncePerCrossingAndTheLinesOnEveryHittingFrame) {
       {0xA00, false, "HH.HH", 2}, {0x800, false, "H.H", 2},  {0x300, false, "HH", 2},
       {0x200, false, "H.HH", 3},  {0x100, true, "HH", 1},    {0x100, true, "HH.H", 2},
       {0x400, true, "H.H.H", 3},  {0xA00, true, "HHH", 1},   {0x800, true, "HH.HH", 2},
+      {0x500, false, "HH.H", 2},  {0x600, false, "HHH", 1},  {0x600, true, "HH", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.type) + (c.dynamic ? " dynamic " : " static ") + c.frames);
@@ -254,7 +257,7 @@ TEST_F(TriggerRig, AGateFiresOncePerCrossingAndTheLinesOnEveryHittingFrame) {
 TEST_F(TriggerRig, AComputerRacerIgnoresStaticTriggersButStartsObjects) {
   CpuPlayer& p = *cpu;
   std::vector<CollisionRegion*> statics;
-  for (int type : {0x100, 0x200, 0x300, 0x400, 0x800, 0xA00}) {
+  for (int type : {0x100, 0x200, 0x300, 0x400, 0x500, 0x600, 0x800, 0xA00}) {
     ScriptedRegion* r = Region(type, "static");
     r->hit = true;
     statics.push_back(r);
