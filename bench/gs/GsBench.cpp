@@ -3,7 +3,8 @@
 // Fill-rate cases draw full-screen work (Mpixels/s in the "pixels" rate):
 // flat and Gouraud triangles, bilinear textured and blended triangles (the
 // engine's model state: CT24 frame, Z16S depth test GEQUAL), and sprites.
-// The set-up case draws many small triangles (triangles/s). The cases run
+// The set-up case draws many small triangles (triangles/s), its GIF form the
+// same triangles sent as PACKED GIF data, as the engine sends them. The cases run
 // on the GS's thread count: one, or KYR_GS_THREADS (e.g. KYR_GS_THREADS=4
 // gs_bench); the cases named ...Threads/N share each primitive's rows among N
 // threads whatever it says. Fill cases report wall time. MemoryCopyScreen
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/gif/Gif.h"
 #include "platform/gs/Gs.h"
 #include "platform/gs/GsRaster.h"
 #include "platform/gs/GsRegs.h"
@@ -173,6 +175,43 @@ void BM_TriangleSetup(benchmark::State& state) {
   state.counters["triangles"] = benchmark::Counter(static_cast<double>(tris), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_TriangleSetup)->Unit(benchmark::kMillisecond);
+
+// The same strips as one GIF packet a strip (PRIM in the tag, then ST,
+// RGBAQ, XYZ2 a vertex in PACKED form), sent on PATH2.
+void BM_TriangleSetupGif(benchmark::State& state) {
+  GsSetThreads(0);
+  Gs gs;
+  Env(gs);
+  Gif::Reset();
+  Gif::SetGs(&gs);
+  std::vector<uint32_t> packet;
+  auto qword = [&](uint32_t a, uint32_t b, uint32_t c, uint32_t d) { packet.insert(packet.end(), {a, b, c, d}); };
+  uint64_t tris = 0;
+  uint32_t z = 1;
+  for (auto _ : state) {
+    ++z;
+    for (int row = 0; row < 50; ++row) {
+      packet.clear();
+      const uint64_t prim = 4 | (1 << 3) | (1 << 4) | (1 << 6);
+      const uint64_t tag = 82 | (uint64_t{1} << 15) | (uint64_t{1} << 46) | (prim << 47) | (uint64_t{3} << 60);
+      qword(static_cast<uint32_t>(tag), static_cast<uint32_t>(tag >> 32), 0x512, 0);  // ST, RGBAQ, XYZ2
+      for (int i = 0; i < 82; ++i) {
+        const double x = (i / 2) * 8.0 + (row & 1) * 3, y = row * 8.0 + (i & 1) * 8.0;
+        const uint64_t st = St(static_cast<float>(x / 256), static_cast<float>(y / 256));
+        const uint64_t xyz = Xyz(x, y, z);
+        qword(static_cast<uint32_t>(st), static_cast<uint32_t>(st >> 32), 0x3F800000u, 0);
+        qword(128, 128, 128, 128);
+        qword(static_cast<uint32_t>(xyz & 0xFFFF), static_cast<uint32_t>((xyz >> 16) & 0xFFFF),
+              static_cast<uint32_t>(xyz >> 32), 0);
+      }
+      Gif::Send(Gif::kPath2, packet.data(), packet.size() / 4);
+      tris += 80;
+    }
+  }
+  Gif::SetGs(nullptr);
+  state.counters["triangles"] = benchmark::Counter(static_cast<double>(tris), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_TriangleSetupGif)->Unit(benchmark::kMillisecond);
 
 void BM_DisplayPicture(benchmark::State& state) {
   Gs gs;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/diag/Diag.h"
+#include "platform/gif/GifPacked.h"
 #include "platform/gif/GsPort.h"
 #include "platform/prof/Prof.h"
 
@@ -11,27 +12,19 @@ namespace {
 
 constexpr uint32_t kOne = 0x3F800000u;  // 1.0f, the Q a tag starts with
 
-// GS register numbers the decoder produces itself.
-enum : uint32_t {
-  kRegPrim = 0x00, kRegRgbaq = 0x01, kRegSt = 0x02, kRegUv = 0x03, kRegXyzf2 = 0x04, kRegXyz2 = 0x05,
-  kRegFog = 0x0A, kRegXyzf3 = 0x0C, kRegXyz3 = 0x0D, kRegHwreg = 0x54, kRegLastGeneral = 0x63
-};
-
-// Register descriptors of the REGS field.
-enum : unsigned {
-  kDescPrim = 0x0, kDescRgbaq = 0x1, kDescSt = 0x2, kDescUv = 0x3, kDescXyzf2 = 0x4, kDescXyz2 = 0x5,
-  kDescFog = 0xA, kDescXyzf3 = 0xC, kDescXyz3 = 0xD, kDescAd = 0xE, kDescNop = 0xF
-};
+using GifPacked::Dword;
+using GifPacked::kDescAd;
+using GifPacked::kRegPrim;
 
 struct PathState {
   enum Phase : uint8_t { kTag, kPacked, kReglist, kImage } phase = kTag;
   bool eop = false;
-  uint32_t nloop = 0;   // PACKED: loops left; IMAGE: qwords left
+  uint32_t nloop = 0;   // IMAGE: qwords left
   uint32_t nreg = 0;
-  uint32_t reg = 0;     // register index within the loop
+  uint32_t reg = 0;     // REGLIST: register index within the loop
   uint64_t regs = 0;
   uint32_t left64 = 0;  // REGLIST: 64-bit words of data left
-  uint32_t q = kOne;    // Q from the last ST (float bits)
+  GifPackedLoop packed;  // PACKED: the loops' counters and Q
   bool open = false;    // a packet has begun and its EOP tag's data has not all arrived
 };
 
@@ -41,62 +34,16 @@ uint32_t g_mode = 0;
 bool g_vifMask = false;
 int g_latch = kPathIdle;
 
-inline uint32_t Word(const uint8_t* q, int i) {
-  uint32_t w;
-  std::memcpy(&w, q + 4 * i, 4);
-  return w;
-}
-inline uint64_t Dword(const uint8_t* q, int i) {
-  uint64_t d;
-  std::memcpy(&d, q + 8 * i, 8);
-  return d;
-}
-
 inline void Reg(uint32_t reg, uint64_t value) {
   if (g_gs) g_gs->WriteRegister(reg, value);
 }
 
-inline uint64_t XyzfValue(const uint8_t* q) {
-  return (Word(q, 0) & 0xFFFFu) | uint64_t(Word(q, 1) & 0xFFFFu) << 16 |
-         uint64_t((Word(q, 2) >> 4) & 0xFFFFFFu) << 32 | uint64_t((Word(q, 3) >> 4) & 0xFFu) << 56;
-}
-inline uint64_t XyzValue(const uint8_t* q) {
-  return (Word(q, 0) & 0xFFFFu) | uint64_t(Word(q, 1) & 0xFFFFu) << 16 | uint64_t(Word(q, 2)) << 32;
-}
-inline bool Adc(const uint8_t* q) { return (Word(q, 3) >> 15) & 1u; }
-
-// One qword of PACKED data for register descriptor d.
-void Packed(PathState& s, unsigned d, const uint8_t* q) {
-  switch (d) {
-    case kDescPrim: Reg(kRegPrim, Word(q, 0) & 0x7FFu); break;
-    case kDescRgbaq:
-      Reg(kRegRgbaq, (Word(q, 0) & 0xFFu) | (Word(q, 1) & 0xFFu) << 8 | (Word(q, 2) & 0xFFu) << 16 |
-                         uint64_t(Word(q, 3) & 0xFFu) << 24 | uint64_t(s.q) << 32);
-      break;
-    case kDescSt:
-      s.q = Word(q, 2);
-      Reg(kRegSt, Dword(q, 0));
-      break;
-    case kDescUv: Reg(kRegUv, (Word(q, 0) & 0x3FFFu) | uint64_t(Word(q, 1) & 0x3FFFu) << 16); break;
-    case kDescXyzf2: Reg(Adc(q) ? kRegXyzf3 : kRegXyzf2, XyzfValue(q)); break;
-    case kDescXyz2: Reg(Adc(q) ? kRegXyz3 : kRegXyz2, XyzValue(q)); break;
-    case kDescFog: Reg(kRegFog, uint64_t((Word(q, 3) >> 4) & 0xFFu) << 56); break;
-    case kDescXyzf3: Reg(kRegXyzf3, XyzfValue(q)); break;
-    case kDescXyz3: Reg(kRegXyz3, XyzValue(q)); break;
-    case kDescAd: {
-      uint32_t addr = Word(q, 2) & 0xFFu;
-      if (addr == kRegHwreg) {
-        if (g_gs) g_gs->WriteImage(q, 8);
-      } else if (addr <= kRegLastGeneral) {
-        Reg(addr, Dword(q, 0));
-      }  // NOP (0x7F) and addresses above the general registers write nothing
-      break;
-    }
-    case kDescNop: break;
-    case 0xB: break;  // reserved
-    default: Reg(d, Dword(q, 0)); break;  // TEX0_1, TEX0_2, CLAMP_1, CLAMP_2
-  }
-}
+// Where PACKED data goes when no GS is attached: nowhere.
+class DropPort final : public GsPort {
+ public:
+  void WriteRegister(uint32_t, uint64_t) override {}
+  void WriteImage(const void*, size_t) override {}
+};
 
 // REGLIST: one 64-bit value for descriptor d (A+D and NOP write nothing).
 inline void Reglist(unsigned d, uint64_t v) {
@@ -128,7 +75,7 @@ size_t Decode(PathState& s, const uint8_t* p, size_t n, bool stopAtEop, bool& en
         s.nreg = uint32_t(lo >> 60);
         if (s.nreg == 0) s.nreg = 16;
         s.reg = 0;
-        s.q = kOne;
+        s.packed = GifPackedLoop{s.regs, s.nreg, 0, s.nloop, kOne};
         s.open = true;
         ++i;
         if (pre && flg < 2) Reg(kRegPrim, (lo >> 47) & 0x7FFu);
@@ -145,26 +92,12 @@ size_t Decode(PathState& s, const uint8_t* p, size_t n, bool stopAtEop, bool& en
         break;
       }
       case PathState::kPacked: {
-        // The tag's loops while data lasts, its counters in locals (the GS
-        // never writes the GIF's state back).
-        const uint64_t regs = s.regs;
-        const uint32_t nreg = s.nreg;
-        uint32_t reg = s.reg, nloop = s.nloop;
-        bool last = false;
-        while (i < n) {
-          Packed(s, unsigned(regs >> (4 * reg)) & 0xFu, p + 16 * i);
-          ++i;
-          if (++reg == nreg) {
-            reg = 0;
-            if (--nloop == 0) {
-              last = true;
-              break;
-            }
-          }
-        }
-        s.reg = reg;
-        s.nloop = nloop;
-        if (last) finishTag();
+        // The tag's loops while data lasts, decoded by the GS (the GS never
+        // writes the GIF's state back).
+        static DropPort drop;
+        GsPort& gs = g_gs ? *g_gs : drop;
+        i += gs.WritePacked(s.packed, p + 16 * i, n - i);
+        if (s.packed.nloop == 0) finishTag();
         break;
       }
       case PathState::kReglist:
@@ -265,3 +198,14 @@ void Reset() {
 }
 
 }  // namespace Host::Gif
+
+namespace Host {
+
+size_t GsPort::WritePacked(GifPackedLoop& loop, const uint8_t* qwords, size_t n) {
+  return GifPacked::Loops(
+      loop, qwords, n, [this](uint32_t reg, uint64_t v) { WriteRegister(reg, v); },
+      [this](uint32_t reg, uint64_t v) { WriteRegister(reg, v); },
+      [this](const void* data, size_t bytes) { WriteImage(data, bytes); });
+}
+
+}  // namespace Host

@@ -8,6 +8,8 @@
 
 namespace Host {
 
+struct GifPackedLoop;
+
 class GsPort {
  public:
   virtual ~GsPort() = default;
@@ -16,6 +18,12 @@ class GsPort {
   virtual void WriteImage(const void* data, size_t bytes) = 0;
   // Local-to-host transfers read back through the FIFO; returns bytes read.
   virtual size_t ReadImage(void* out, size_t bytes) { (void)out; (void)bytes; return 0; }
+  // PACKED data: up to n qwords of a tag's loops (see GifPacked.h), each
+  // converted to its register write; returns the qwords consumed. The
+  // default makes each write through WriteRegister and WriteImage; a GS may
+  // decode into its own state directly, with the same writes in the same
+  // order.
+  virtual size_t WritePacked(GifPackedLoop& loop, const uint8_t* qwords, size_t n);
 };
 
 }  // namespace Host

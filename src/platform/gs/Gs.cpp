@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/gif/GifPacked.h"
 #include "platform/gs/GsRaster.h"
 
 namespace Host {
@@ -89,7 +90,7 @@ uint64_t Gs::ReadPriv(uint32_t offset) const {
   return priv_[offset >> 4];
 }
 
-void Gs::WriteRegister(uint32_t reg, uint64_t v) {
+inline __attribute__((always_inline)) void Gs::SetRegister(uint32_t reg, uint64_t v) {
   if (reg >= GsReg::kCount) return;
   using namespace GsReg;
   switch (reg) {
@@ -175,6 +176,15 @@ void Gs::WriteRegister(uint32_t reg, uint64_t v) {
       drawDirty_ = true;
       return;
   }
+}
+
+void Gs::WriteRegister(uint32_t reg, uint64_t v) { SetRegister(reg, v); }
+
+size_t Gs::WritePacked(GifPackedLoop& loop, const uint8_t* qwords, size_t n) {
+  return GifPacked::Loops(
+      loop, qwords, n, [this](uint32_t reg, uint64_t v) __attribute__((always_inline)) { SetRegister(reg, v); },
+      [this](uint32_t reg, uint64_t v) { WriteRegister(reg, v); },
+      [this](const void* data, size_t bytes) { WriteImage(data, bytes); });
 }
 
 void Gs::WriteTex0(int ctx, uint64_t v) {

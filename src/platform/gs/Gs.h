@@ -47,6 +47,8 @@ class Gs final : public GsPort {
   void WriteRegister(uint32_t reg, uint64_t value) override;
   void WriteImage(const void* data, size_t bytes) override;
   size_t ReadImage(void* out, size_t bytes) override;
+  // PACKED data decoded straight into the registers and the vertex queue.
+  size_t WritePacked(GifPackedLoop& loop, const uint8_t* qwords, size_t n) override;
 
   // Last value written to a general-purpose register (0 when never written).
   uint64_t Register(uint32_t reg) const { return reg < GsReg::kCount ? regs_[reg] : 0; }
@@ -122,6 +124,8 @@ class Gs final : public GsPort {
     unsigned bitCount = 0;
   };
 
+  // WriteRegister's work, inlined where the register is a constant.
+  void SetRegister(uint32_t reg, uint64_t value);
   void Kick(uint64_t value, bool xyzf, bool draw);
   void DrawQueued();
   void StartTransfer();

@@ -359,15 +359,24 @@ SpanFn PickSpan(const GsDraw& d, int tex) {
   return abe ? PickSamp<2, true>(d) : PickSamp<2, false>(d);
 }
 
+// The form of PickSpan's span that draws several rows a call, or nullptr.
+GsRowsFn PickRows(const GsDraw& d, int tex) {
+  return d.fastSpans && !GsReferenceSpans() ? GsPickFastRows(d, tex) : nullptr;
+}
+
 // PickSpan for the state as prepared, kept in the state for the next
 // primitives; asked again when the choice of spans changed.
 SpanFn PreparedSpan(GsDraw& d, int tex) {
   const int choice = (GsReferenceSpans() ? 1 : 0) | (GsWideSpans() ? 2 : 0);
   if (choice != d.spanChoice) {
     d.spans[0] = d.spans[1] = d.spans[2] = nullptr;
+    d.rows[0] = d.rows[1] = d.rows[2] = nullptr;
     d.spanChoice = choice;
   }
-  if (!d.spans[tex]) d.spans[tex] = PickSpan(d, tex);
+  if (!d.spans[tex]) {
+    d.spans[tex] = PickSpan(d, tex);
+    d.rows[tex] = PickRows(d, tex);
+  }
   return d.spans[tex];
 }
 
@@ -747,6 +756,7 @@ void GsDrawTriangle(GsDraw& d, const GsVertex& v0, const GsVertex& v1, const GsV
   UniformLodScope lod(d, SpanQ(d, v0), SpanQ(d, v1), SpanQ(d, v2));
   const int texMode = TexMode(d);
   const SpanFn fn = lod.Changed() ? PickSpan(d, texMode) : PreparedSpan(d, texMode);
+  const GsRowsFn rowsFn = lod.Changed() ? PickRows(d, texMode) : d.rows[texMode];
   // What every row has in common, worked out once. An attribute equal at
   // the three vertices (colours and fog are bytes, never infinite or not a
   // number) has gradients of +-0, so each row's value is the vertices' own;
@@ -769,6 +779,12 @@ void GsDrawTriangle(GsDraw& d, const GsVertex& v0, const GsVertex& v1, const GsV
   const int bx0 = std::max(Ceil16(std::min({v0.x, v1.x, v2.x})), d.scx0);
   const int bx1 = std::min(Ceil16(std::max({v0.x, v1.x, v2.x})), d.scx1 + 1);
   const int64_t estimate = static_cast<int64_t>(std::max(bx1 - bx0, 0)) * (ye - ys + 1) / 2;
+  // On one thread the rows are drawn in batches, in order, where the spans
+  // have a form for several rows.
+  constexpr int kBatch = 32;
+  GsSpanRow batch[kBatch];
+  int batched = 0;
+  bool batching = false;
   // One row: xl0 on the long edge (top to bottom), xs0 on the short one.
   auto row = [&](GsDraw& dd, int part, int y, int xl0, int xs0) __attribute__((always_inline)) {
     int xl = midLeft ? xs0 : xl0;
@@ -810,7 +826,15 @@ void GsDrawTriangle(GsDraw& d, const GsVertex& v0, const GsVertex& v1, const GsV
         at.u = static_cast<int32_t>(std::clamp(a0.u + gx.u * px + gy.u * py, -2.0e9, 2.0e9));
         at.v = static_cast<int32_t>(std::clamp(a0.v + gx.v * px + gy.v * py, -2.0e9, 2.0e9));
       }
-      fn(dd, y, xl, xr, at, step);
+      if (batching) {
+        batch[batched++] = GsSpanRow{y, xl, xr, at};
+        if (batched == kBatch) {
+          rowsFn(dd, batch, batched, step);
+          batched = 0;
+        }
+      } else {
+        fn(dd, y, xl, xr, at, step);
+      }
     }
     minXs[part] = std::min(minXs[part], xl);
     maxXs[part] = std::max(maxXs[part], xr - 1);
@@ -822,6 +846,7 @@ void GsDrawTriangle(GsDraw& d, const GsVertex& v0, const GsVertex& v1, const GsV
     EdgeStep longEdge(*top, *bot, Y);
     bool upper = Y < mid->y;
     EdgeStep shortEdge = upper ? EdgeStep(*top, *mid, Y) : EdgeStep(*mid, *bot, Y);
+    batching = rowsFn != nullptr && !general;
     for (int y = ys; y <= ye; ++y, Y += 16) {
       if (upper && Y >= mid->y) {
         shortEdge = EdgeStep(*mid, *bot, Y);
@@ -831,6 +856,7 @@ void GsDrawTriangle(GsDraw& d, const GsVertex& v0, const GsVertex& v1, const GsV
       longEdge.Step();
       shortEdge.Step();
     }
+    if (batched) rowsFn(d, batch, batched, step);
   } else {
     used = DrawRows(d, ys, ye, estimate, [&](GsDraw& dd, int part, int y) {
       const int64_t Y = static_cast<int64_t>(y) * 16;

@@ -100,6 +100,13 @@ struct GsSpanAttr {
 
 // Draws the pixels x0 <= x < x1 of row y.
 using GsSpanFn = void (*)(const GsDraw&, int y, int x0, int x1, GsSpanAttr a, const GsSpanAttr& dx);
+// One row of a primitive for a GsRowsFn.
+struct GsSpanRow {
+  int y, x0, x1;
+  GsSpanAttr a;
+};
+// Draws count rows in order, each as its GsSpanFn would, with the same steps.
+using GsRowsFn = void (*)(const GsDraw&, const GsSpanRow* rows, int count, const GsSpanAttr& dx);
 
 struct GsDraw {
   GsMemory* mem = nullptr;
@@ -155,6 +162,9 @@ struct GsDraw {
   // picked under. A primitive whose level of detail alters the state picks
   // its own.
   GsSpanFn spans[3] = {};
+  // The same spans drawing several rows a call, where there is such a form
+  // (picked with spans[], null otherwise).
+  GsRowsFn rows[3] = {};
   int spanChoice = -1;
 };
 
@@ -175,6 +185,10 @@ bool GsWideSpans();
 // The eight-wide span for the state (common: the engine's usual state, see
 // GsSpanFast.cpp), or nullptr where AVX2 code is not built.
 GsSpanFn GsPickFastSpan8(const GsDraw& d, int tex, bool common);
+// The form of GsPickFastSpan's span that draws several rows a call (the
+// eight-wide spans have one), or nullptr.
+GsRowsFn GsPickFastRows(const GsDraw& d, int tex);
+GsRowsFn GsPickFastRows8(const GsDraw& d, int tex, bool common);
 
 // Worker threads for large primitives. The count is 1 (no workers)
 // unless the environment variable KYR_GS_THREADS sets it (1: no threads);

@@ -116,11 +116,13 @@ void GsPrepareFast(GsDraw& d) {
 #endif
   d.fastSpans = d.fastState && !d.perPixelLod;
   d.spans[0] = d.spans[1] = d.spans[2] = nullptr;
+  d.rows[0] = d.rows[1] = d.rows[2] = nullptr;
 }
 
 #if !defined(__SSE4_1__)
 
 GsSpanFn GsPickFastSpan(const GsDraw&, int) { return nullptr; }
+GsRowsFn GsPickFastRows(const GsDraw&, int) { return nullptr; }
 
 #else
 
@@ -648,6 +650,11 @@ GsSpanFn GsPickFastSpan(const GsDraw& d, int tex) {
   if (GsWideSpans())
     if (const GsSpanFn f = GsPickFastSpan8(d, tex, common)) return f;
   return common ? PickTex<true>(d, tex) : PickTex<false>(d, tex);
+}
+
+GsRowsFn GsPickFastRows(const GsDraw& d, int tex) {
+  if (!d.fastSpans || d.perPixelLod || !GsWideSpans()) return nullptr;
+  return GsPickFastRows8(d, tex, IsCommon(d));
 }
 
 #endif
