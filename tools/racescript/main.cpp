@@ -13,7 +13,7 @@
 // (--frames), its lines before "GO!" copied with their comments.
 //
 //   racescript --out FILE [--follow P] [--wait FIELDS] [--no-trick] [--ramp X,Y,HEADING]...
-//              [--tricks CHORD,CHORD...]... [--release] [--fast] [--trace] [--route X,Y[,R];X,Y[,R]...] RIPTYD-OPTIONS...
+//              [--tricks CHORD,CHORD...]... [--release] [--fast] [--unstick] [--look METRES] [--trace] [--route X,Y[,R];X,Y[,R]...] RIPTYD-OPTIONS...
 //
 // --follow: the computer racer whose path is followed (player index, 1..5;
 // default 2); --wait: fields from "GO!" to setting off (default 60);
@@ -37,6 +37,12 @@
 // water the rider leans back (the stick pulled up: the hull planes faster)
 // and Square replaces Cross while the turbo meter holds anything (the start
 // boost, turbo gates, tricks), so the meter is spent as it comes.
+// --unstick: a craft that has crawled below 2 m/s for two seconds of the
+// race (caught on a bank, a wall or another craft) is reset with a tap of
+// Select, as a player would, and the path is searched again from the place
+// it is put back at. --look METRES: steer for the path's point that far
+// along it past the nearest one (in place of 12 pad reads past it: at a
+// speed above the followed racer's that is too close, and the craft weaves).
 // --route X,Y[,R];X,Y[,R];...: in place
 // of a computer racer's path (a rescue has none), the points of a closed
 // route, steered for in turn (the next once within R m of one, 25 unless
@@ -84,6 +90,8 @@ struct Settings {
   bool trace = false;
   bool release = false;
   bool fast = false;  // lean back and spend the turbo on the water
+  bool unstick = false;  // Select when the craft has crawled for a while
+  float look = 0.0f;     // metres along the path to steer for (0: kLookAhead reads)
   struct Ramp {
     float x, y, heading;  // the foot and the heading it rises along (degrees)
   };
@@ -117,7 +125,8 @@ uint16_t ParseChord(const std::string& text) {
 // The script's name of the buttons (Cross and the shoulder buttons), "-" for none.
 std::string ButtonNames(uint16_t buttons) {
   std::string names;
-  const std::pair<uint16_t, const char*> order[] = {{Host::Pad::kCross, "Cross"}, {Host::Pad::kSquare, "Square"}, {Host::Pad::kL1, "L1"},
+  const std::pair<uint16_t, const char*> order[] = {{Host::Pad::kCross, "Cross"}, {Host::Pad::kSquare, "Square"},
+                                                    {Host::Pad::kSelect, "Select"}, {Host::Pad::kL1, "L1"},
                                                     {Host::Pad::kR1, "R1"},       {Host::Pad::kL2, "L2"},
                                                     {Host::Pad::kR2, "R2"}};
   for (const auto& [bit, name] : order)
@@ -203,6 +212,32 @@ class Autopilot final : public Host::Pad::Source {
       if (d < best) best = d, bestAt = i;
     }
     next_ = bestAt;
+    // Caught somewhere: a tap of Select puts the craft back on the course,
+    // and the path is searched again from the place it is put back at.
+    if (s_.unstick && !route && !human->GetCrossedFinishLine()) {
+      if (speed >= kStuckSpeed) {
+        slowSince_ = 0;
+      } else if (slowSince_ == 0) {
+        slowSince_ = frame;
+      } else if (frame - slowSince_ >= kStuckFields) {
+        slowSince_ = 0;
+        resetAt_ = frame;
+        if (s_.trace)
+          std::fprintf(stderr, "racescript: %llu stuck at (%.0f %.0f %.0f): Select\n", (unsigned long long)frame, at.x,
+                       at.y, at.z);
+        Change(frame, Host::Pad::kSelect, 128, 128);
+        return;
+      }
+      if (resetAt_ != 0 && frame >= resetAt_ + kResetSettle) {
+        // The nearest point of the whole path to the reset place.
+        float nearest = 1e30f;
+        for (size_t i = 0; i < trail_.size(); ++i) {
+          const float dx = trail_[i].x - at.x, dy = trail_[i].y - at.y, d = dx * dx + dy * dy;
+          if (d < nearest) nearest = d, next_ = i;
+        }
+        resetAt_ = 0;
+      }
+    }
     // The craft's nose (its body x axis), not its course, which lags it;
     // closing on a place to pass through, its course, so that the drift
     // does not carry it past.
@@ -213,7 +248,7 @@ class Autopilot final : public Host::Pad::Source {
       if (p.z < kRoutePlace && std::hypot(p.x - at.x, p.y - at.y) < kRouteCourseFrom) fx = v.x / speed, fy = v.y / speed;
     }
     if (speed > 2.0f) {
-      const KyrMath::Vector3& next = route ? trail_[0] : trail_[std::min(trail_.size() - 1, next_ + kLookAhead)];
+      const KyrMath::Vector3& next = route ? trail_[0] : trail_[AimAt()];
       float tx = next.x - at.x, ty = next.y - at.y;
       // The next ramp to take: from 100 m before its foot, steer for the
       // point on its line 30 m before the foot, from there for the point
@@ -310,6 +345,18 @@ class Autopilot final : public Host::Pad::Source {
     Change(frame, buttons, lx, ly);
   }
 
+  // The path point steered for: kLookAhead pad reads past the nearest one,
+  // or with --look the first one that far along the path from it.
+  size_t AimAt() const {
+    const size_t last = trail_.size() - 1;
+    if (s_.look <= 0.0f) return std::min(last, next_ + kLookAhead);
+    float along = 0.0f;
+    size_t i = next_;
+    for (; i < last && along < s_.look; ++i)
+      along += std::hypot(trail_[i + 1].x - trail_[i].x, trail_[i + 1].y - trail_[i].y);
+    return i;
+  }
+
   // One script line for a change of the pad.
   void Change(uint64_t frame, uint16_t buttons, int lx, int ly) {
     if (buttons == current_.buttons && lx == current_.lx && ly == current_.ly) return;
@@ -336,6 +383,9 @@ class Autopilot final : public Host::Pad::Source {
   static constexpr float kPi = 3.14159265f;
   static constexpr float kRollAngle = 5.6f;        // radians of roll to hold the throw for (of 2 pi)
   static constexpr float kTrickHeight = 1.0f;      // metres over the water (z 0) to begin the tricks
+  static constexpr float kStuckSpeed = 2.0f;       // metres a second below which the craft crawls
+  static constexpr uint64_t kStuckFields = 120;    // fields of crawling before --unstick resets
+  static constexpr uint64_t kResetSettle = 4;      // fields after the Select to search the path again
 
   std::shared_ptr<Host::Pad::Source> script_;
   Settings s_;
@@ -351,6 +401,7 @@ class Autopilot final : public Host::Pad::Source {
   int roll_ = 0;      // the roll's step in this jump: 0 centre, 1 wind-up, 2 throw, 3 done
   size_t jump_ = 0;   // jumps landed
   bool jumped_ = false;  // a trick of this jump begun
+  uint64_t slowSince_ = 0, resetAt_ = 0;  // --unstick: crawling since, reset at (0: none)
   uint64_t released_ = 0, handBack_ = 0;
   std::vector<std::string> lines_;
 };
@@ -431,6 +482,8 @@ int main(int argc, char** argv) {
     else if (a == "--trace") g_settings.trace = true;
     else if (a == "--release") g_settings.release = true;
     else if (a == "--fast") g_settings.fast = true;
+    else if (a == "--unstick") g_settings.unstick = true;
+    else if (a == "--look" && i + 1 < argc) g_settings.look = float(std::atof(argv[++i]));
     else if (a == "--route" && i + 1 < argc) {
       std::istringstream list(argv[++i]);
       std::string point;
@@ -466,7 +519,7 @@ int main(int argc, char** argv) {
   if (!Host::ParseOptions(int(rest.size()), rest.data(), &opt, &error) || g_settings.out.empty() ||
       opt.input.empty() || bad || g_settings.follow < 1 || g_settings.wait < 0) {
     std::fprintf(stderr, "racescript: %s\nusage: racescript --out FILE [--follow P] [--wait FIELDS] [--no-trick] [--ramp X,Y,HEADING]... "
-                 "[--tricks CHORD,CHORD...]... [--release] [--fast] [--trace] [--route X,Y[,R];X,Y[,R]...] --input SCRIPT --frames N [riptyd options]\n", error.empty() ? "bad arguments" : error.c_str());
+                 "[--tricks CHORD,CHORD...]... [--release] [--fast] [--unstick] [--look METRES] [--trace] [--route X,Y[,R];X,Y[,R]...] --input SCRIPT --frames N [riptyd options]\n", error.empty() ? "bad arguments" : error.c_str());
     return 2;
   }
   g_scriptPath = opt.input;

@@ -684,6 +684,28 @@ bool HyRace::GetResetPos(BasePlayer* player, Vector2* pos, Vector2* dir) {
     }
   }
   if (found) return true;
+  // Nothing behind the racer through the map: off the zones (a craft on a
+  // bank or a wall), or before the pylons, of a segment that no segment
+  // leads into, as a course's first one. The pylon behind the craft in the
+  // segment of its last zone is still a place on the course where it was,
+  // where the grid slot sends it back to the start (behind the finish line
+  // of a course that ends where it starts).
+  if (s != nullptr && s->numberPylons > 0 && s->pylons.get() != nullptr) {
+    const AI::Gate& exit = r->zone.exitGate;
+    const float limit = -Dot(CraftPlanPosition(player) - exit.pos, exit.dir) - 3.0f;
+    float best = 1e6f;
+    const AI::Pylon* pylons = s->pylons.get();
+    for (int i = 0; i < s->numberPylons; ++i) {
+      const float d = -Dot(pylons[i].pos - exit.pos, exit.dir);
+      if (limit < d && d < best) {
+        best = d;
+        *pos = pylons[i].pos;
+        *dir = pylons[i].dir;
+        found = true;
+      }
+    }
+    if (found) return true;
+  }
   // The start place of the racer's starting slot.
   const AI::Map* map = aiRace->aiMap;
   const int slot = AI::Race::guyIndexToStartingSlot(player->id_player);

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -170,6 +172,35 @@ TEST_F(RaceSim, EveryCoursesMapIsRunToTheFinishAtEveryDifficulty) {
     EXPECT_EQ(shortcutTaken, !shortcut.empty());
     std::remove((dir + "/course.mp").c_str());
     std::remove((dir + "/course.mpz").c_str());
+  }
+}
+
+// A human craft reset in the race (Select, out of bounds) is put back at
+// the pylon behind it in its segment or the segments before; where a course
+// has none it goes back to its starting slot on the grid, behind the finish
+// line of a course that ends where it starts. Every segment of every course
+// has pylons, each on its line (at one of its points) facing along it.
+TEST(CourseMaps, EverySegmentHasResetPylonsOnItsLine) {
+  for (const char* name : {"LAKE", "SWAMP", "CANYON", "JUNGLE", "ARCTIC", "HAWAII", "ATLANTIS", "CITY"}) {
+    SCOPED_TRACE(name);
+    std::ifstream in(std::string(AI_SOURCE_DIR) + "/" + name + ".aimap");
+    std::stringstream source;
+    source << in.rdbuf();
+    AiMapWriter::Course course;
+    std::string error;
+    ASSERT_TRUE(AiMapWriter::ParseCourse(source.str(), &course, &error)) << error;
+    for (const AiMapWriter::SourceSegment& s : course.segments) {
+      SCOPED_TRACE(s.name);
+      EXPECT_FALSE(s.pylons.empty());
+      ASSERT_FALSE(s.paths.empty());
+      for (const AI::Pylon& p : s.pylons) {
+        float nearest = 1e30f;
+        for (const AiMapWriter::SourcePoint& q : s.paths[0].points)
+          nearest = std::min(nearest, std::hypot(q.x - p.pos.x, q.y - p.pos.y));
+        EXPECT_LT(nearest, 0.5f) << "pylon at " << p.pos.x << ", " << p.pos.y;
+        EXPECT_NEAR(std::hypot(p.dir.x, p.dir.y), 1.0f, 0.01f);
+      }
+    }
   }
 }
 

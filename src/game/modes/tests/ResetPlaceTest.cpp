@@ -125,6 +125,26 @@ TEST_F(ResetPlace, OutsideAZoneTheSearchGoesBackFromTheNode) {
   EXPECT_EQ(racer->zone.segment, Seg("main"));  // the winning pylon's zone is kept
 }
 
+// Off the zones in a segment whose search back finds no pylon (the lead-in
+// before it has none), the pylon behind the craft in the segment of its last
+// zone, not the grid slot; a craft before all of that segment's pylons goes
+// to the grid.
+TEST_F(ResetPlace, OffTheZonesWithNothingBehindThroughTheMapThePylonBehindInTheLastZone) {
+  InZone("main", 0.0f, 75.0f);
+  racer->inZone = false;
+  racer->zoneNode = Node("ainodestart");
+  w.human[0].resetPosition = KyrMath::Vector3(6.0f, 75.0f, 0.0f);
+  Vector2 pos, dir;
+  ASSERT_TRUE(mode->GetResetPos(&w.human[0], &pos, &dir));
+  EXPECT_NEAR(pos.x, 0.0f, 1e-4f);
+  EXPECT_NEAR(pos.y, 70.0f, 1e-4f);
+  EXPECT_NEAR(dir.y, 1.0f, 1e-6f);
+  w.human[0].resetPosition = KyrMath::Vector3(6.0f, 42.0f, 0.0f);
+  ASSERT_TRUE(mode->GetResetPos(&w.human[0], &pos, &dir));
+  EXPECT_NEAR(pos.x, Slot().x, 1e-4f);
+  EXPECT_NEAR(pos.y, Slot().y, 1e-4f);
+}
+
 TEST_F(ResetPlace, ACycleWithoutPylonsEndsAtTheGrid) {
   // The start node made its own predecessor: lead runs from it to a, and a
   // search from a goes back through lead to the start node, and round again.
