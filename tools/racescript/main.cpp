@@ -12,11 +12,14 @@
 // script gives the same run. The script is written when the run ends
 // (--frames), its lines before "GO!" copied with their comments.
 //
-//   racescript --out FILE [--follow P] [--wait FIELDS] [--no-trick] [--ramp X,Y,HEADING]...
+//   racescript --out FILE [--follow P] [--wait FIELDS] [--look SECONDS] [--no-trick] [--ramp X,Y,HEADING]...
 //              [--tricks CHORD,CHORD...]... [--release] [--fast] [--trace] [--route X,Y;X,Y...] RIPTYD-OPTIONS...
 //
 // --follow: the computer racer whose path is followed (player index, 1..5;
 // default 2); --wait: fields from "GO!" to setting off (default 60);
+// --look: steer for the point of the path as far ahead as the craft goes in
+// so many seconds (at least 6 m) instead of 12 pad reads ahead, which at
+// racing speed is too close and swings the craft from bank to bank;
 // --ramp X,Y,HEADING: a ramp to take, in the order they come (its foot and
 // the heading it rises along, degrees, as the course description gives
 // them): from 100 m before its foot the autopilot steers for the point of
@@ -81,6 +84,7 @@ struct Settings {
   bool trace = false;
   bool release = false;
   bool fast = false;  // lean back and spend the turbo on the water
+  float look = 0.0f;  // seconds of the craft's speed to aim ahead on the path (0: 12 pad reads)
   struct Ramp {
     float x, y, heading;  // the foot and the heading it rises along (degrees)
   };
@@ -197,7 +201,15 @@ class Autopilot final : public Host::Pad::Source {
     const auto& m = me->OrientationMTX().m;
     const float fx = m[0][0], fy = m[0][1];
     if (speed > 2.0f) {
-      const KyrMath::Vector3& next = route ? trail_[0] : trail_[std::min(trail_.size() - 1, next_ + kLookAhead)];
+      size_t ahead = std::min(trail_.size() - 1, next_ + kLookAhead);
+      if (!route && s_.look > 0.0f) {
+        // As far ahead on the path as the craft goes in the look-ahead time.
+        const float reach = std::max(kLookMin, speed * s_.look);
+        float along = 0.0f;
+        for (ahead = next_; ahead + 1 < trail_.size() && along < reach; ++ahead)
+          along += std::hypot(trail_[ahead + 1].x - trail_[ahead].x, trail_[ahead + 1].y - trail_[ahead].y);
+      }
+      const KyrMath::Vector3& next = route ? trail_[0] : trail_[ahead];
       float tx = next.x - at.x, ty = next.y - at.y;
       // The next ramp to take: from 100 m before its foot, steer for the
       // point on its line 30 m before the foot, from there for the point
@@ -308,6 +320,7 @@ class Autopilot final : public Host::Pad::Source {
   }
 
   static constexpr size_t kLookAhead = 12;         // pad reads of the leader's path
+  static constexpr float kLookMin = 6.0f;          // metres ahead on the path at the least (--look)
   static constexpr float kRouteReach = 25.0f;      // metres from a route's point to make for the next
   static constexpr float kRouteSpeed = 15.0f;      // metres a second the throttle keeps to on a route
   static constexpr float kFullLockAngle = 0.6f;    // radians off the aim for a full stick
@@ -412,6 +425,7 @@ int main(int argc, char** argv) {
     else if (a == "--trace") g_settings.trace = true;
     else if (a == "--release") g_settings.release = true;
     else if (a == "--fast") g_settings.fast = true;
+    else if (a == "--look" && i + 1 < argc) g_settings.look = float(std::atof(argv[++i]));
     else if (a == "--route" && i + 1 < argc) {
       std::istringstream list(argv[++i]);
       std::string point;
@@ -444,8 +458,8 @@ int main(int argc, char** argv) {
   Host::Options opt;
   std::string error;
   if (!Host::ParseOptions(int(rest.size()), rest.data(), &opt, &error) || g_settings.out.empty() ||
-      opt.input.empty() || bad || g_settings.follow < 1 || g_settings.wait < 0) {
-    std::fprintf(stderr, "racescript: %s\nusage: racescript --out FILE [--follow P] [--wait FIELDS] [--no-trick] [--ramp X,Y,HEADING]... "
+      opt.input.empty() || bad || g_settings.follow < 1 || g_settings.wait < 0 || g_settings.look < 0.0f) {
+    std::fprintf(stderr, "racescript: %s\nusage: racescript --out FILE [--follow P] [--wait FIELDS] [--look SECONDS] [--no-trick] [--ramp X,Y,HEADING]... "
                  "[--tricks CHORD,CHORD...]... [--release] [--fast] [--trace] [--route X,Y;X,Y...] --input SCRIPT --frames N [riptyd options]\n", error.empty() ? "bad arguments" : error.c_str());
     return 2;
   }
