@@ -374,9 +374,11 @@ bool BuildMaps(const Course& c, std::vector<uint8_t>* pathMap, std::vector<uint8
     seg.pylons = s.pylons;
     for (const SourcePath& p : s.paths) seg.paths.push_back(ResamplePath(p, AI::AiParams::pathSampleLn));
     mains.push_back(seg.paths[0]);
+    // The zone keeps the pylons: a human's reset place is searched among the
+    // pylons of the racer's zone (without them every reset went back to the
+    // grid, beside the finish line).
     ImageSegment zone = seg;
     zone.paths.resize(1);
-    zone.pylons.clear();
     zones.segments.push_back(zone);
     paths.segments.push_back(seg);
   }

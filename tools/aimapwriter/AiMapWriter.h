@@ -6,8 +6,8 @@
 // segment after every "ainodefinish..." node, marks a failure route out of
 // every node that has none, puts the eight grid slots across the start gate,
 // and writes the path map and the zone map derived from it (path 0 of each
-// segment, ending at the finish line, each segment linked to its zone by
-// zoneSegmentName). WriteMapImage lays a resolved graph out as an image with
+// segment and its pylons, ending at the finish line, each segment linked to
+// its zone by zoneSegmentName). WriteMapImage lays a resolved graph out as an image with
 // the map magic in word 0 and offsets in every pointer field; every image it
 // returns has passed AI::CheckMapImage.
 //

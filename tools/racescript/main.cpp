@@ -13,10 +13,13 @@
 // (--frames), its lines before "GO!" copied with their comments.
 //
 //   racescript --out FILE [--follow P] [--wait FIELDS] [--no-trick] [--ramp X,Y,HEADING]...
-//              [--tricks CHORD,CHORD...]... [--release] [--fast] [--unstick] [--look METRES] [--trace] [--route X,Y[,R];X,Y[,R]...] RIPTYD-OPTIONS...
+//              [--tricks CHORD,CHORD...]... [--release] [--fast] [--unstick] [--look METRES] [--lead SECONDS] [--trace] [--route X,Y[,R];X,Y[,R]...] RIPTYD-OPTIONS...
 //
 // --follow: the computer racer whose path is followed (player index, 1..5;
 // default 2); --wait: fields from "GO!" to setting off (default 60);
+// --look: steer for the point of the path as far ahead as the craft goes in
+// so many seconds (at least 6 m) instead of 12 pad reads ahead, which at
+// racing speed is too close and swings the craft from bank to bank;
 // --ramp X,Y,HEADING: a ramp to take, in the order they come (its foot and
 // the heading it rises along, degrees, as the course description gives
 // them): from 100 m before its foot the autopilot steers for the point of
@@ -43,6 +46,8 @@
 // it is put back at. --look METRES: steer for the path's point that far
 // along it past the nearest one (in place of 12 pad reads past it: at a
 // speed above the followed racer's that is too close, and the craft weaves).
+// --lead SECONDS: as --look, as far along as the craft goes in so many
+// seconds at its speed (at least 6 m).
 // --route X,Y[,R];X,Y[,R];...: in place
 // of a computer racer's path (a rescue has none), the points of a closed
 // route, steered for in turn (the next once within R m of one, 25 unless
@@ -92,6 +97,7 @@ struct Settings {
   bool fast = false;  // lean back and spend the turbo on the water
   bool unstick = false;  // Select when the craft has crawled for a while
   float look = 0.0f;     // metres along the path to steer for (0: kLookAhead reads)
+  float lead = 0.0f;     // or seconds of the craft's speed along the path
   struct Ramp {
     float x, y, heading;  // the foot and the heading it rises along (degrees)
   };
@@ -248,7 +254,7 @@ class Autopilot final : public Host::Pad::Source {
       if (p.z < kRoutePlace && std::hypot(p.x - at.x, p.y - at.y) < kRouteCourseFrom) fx = v.x / speed, fy = v.y / speed;
     }
     if (speed > 2.0f) {
-      const KyrMath::Vector3& next = route ? trail_[0] : trail_[AimAt()];
+      const KyrMath::Vector3& next = route ? trail_[0] : trail_[AimAt(speed)];
       float tx = next.x - at.x, ty = next.y - at.y;
       // The next ramp to take: from 100 m before its foot, steer for the
       // point on its line 30 m before the foot, from there for the point
@@ -346,13 +352,14 @@ class Autopilot final : public Host::Pad::Source {
   }
 
   // The path point steered for: kLookAhead pad reads past the nearest one,
-  // or with --look the first one that far along the path from it.
-  size_t AimAt() const {
+  // or with --look (--lead) the first one that far along the path from it.
+  size_t AimAt(float speed) const {
     const size_t last = trail_.size() - 1;
-    if (s_.look <= 0.0f) return std::min(last, next_ + kLookAhead);
+    const float reach = s_.lead > 0.0f ? std::max(kLookMin, speed * s_.lead) : s_.look;
+    if (reach <= 0.0f) return std::min(last, next_ + kLookAhead);
     float along = 0.0f;
     size_t i = next_;
-    for (; i < last && along < s_.look; ++i)
+    for (; i < last && along < reach; ++i)
       along += std::hypot(trail_[i + 1].x - trail_[i].x, trail_[i + 1].y - trail_[i].y);
     return i;
   }
@@ -371,6 +378,7 @@ class Autopilot final : public Host::Pad::Source {
   }
 
   static constexpr size_t kLookAhead = 12;         // pad reads of the leader's path
+  static constexpr float kLookMin = 6.0f;          // metres ahead on the path at the least (--lead)
   static constexpr float kRouteSpeed = 15.0f;      // metres a second the throttle keeps to on a route
   static constexpr float kRoutePlace = 5.0f;       // a route point's reach below this: a place to pass through
   static constexpr float kRouteCourseFrom = 40.0f; // metres from such a place to steer by the course
@@ -484,6 +492,7 @@ int main(int argc, char** argv) {
     else if (a == "--fast") g_settings.fast = true;
     else if (a == "--unstick") g_settings.unstick = true;
     else if (a == "--look" && i + 1 < argc) g_settings.look = float(std::atof(argv[++i]));
+    else if (a == "--lead" && i + 1 < argc) g_settings.lead = float(std::atof(argv[++i]));
     else if (a == "--route" && i + 1 < argc) {
       std::istringstream list(argv[++i]);
       std::string point;
@@ -517,9 +526,10 @@ int main(int argc, char** argv) {
   Host::Options opt;
   std::string error;
   if (!Host::ParseOptions(int(rest.size()), rest.data(), &opt, &error) || g_settings.out.empty() ||
-      opt.input.empty() || bad || g_settings.follow < 1 || g_settings.wait < 0) {
+      opt.input.empty() || bad || g_settings.follow < 1 || g_settings.wait < 0 ||
+      g_settings.look < 0.0f || g_settings.lead < 0.0f) {
     std::fprintf(stderr, "racescript: %s\nusage: racescript --out FILE [--follow P] [--wait FIELDS] [--no-trick] [--ramp X,Y,HEADING]... "
-                 "[--tricks CHORD,CHORD...]... [--release] [--fast] [--unstick] [--look METRES] [--trace] [--route X,Y[,R];X,Y[,R]...] --input SCRIPT --frames N [riptyd options]\n", error.empty() ? "bad arguments" : error.c_str());
+                 "[--tricks CHORD,CHORD...]... [--release] [--fast] [--unstick] [--look METRES] [--lead SECONDS] [--trace] [--route X,Y[,R];X,Y[,R]...] --input SCRIPT --frames N [riptyd options]\n", error.empty() ? "bad arguments" : error.c_str());
     return 2;
   }
   g_scriptPath = opt.input;

@@ -5,9 +5,9 @@
 // the landing the combo's tally. And a new season's first race from the
 // title to the save (tests/input/lake_season.txt): the name typed, the
 // fly-through, the start taunt, the race information with the season points
-// needed, the count-down, the finish taunt, the results, the standings, the
-// new record's name typed, the post-race options and the save. The same
-// frames each run.
+// needed, the count-down, the course map with racers ahead and behind, the
+// finish taunt, the results, the standings, the new record's name typed, the
+// post-race options and the save. The same frames each run.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -88,18 +88,19 @@ TEST(ProgramHud, PlaceTimeSpeedTurboMapTricksAndTheComboTallyShowTheSameEachRun)
 
 // A new season's first race: the name entry with the name typed, the
 // fly-through, the start taunt, the race information with the season points
-// needed, the count-down, the finish taunt, the results with the season
-// points, the season standings, the record table with the name typed, the
-// post-race options, the save's question and its end.
+// needed, the count-down, near the end of the race the human fifth with
+// racers ahead and one just behind, the finish taunt, the results with the
+// season points, the season standings, the record table with the name typed,
+// the post-race options, the save's question and its end.
 constexpr int kNameTyped = 880, kFlyThru = 1360, kStartTaunt = 1480, kRaceInfo = 1600, kCountDown = 1760,
-              kFinishTaunt = 4672, kResults = 4752, kStandings = 4912, kRecordName = 5532, kOptions = 5640,
-              kSaveAsked = 5872, kSaved = 6032;
-constexpr int kSeasonFrames = 6072;
+              kAheadAndBehind = 4120, kFinishTaunt = 5052, kResults = 5132, kStandings = 5292, kRecordName = 5912,
+              kOptions = 6020, kSaveAsked = 6252, kSaved = 6412;
+constexpr int kSeasonFrames = 6452;
 
 TestPaths::DemoRun RunSeason(const std::string& scratch) {
   return TestPaths::RunInputScript(KYR_RIPTYD, "lake_season.txt", kSeasonFrames,
-                                   {kNameTyped, kFlyThru, kStartTaunt, kRaceInfo, kCountDown, kFinishTaunt, kResults,
-                                    kStandings, kRecordName, kOptions, kSaveAsked, kSaved},
+                                   {kNameTyped, kFlyThru, kStartTaunt, kRaceInfo, kCountDown, kAheadAndBehind,
+                                    kFinishTaunt, kResults, kStandings, kRecordName, kOptions, kSaveAsked, kSaved},
                                    scratch);
 }
 
@@ -117,8 +118,8 @@ TEST(ProgramHud, ANewPlayersRaceFromTheTitleToTheSaveShowsItsScreensTheSameEachR
 
   std::vector<uint8_t> rgba;
   int width = 0, height = 0;
-  for (const int frame : {kNameTyped, kFlyThru, kStartTaunt, kRaceInfo, kCountDown, kFinishTaunt, kResults,
-                          kStandings, kRecordName, kOptions, kSaveAsked, kSaved}) {
+  for (const int frame : {kNameTyped, kFlyThru, kStartTaunt, kRaceInfo, kCountDown, kAheadAndBehind, kFinishTaunt,
+                          kResults, kStandings, kRecordName, kOptions, kSaveAsked, kSaved}) {
     SCOPED_TRACE(frame);
     ASSERT_TRUE(a.Frame(frame, &rgba, &width, &height));
     ASSERT_EQ(width, 640);
@@ -134,6 +135,13 @@ TEST(ProgramHud, ANewPlayersRaceFromTheTitleToTheSaveShowsItsScreensTheSameEachR
   EXPECT_GT(TestPaths::CountPixels(rgba, 640, 140, 330, 500, 352, White), 200) << "COMBINED TRICK AND TIME = WINNER";
   EXPECT_GT(TestPaths::CountPixels(rgba, 640, 90, 356, 560, 376, White), 200)
       << "YOU NEED 20 MORE SEASON POINTS TO CONTINUE";
+  // The course map: the racers' red marks (3 pixels tall, reaching 10
+  // pixels left of the strip, where the human's mark does not) above the
+  // human's mark (the middle, 214-234) and below it.
+  ASSERT_TRUE(a.Frame(kAheadAndBehind, &rgba, &width, &height));
+  EXPECT_GT(TestPaths::CountPixels(rgba, 640, 28, 214, 38, 234, Red), 30) << "the human's mark";
+  EXPECT_GT(TestPaths::CountPixels(rgba, 640, 11, 120, 19, 212, Red), 30) << "racers ahead";
+  EXPECT_GT(TestPaths::CountPixels(rgba, 640, 11, 227, 19, 330, Red), 10) << "a racer behind";
   // The results' rows.
   ASSERT_TRUE(a.Frame(kResults, &rgba, &width, &height));
   EXPECT_GT(TestPaths::CountPixels(rgba, 640, 60, 140, 560, 245, White), 200) << "the finish order";

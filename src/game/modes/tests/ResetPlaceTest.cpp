@@ -145,6 +145,34 @@ TEST_F(ResetPlace, OffTheZonesWithNothingBehindThroughTheMapThePylonBehindInTheL
   EXPECT_NEAR(pos.y, Slot().y, 1e-4f);
 }
 
+TEST_F(ResetPlace, TheRaceZonesCarryThePylons) {
+  // In a race the racer's zone is a segment of the zone map, not of the path
+  // map: its pylons give the place, not the grid beside the finish line.
+  AiMapWriter::Course course;
+  std::string error;
+  ASSERT_TRUE(AiMapWriter::ParseCourse(kCourse, &course, &error)) << error;
+  std::vector<uint8_t> paths, zones;
+  ASSERT_TRUE(AiMapWriter::BuildMaps(course, &paths, &zones, &error)) << error;
+  uint8_t* at = Host::Mem::MainMemory() + 0x1400000;
+  std::memcpy(at, zones.data(), zones.size());
+  AI::MapCheck check;
+  AI::Map* zoneMap = AI::InflateMapImage(at, static_cast<uint32_t>(zones.size()), check);
+  ASSERT_NE(zoneMap, nullptr) << check.message;
+  AI::Segment* main = nullptr;
+  for (int i = 0; i < zoneMap->getNumberSegments(); ++i)
+    if (std::strcmp(zoneMap->getSegment(i)->getName(), "main") == 0) main = zoneMap->getSegment(i);
+  ASSERT_NE(main, nullptr);
+  EXPECT_EQ(main->numberPylons, 2);
+  Vector2 place(0.0f, 60.0f);
+  racer->zone.init(main, place);
+  racer->inZone = true;
+  w.human[0].resetPosition = KyrMath::Vector3(0.0f, 60.0f, 0.0f);
+  Vector2 pos, dir;
+  ASSERT_TRUE(mode->GetResetPos(&w.human[0], &pos, &dir));
+  EXPECT_NEAR(pos.x, 0.0f, 1e-4f);
+  EXPECT_NEAR(pos.y, 50.0f, 1e-4f);
+}
+
 TEST_F(ResetPlace, ACycleWithoutPylonsEndsAtTheGrid) {
   // The start node made its own predecessor: lead runs from it to a, and a
   // search from a goes back through lead to the start node, and round again.
