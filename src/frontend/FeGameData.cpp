@@ -200,8 +200,12 @@ int CalculateCompletedSeasonGoals(int t) {
     Placement(byScore, order);
     AddSeasonPoints(f, racers, Racers(order, racers));
   }
+  // The standings screen lists FeDB's players: in the order of the season's
+  // points (the finishing order among equal points), not the results
+  // screen's trick-score order that they last held.
   Placement(false, order);
   TmpGetOverallResults(order);
+  std::copy(order, order + 8, fe.players);
   HySeasonNotices n = FromFeDB();
   const int qualified = EvaluateSeason(f, t, fe.raceType, fe.timeRank, fe.scoreRank, fe.overallRank, n);
   ToFeDB(n);

@@ -145,12 +145,14 @@ TEST(ProgramHud, ANewPlayersRaceFromTheTitleToTheSaveShowsItsScreensTheSameEachR
   // The results' rows.
   ASSERT_TRUE(a.Frame(kResults, &rgba, &width, &height));
   EXPECT_GT(TestPaths::CountPixels(rgba, 640, 60, 140, 560, 245, White), 200) << "the finish order";
-  // The season standings: the human's row (name, rider, points) in yellow,
-  // sixth of six (level on points with the fifth: qualified), and the
-  // verdict under the table.
+  // The season standings in the order of the points: the human's row (name,
+  // rider, points) in yellow, fifth of six (level on points with the sixth,
+  // ahead of it by the finishing order: qualified), the computer racers'
+  // rows above and below it, and the verdict under the table.
   ASSERT_TRUE(a.Frame(kStandings, &rgba, &width, &height));
-  EXPECT_GT(TestPaths::CountPixels(rgba, 640, 60, 206, 560, 224, Yellow), 100) << "the human's row";
-  EXPECT_GT(TestPaths::CountPixels(rgba, 640, 60, 86, 560, 200, White), 150) << "the computer racers' rows";
+  EXPECT_GT(TestPaths::CountPixels(rgba, 640, 60, 182, 560, 200, Yellow), 100) << "the human's row";
+  EXPECT_GT(TestPaths::CountPixels(rgba, 640, 60, 86, 560, 176, White), 150) << "the computer racers' rows above";
+  EXPECT_GT(TestPaths::CountPixels(rgba, 640, 60, 206, 560, 224, White), 20) << "the last racer's row";
   EXPECT_GT(TestPaths::CountPixels(rgba, 640, 130, 305, 510, 345, White), 150) << "the verdict";
   // The record table: the new entry's row in yellow with the name typed, the
   // keyboard's keys in their cells and the cursor on the end key.

@@ -400,6 +400,37 @@ TEST_F(RaceScreens, StandingsLeadToRecordsUnlocksAttributesOrOptions) {
   }
 }
 
+// The season standings list the racers by their season points, most first,
+// whatever order the results screen left FeDB's players in.
+TEST_F(RaceScreens, SeasonStandingsListTheRacersByTheirPoints) {
+  Race(cModeSeason, cRaceTypeCombo);
+  FeDB& fe = g_HyAppFeDB;
+  HyWorld* w = app().world;
+  ASSERT_NE(w, nullptr);
+  const int n = w->numberAllPlayers < 8 ? w->numberAllPlayers : 8;
+  ASSERT_GE(n, 3);
+  HyPlayerFile* file = TmpGetTempPlayerFile();
+  file->activeSeason = 1;  // a season under way keeps its points on the screen
+  for (int i = 0; i < n; ++i) {
+    BasePlayer* p = w->allPlayers[i];
+    ASSERT_NE(p, nullptr);
+    p->id_player = p->playerInfo.id = i;
+    p->raceTime = 40.0f + i;               // finishing order: 0, 1, 2, ...
+    p->trickScore = 1000 * (i + 1);        // trick order the other way round
+    file->riderPoints[i] = static_cast<int16_t>(10 * ((i * 3) % n));  // points in a third order
+    fe.players[i] = w->allPlayers[n - 1 - i];  // as a results screen left them
+  }
+  ASSERT_NE(Open(cPostGameState, cNodeOverallInfoID), nullptr);
+  int previous = 1 << 30;
+  for (int i = 0; i < n; ++i) {
+    const int points = std::stoi(Text(static_cast<uint16_t>(5031 + i)));
+    EXPECT_LE(points, previous) << "row " << i;
+    ASSERT_NE(fe.players[i], nullptr);
+    EXPECT_EQ(points, file->riderPoints[fe.players[i]->playerInfo.id]) << "row " << i;
+    previous = points;
+  }
+}
+
 TEST_F(RaceScreens, TwoTimeRecordsAreTypedWithTheFirstThenTheSecondController) {
   Race(cModeSingle, cRaceTypeTime);
   FeDB& fe = g_HyAppFeDB;
