@@ -652,6 +652,29 @@ bool HyRace::GetClosestParallelPylon(AI::SegmentNode* node, BasePlayer* player, 
   return found || GetClosestPylon(node, player, pos, dir);
 }
 
+namespace {
+
+// The pylon of segment s nearest its exit gate among those farther from the
+// exit than `limit` (the one behind a craft that far from it); false when
+// there is none.
+bool PylonBehind(const AI::Segment& s, const AI::Gate& exit, float limit, Vector2* pos, Vector2* dir) {
+  bool found = false;
+  float best = 1e6f;
+  const AI::Pylon* pylons = s.pylons.get();
+  for (int i = 0; i < s.numberPylons; ++i) {
+    const float d = -Dot(pylons[i].pos - exit.pos, exit.dir);
+    if (limit < d && d < best) {
+      best = d;
+      *pos = pylons[i].pos;
+      *dir = pylons[i].dir;
+      found = true;
+    }
+  }
+  return found;
+}
+
+}  // namespace
+
 bool HyRace::GetResetPos(BasePlayer* player, Vector2* pos, Vector2* dir) {
   if (aiRace == nullptr || player == nullptr || pos == nullptr || dir == nullptr) return false;
   AI::Racer* r = RacerOf(player);
@@ -659,19 +682,7 @@ bool HyRace::GetResetPos(BasePlayer* player, Vector2* pos, Vector2* dir) {
   AI::Segment* s = r->zone.segment;
   bool found = false;
   if (r->inZone && s != nullptr && s->numberPylons > 0 && s->pylons.get() != nullptr) {
-    const float limit = r->zone.distToExit - 3.0f;
-    const AI::Gate& exit = r->zone.exitGate;
-    float best = 1e6f;
-    const AI::Pylon* pylons = s->pylons.get();
-    for (int i = 0; i < s->numberPylons; ++i) {
-      const float d = -Dot(pylons[i].pos - exit.pos, exit.dir);
-      if (limit < d && d < best) {
-        best = d;
-        *pos = pylons[i].pos;
-        *dir = pylons[i].dir;
-        found = true;
-      }
-    }
+    found = PylonBehind(*s, r->zone.exitGate, r->zone.distToExit - 3.0f, pos, dir);
     if (!found) found = GetClosestPylon(s->getStartNode(), player, pos, dir);
   } else {
     AI::SegmentNode* node = r->inZone ? (s != nullptr ? s->getStartNode() : nullptr) : r->zoneNode;
@@ -692,19 +703,7 @@ bool HyRace::GetResetPos(BasePlayer* player, Vector2* pos, Vector2* dir) {
   // of a course that ends where it starts).
   if (s != nullptr && s->numberPylons > 0 && s->pylons.get() != nullptr) {
     const AI::Gate& exit = r->zone.exitGate;
-    const float limit = -Dot(CraftPlanPosition(player) - exit.pos, exit.dir) - 3.0f;
-    float best = 1e6f;
-    const AI::Pylon* pylons = s->pylons.get();
-    for (int i = 0; i < s->numberPylons; ++i) {
-      const float d = -Dot(pylons[i].pos - exit.pos, exit.dir);
-      if (limit < d && d < best) {
-        best = d;
-        *pos = pylons[i].pos;
-        *dir = pylons[i].dir;
-        found = true;
-      }
-    }
-    if (found) return true;
+    if (PylonBehind(*s, exit, -Dot(CraftPlanPosition(player) - exit.pos, exit.dir) - 3.0f, pos, dir)) return true;
   }
   // The start place of the racer's starting slot.
   const AI::Map* map = aiRace->aiMap;

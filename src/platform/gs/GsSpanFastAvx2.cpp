@@ -67,6 +67,22 @@ inline V SpreadHi(V w) {
   return _mm256_shuffle_epi8(w, _mm256_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13, 8, 9, 8, 9,
                                                  8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13));
 }
+// The four texels of eight pixels weighted (8-bit weights, the sum 256) into
+// 16-bit channels, low and high halves of each lane.
+inline void Bilerp(V c00, V c01, V c10, V c11, V w00, V w01, V w10, V w11, V* lo, V* hi) {
+  const V zero = _mm256_setzero_si256();
+  V tLo = _mm256_mullo_epi16(_mm256_unpacklo_epi8(c00, zero), SpreadLo(w00));
+  V tHi = _mm256_mullo_epi16(_mm256_unpackhi_epi8(c00, zero), SpreadHi(w00));
+  tLo = _mm256_add_epi16(tLo, _mm256_mullo_epi16(_mm256_unpacklo_epi8(c01, zero), SpreadLo(w01)));
+  tHi = _mm256_add_epi16(tHi, _mm256_mullo_epi16(_mm256_unpackhi_epi8(c01, zero), SpreadHi(w01)));
+  tLo = _mm256_add_epi16(tLo, _mm256_mullo_epi16(_mm256_unpacklo_epi8(c10, zero), SpreadLo(w10)));
+  tHi = _mm256_add_epi16(tHi, _mm256_mullo_epi16(_mm256_unpackhi_epi8(c10, zero), SpreadHi(w10)));
+  tLo = _mm256_add_epi16(tLo, _mm256_mullo_epi16(_mm256_unpacklo_epi8(c11, zero), SpreadLo(w11)));
+  tHi = _mm256_add_epi16(tHi, _mm256_mullo_epi16(_mm256_unpackhi_epi8(c11, zero), SpreadHi(w11)));
+  *lo = _mm256_srli_epi16(tLo, 8);
+  *hi = _mm256_srli_epi16(tHi, 8);
+}
+
 inline V AlphaSpread(V c) { return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(c, 0xFF), 0xFF); }
 inline V AlphaLanes(V lo, V hi) {
   return _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(_mm256_srli_epi64(lo, 48)),
@@ -478,16 +494,7 @@ void FastRows8(const GsDraw& d, const GsSpanRow* rows, int count, const GsSpanAt
               const V c01 = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const V*>(texels + top0 + 1)), off);
               const V c10 = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const V*>(texels + bot0)), off);
               const V c11 = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const V*>(texels + bot0 + 1)), off);
-              tLo = _mm256_mullo_epi16(_mm256_unpacklo_epi8(c00, zero), SpreadLo(w00));
-              tHi = _mm256_mullo_epi16(_mm256_unpackhi_epi8(c00, zero), SpreadHi(w00));
-              tLo = _mm256_add_epi16(tLo, _mm256_mullo_epi16(_mm256_unpacklo_epi8(c01, zero), SpreadLo(w01)));
-              tHi = _mm256_add_epi16(tHi, _mm256_mullo_epi16(_mm256_unpackhi_epi8(c01, zero), SpreadHi(w01)));
-              tLo = _mm256_add_epi16(tLo, _mm256_mullo_epi16(_mm256_unpacklo_epi8(c10, zero), SpreadLo(w10)));
-              tHi = _mm256_add_epi16(tHi, _mm256_mullo_epi16(_mm256_unpackhi_epi8(c10, zero), SpreadHi(w10)));
-              tLo = _mm256_add_epi16(tLo, _mm256_mullo_epi16(_mm256_unpacklo_epi8(c11, zero), SpreadLo(w11)));
-              tHi = _mm256_add_epi16(tHi, _mm256_mullo_epi16(_mm256_unpackhi_epi8(c11, zero), SpreadHi(w11)));
-              tLo = _mm256_srli_epi16(tLo, 8);
-              tHi = _mm256_srli_epi16(tHi, 8);
+              Bilerp(c00, c01, c10, c11, w00, w01, w10, w11, &tLo, &tHi);
             } else if (adjacent) {
               // The right-hand texels follow the left-hand ones: one 64-bit
               // load per row and pixel; pixel i and i + 4 share a register.
@@ -516,16 +523,7 @@ void FastRows8(const GsDraw& d, const GsSpanRow* rows, int count, const GsSpanAt
             } else {
               const V c00 = Gather(texels, i00), c01 = Gather(texels, _mm256_add_epi32(v0, u1));
               const V c10 = Gather(texels, i10), c11 = Gather(texels, _mm256_add_epi32(v1, u1));
-              tLo = _mm256_mullo_epi16(_mm256_unpacklo_epi8(c00, zero), SpreadLo(w00));
-              tHi = _mm256_mullo_epi16(_mm256_unpackhi_epi8(c00, zero), SpreadHi(w00));
-              tLo = _mm256_add_epi16(tLo, _mm256_mullo_epi16(_mm256_unpacklo_epi8(c01, zero), SpreadLo(w01)));
-              tHi = _mm256_add_epi16(tHi, _mm256_mullo_epi16(_mm256_unpackhi_epi8(c01, zero), SpreadHi(w01)));
-              tLo = _mm256_add_epi16(tLo, _mm256_mullo_epi16(_mm256_unpacklo_epi8(c10, zero), SpreadLo(w10)));
-              tHi = _mm256_add_epi16(tHi, _mm256_mullo_epi16(_mm256_unpackhi_epi8(c10, zero), SpreadHi(w10)));
-              tLo = _mm256_add_epi16(tLo, _mm256_mullo_epi16(_mm256_unpacklo_epi8(c11, zero), SpreadLo(w11)));
-              tHi = _mm256_add_epi16(tHi, _mm256_mullo_epi16(_mm256_unpackhi_epi8(c11, zero), SpreadHi(w11)));
-              tLo = _mm256_srli_epi16(tLo, 8);
-              tHi = _mm256_srli_epi16(tHi, 8);
+              Bilerp(c00, c01, c10, c11, w00, w01, w10, w11, &tLo, &tHi);
             }
           }
           const uint32_t tfx = ENGINE ? 0 : d.tfx;

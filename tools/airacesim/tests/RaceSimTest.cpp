@@ -138,18 +138,23 @@ TEST_F(RaceSim, EveryDifficultyFinishesWithoutStalling) {
   }
 }
 
+// A course's AI map source (assets/ai/NAME.aimap), parsed.
+bool ParseCourseSource(const char* name, AiMapWriter::Course* course, std::string* error) {
+  std::ifstream in(std::string(AI_SOURCE_DIR) + "/" + name + ".aimap");
+  std::stringstream source;
+  source << in.rdbuf();
+  return AiMapWriter::ParseCourse(source.str(), course, error);
+}
+
 // Every course of the disc (each AI map source in assets/ai): five computer
 // racers run it to the finish at each difficulty, none stalling; on a map
 // with a shortcut some racer takes it.
 TEST_F(RaceSim, EveryCoursesMapIsRunToTheFinishAtEveryDifficulty) {
   for (const char* name : {"LAKE", "SWAMP", "CANYON", "JUNGLE", "ARCTIC", "HAWAII", "ATLANTIS", "CITY"}) {
     SCOPED_TRACE(name);
-    std::ifstream in(std::string(AI_SOURCE_DIR) + "/" + name + ".aimap");
-    std::stringstream source;
-    source << in.rdbuf();
     AiMapWriter::Course course;
     std::string error;
-    ASSERT_TRUE(AiMapWriter::ParseCourse(source.str(), &course, &error)) << error;
+    ASSERT_TRUE(ParseCourseSource(name, &course, &error)) << error;
     std::vector<uint8_t> paths, zones;
     ASSERT_TRUE(AiMapWriter::BuildMaps(course, &paths, &zones, &error)) << error;
     Write(dir + "/course.mp", paths);
@@ -183,12 +188,9 @@ TEST_F(RaceSim, EveryCoursesMapIsRunToTheFinishAtEveryDifficulty) {
 TEST(CourseMaps, EverySegmentHasResetPylonsOnItsLine) {
   for (const char* name : {"LAKE", "SWAMP", "CANYON", "JUNGLE", "ARCTIC", "HAWAII", "ATLANTIS", "CITY"}) {
     SCOPED_TRACE(name);
-    std::ifstream in(std::string(AI_SOURCE_DIR) + "/" + name + ".aimap");
-    std::stringstream source;
-    source << in.rdbuf();
     AiMapWriter::Course course;
     std::string error;
-    ASSERT_TRUE(AiMapWriter::ParseCourse(source.str(), &course, &error)) << error;
+    ASSERT_TRUE(ParseCourseSource(name, &course, &error)) << error;
     for (const AiMapWriter::SourceSegment& s : course.segments) {
       SCOPED_TRACE(s.name);
       EXPECT_FALSE(s.pylons.empty());

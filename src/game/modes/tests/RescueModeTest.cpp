@@ -345,16 +345,24 @@ TEST_F(RescueRig, APickUpNeedsAReadyPlayerOnHisFeetAndAVictimInNeed) {
   EXPECT_EQ(world.GetRescuePlayer(0)->status, HyRescueWorld::cReady);
 }
 
-// A victim picked up is held after the pick-up time, its float sliding
-// behind the craft; the dock takes it for its points and 5 s more, the
-// float disappears and the player is ready for the next one.
-TEST_F(RescueRig, APickedUpVictimIsHeldThenDockedForItsPointsAndFiveSeconds) {
+// The world's animated objects with one victim's float ("Victim1" of the
+// group "Victims"); null when it cannot be added.
+std::unique_ptr<AnimatedObjects> OneVictimsFloat() {
   auto objects = std::make_unique<AnimatedObjects>();
   AnimatedObjects::AnimatedObject f;
   std::strcpy(f.animName, "Victim1");
   std::strcpy(f.animGroup, "Victims");
-  ASSERT_TRUE(objects->AddAnimatedObject(f));
+  if (!objects->AddAnimatedObject(f)) return nullptr;
   objects->PostInit();
+  return objects;
+}
+
+// A victim picked up is held after the pick-up time, its float sliding
+// behind the craft; the dock takes it for its points and 5 s more, the
+// float disappears and the player is ready for the next one.
+TEST_F(RescueRig, APickedUpVictimIsHeldThenDockedForItsPointsAndFiveSeconds) {
+  auto objects = OneVictimsFloat();
+  ASSERT_NE(objects, nullptr);
   world.animObjs = objects.get();
   Build(1, 1, /*freeRide=*/false);
   HumanPlayer* h = Human(0);
@@ -421,12 +429,8 @@ TEST_F(RescueRig, WithTwoPlayersADockGivesNoExtraTime) {
 // The rescue ends when every victim the course holds (one here, not the
 // 30 records) is docked; a restart brings every victim and float back.
 TEST_F(RescueRig, RescuingEveryVictimEndsTheRescueAndARestartBringsThemBack) {
-  auto objects = std::make_unique<AnimatedObjects>();
-  AnimatedObjects::AnimatedObject f;
-  std::strcpy(f.animName, "Victim1");
-  std::strcpy(f.animGroup, "Victims");
-  ASSERT_TRUE(objects->AddAnimatedObject(f));
-  objects->PostInit();
+  auto objects = OneVictimsFloat();
+  ASSERT_NE(objects, nullptr);
   world.animObjs = objects.get();
   Build(1, 1, /*freeRide=*/false);
   ASSERT_EQ(world.GetNumVictims(), 1);
