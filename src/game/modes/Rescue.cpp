@@ -149,12 +149,16 @@ void HyRescueWorld::FindVictimObjects() {
   }
 }
 
+AnimatedObjects::AnimatedObject* HyRescueWorld::VictimFloat(int k) const {
+  const int a = victimObjectsFound && k >= 0 && k < cNumVictims ? victimObject[k] : -1;
+  return animObjs && a >= 0 && a < animObjs->numAnimObjs ? &animObjs->animObj[a] : nullptr;
+}
+
 void HyRescueWorld::PlaceVictimObject(int k, const KyrMath::Matrix44& m) {
-  const int a = k >= 0 && k < cNumVictims ? victimObject[k] : -1;
-  if (!animObjs || a < 0 || a >= animObjs->numAnimObjs) return;
-  AnimatedObjects::AnimatedObject& o = animObjs->animObj[a];
-  o.animating = false;
-  o.currMtx = m;
+  AnimatedObjects::AnimatedObject* o = VictimFloat(k);
+  if (!o) return;
+  o->animating = false;
+  o->currMtx = m;
 }
 
 void HyRescueWorld::ResetRescueObjects() {
@@ -167,9 +171,10 @@ void HyRescueWorld::ResetRescueObjects() {
     victims[k].status = cNeedsHelp;
     victims[k].inactiveTime = 0.0f;
     // The float back at its place, bobbing again.
-    const int a = victimObjectsFound ? victimObject[k] : -1;
-    if (!animObjs || a < 0 || a >= animObjs->numAnimObjs) continue;
-    AnimatedObjects::AnimatedObject& o = animObjs->animObj[a];
+    AnimatedObjects::AnimatedObject* f = VictimFloat(k);
+    if (!f) continue;
+    const int a = victimObject[k];
+    AnimatedObjects::AnimatedObject& o = *f;
     float t0 = 0.0f;
     animObjs->currTime[a] = 0.0f;
     animObjs->GetMtxAtTime(a, t0, o.currMtx);
@@ -211,22 +216,19 @@ void HyRescueWorld::ProcessRescueObjects() {
     const KyrMath::Vector3 tow =
         craft->position - fwd * cTowBack + left * cTowSide - KyrMath::Vector3(0.0f, 0.0f, cTowDrop);
     KyrMath::Vector3 at = tow;
-    const int a = v->id >= 0 && v->id < cNumVictims ? victimObject[v->id] : -1;
-    if (share < 1.0f && animObjs && a >= 0 && a < animObjs->numAnimObjs) {
+    if (share < 1.0f && VictimFloat(v->id)) {
       float t0 = 0.0f;
       KyrMath::Matrix44 own;
-      animObjs->GetMtxAtTime(a, t0, own);
+      animObjs->GetMtxAtTime(victimObject[v->id], t0, own);
       const KyrMath::Vector3 from = own.GetTranslationV3();
       at = from + (tow - from) * share;
     }
     PlaceVictimObject(v->id, KyrMath::Matrix44(fwd, left, KyrMath::Vector3(0.0f, 0.0f, 1.0f), at));
   }
   // A rescued victim's float is gone.
-  for (int k = 0; k < numVictims; ++k) {
-    const int a = victimObject[k];
-    if (victims[k].status == cRescued && animObjs && a >= 0 && a < animObjs->numAnimObjs)
-      animObjs->animObj[a].drawObject = false;
-  }
+  for (int k = 0; k < numVictims; ++k)
+    if (victims[k].status == cRescued)
+      if (AnimatedObjects::AnimatedObject* o = VictimFloat(k)) o->drawObject = false;
 }
 
 HyRescueWorld::Victim* HyRescueWorld::GetVictim(int i) const {

@@ -155,6 +155,8 @@ class HyRescueWorld : public HyWorld {
   void FindVictimObjects();
   // Victim k's float at matrix m (stopped), or shown at its own pose.
   void PlaceVictimObject(int k, const KyrMath::Matrix44& m);
+  // Victim k's float among the animated objects (null when it has none).
+  AnimatedObjects::AnimatedObject* VictimFloat(int k) const;
 };
 
 class HyRescue : public HyBaseGame {
