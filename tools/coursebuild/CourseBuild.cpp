@@ -830,10 +830,12 @@ CrgWriter::CrgDesc ItemRegions(const CourseDesc& d, const HeightField& h, int mo
     rd.regions.push_back(reg);
   }
   for (const Gate& g : d.gates)
-    if (g.mode == mode)
+    if (g.mode == mode) {
       add(kCollisionCube, g.kind >> 8,
           TurnedBox(g.x, g.y, SurfaceAt(d, g.x, g.y) - kGateHeight / 2, g.heading, kGateDepth, g.width, kGateHeight), 0.0f, 0.0f,
           cMaterialDefault);
+      if (g.kind == kGateTurbo) rd.regions.back().params.misc = kTurboGateAmount;
+    }
   if (mode == kAllModes)
     for (const Zone& z : d.zones) {
       const float level = SurfaceAt(d, (z.x0 + z.x1) / 2, (z.y0 + z.y1) / 2);

@@ -178,7 +178,7 @@
 //     channels and their banks kept;
 //   - the collision regions ("<NAME>.CRG"): walls, buoys, ramps (meshes),
 //     props, and the gates as triggers of object type 0x200 (start), 0x300
-//     (finish) and 0x100 (turbo), then the timed zones (0xA00), the docks
+//     (finish) and 0x100 (turbo, its amount in misc), then the timed zones (0xA00), the docks
 //     (0x500) and the victims (0x600);
 //   - the sky, a dome shading from the fog colour to the sky colour
 //     ("<NAME>SKY.KMI"); with a sky texture the dome is white and its
@@ -264,6 +264,9 @@ constexpr float kPlanScale = 2.0f;   // metres a plan pixel
 constexpr float kLevelsMeet = 10.0f;  // water levels further apart than this meet at a cliff
 
 enum GateKind { kGateTurbo = 0x100, kGateStart = 0x200, kGateFinish = 0x300 };
+// What a turbo gate's trigger carries in its misc: the race gives half of it
+// to the meter, which takes a tenth of that, so a gate fills a fifth.
+constexpr float kTurboGateAmount = 4.0f;
 // The other trigger object types the builder writes.
 enum TriggerKind { kAnimatedObjectTrigger = 0x700, kMultiplierTrigger = 0x800, kTimedOutOfBounds = 0xA00 };
 // The rescue mode's places.

@@ -402,7 +402,8 @@ TEST(CourseBuild, FilesPassTheGamesChecksAndHoldTheCourse) {
   EXPECT_EQ(ramp.friction, 0.0f);
 }
 
-// Docks and victims become the rescue mode's triggers after the gates, in
+// Gates carry their amounts (a turbo gate's in its misc). Docks and victims
+// become the rescue mode's triggers after the gates, in
 // description order (a victim's points in its misc), a dock's four posts
 // among the solids and in the props' model; the victims are no buoys.
 TEST(CourseBuild, DocksAndVictimsBecomeRescueTriggers) {
@@ -427,6 +428,10 @@ TEST(CourseBuild, DocksAndVictimsBecomeRescueTriggers) {
   const CollisionRegionList& list = loaded.list;
   EXPECT_EQ(list.nSolids, 4 + 4);
   ASSERT_EQ(list.nTriggers, 3 + 3);
+  // The gates come first; only the turbo gate carries an amount, the one
+  // the race halves into the meter.
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(list.triggers[i]->Misc(), list.triggers[i]->GetObjectType() == (CourseBuild::kGateTurbo >> 8) ? 4.0f : 0.0f) << i;
   std::vector<int> kinds;
   std::vector<float> misc;
   std::vector<KyrMath::Vector3> corners;
