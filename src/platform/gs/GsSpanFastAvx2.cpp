@@ -37,23 +37,20 @@ inline V CmpLt(V a, V b) { return _mm256_cmpgt_epi32(b, a); }
 // A per-pixel step over a group of eight.
 inline V Step8(int32_t step) { return Set1u(static_cast<uint32_t>(step) * 8u); }
 
-// Words +0, +1, +4, +5 of each quad.
-inline H LoadQuad32(const uint32_t* p) {
-  return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const H*>(p)),
-                            _mm_loadl_epi64(reinterpret_cast<const H*>(p + 4)));
+// Words +0, +1, +4, +5 of each quad (the second pair loaded into and stored
+// from the register's high half directly).
+inline H LoadPairs(const void* p0, const void* p1) {
+  const __m128d lo = _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const H*>(p0)));
+  return _mm_castpd_si128(_mm_loadh_pd(lo, reinterpret_cast<const double*>(p1)));
 }
-inline void StoreQuad32(uint32_t* p, H v) {
-  _mm_storel_epi64(reinterpret_cast<H*>(p), v);
-  _mm_storel_epi64(reinterpret_cast<H*>(p + 4), _mm_unpackhi_epi64(v, v));
+inline void StorePairs(void* p0, void* p1, H v) {
+  _mm_storel_epi64(reinterpret_cast<H*>(p0), v);
+  _mm_storeh_pd(reinterpret_cast<double*>(p1), _mm_castsi128_pd(v));
 }
-inline H LoadQuad16(const uint16_t* p) {
-  return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const H*>(p)),
-                            _mm_loadl_epi64(reinterpret_cast<const H*>(p + 8)));
-}
-inline void StoreQuad16(uint16_t* p, H v) {
-  _mm_storel_epi64(reinterpret_cast<H*>(p), v);
-  _mm_storel_epi64(reinterpret_cast<H*>(p + 8), _mm_unpackhi_epi64(v, v));
-}
+inline H LoadQuad32(const uint32_t* p) { return LoadPairs(p, p + 4); }
+inline void StoreQuad32(uint32_t* p, H v) { StorePairs(p, p + 4, v); }
+inline H LoadQuad16(const uint16_t* p) { return LoadPairs(p, p + 8); }
+inline void StoreQuad16(uint16_t* p, H v) { StorePairs(p, p + 8, v); }
 inline V Join(H lo, H hi) { return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1); }
 inline H Lo(V v) { return _mm256_castsi256_si128(v); }
 inline H Hi(V v) { return _mm256_extracti128_si256(v, 1); }
@@ -107,7 +104,11 @@ inline void Bilerp(V c00, V c01, V c10, V c11, V w00, V w01, V w10, V w11, V* lo
   *hi = _mm256_unpackhi_epi16(rb, ga);
 }
 
-inline V AlphaSpread(V c) { return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(c, 0xFF), 0xFF); }
+// Each pixel's alpha (16-bit channels) in its four channels.
+inline V AlphaSpread(V c) {
+  return _mm256_shuffle_epi8(c, _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7, 6, 7,
+                                                 6, 7, 14, 15, 14, 15, 14, 15, 14, 15));
+}
 inline V AlphaLanes(V lo, V hi) {
   return _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(_mm256_srli_epi64(lo, 48)),
                                                _mm256_castsi256_ps(_mm256_srli_epi64(hi, 48)), _MM_SHUFFLE(2, 0, 2, 0)));
@@ -267,7 +268,7 @@ void FastRows8(const GsDraw& d, const GsSpanRow* rows, int count, const GsSpanAt
     const V iv = _mm256_srai_epi32(v, 16);
     fv = FracPair(v);
     v0 = _mm256_sll_epi32(wrapV(iv), wShift);
-    v1 = _mm256_sll_epi32(wrapV(_mm256_add_epi32(iv, Set1(1))), wShift);
+    v1 = _mm256_sll_epi32(wrapV(_mm256_sub_epi32(iv, ones)), wShift);  // iv + 1
   };
   const bool vFixed = TEX == 1 && dx.v == 0;
 
@@ -450,14 +451,19 @@ void FastRows8(const GsDraw& d, const GsSpanRow* rows, int count, const GsSpanAt
         if (_mm256_testz_si256(live, live)) break;
         const V dst = Join(LoadQuad32(W + fa0), LoadQuad32(W + fa1));
 
-        if (gouraudBytes) {
-          colLo = _mm256_or_si256(_mm256_shuffle_epi8(pix, firstPixel),
-                                  _mm256_shuffle_epi8(_mm256_add_epi32(pix, pixStep1), secondPixel));
-          colHi = _mm256_or_si256(_mm256_shuffle_epi8(_mm256_add_epi32(pix, pixStep2), firstPixel),
-                                  _mm256_shuffle_epi8(_mm256_add_epi32(pix, pixStep3), secondPixel));
-        } else if (!ENGINE && gouraud) {
-          packColour(colLo, colHi);
-        }
+        // The vertex colours, worked out where they are used (fewer values
+        // live across the texture fetch).
+        auto colours = [&]() {
+          if (gouraudBytes) {
+            colLo = _mm256_or_si256(_mm256_shuffle_epi8(pix, firstPixel),
+                                    _mm256_shuffle_epi8(_mm256_add_epi32(pix, pixStep1), secondPixel));
+            colHi = _mm256_or_si256(_mm256_shuffle_epi8(_mm256_add_epi32(pix, pixStep2), firstPixel),
+                                    _mm256_shuffle_epi8(_mm256_add_epi32(pix, pixStep3), secondPixel));
+          } else if (!ENGINE && gouraud) {
+            packColour(colLo, colHi);
+          }
+        };
+        if (!TEX) colours();
         V cLo = colLo, cHi = colHi;
         if (TEX) {
           V u, v;
@@ -496,31 +502,33 @@ void FastRows8(const GsDraw& d, const GsSpanRow* rows, int count, const GsSpanAt
             u = _mm256_sub_epi32(u, Set1(0x8000));
             const V iu = _mm256_srai_epi32(u, 16);
             const V fu = FracPair(u);
-            const V one = Set1(1);
-            const V u0 = wrapU(iu), u1 = wrapU(_mm256_add_epi32(iu, one));
+            const V u0 = wrapU(iu), u1 = wrapU(_mm256_sub_epi32(iu, ones));  // iu + 1
             V v0 = biRow0, v1 = biRow1, fv = biFv;
             if (!vFixed) bilinearRows(v, v0, v1, fv);
             V w00, w01, w10, w11;
             BilinearWeights(fu, fv, &w00, &w01, &w10, &w11);
             const V i00 = _mm256_add_epi32(v0, u0), i10 = _mm256_add_epi32(v1, u0);
-            const bool adjacent =
-                _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(u1, _mm256_add_epi32(u0, one)))) == 255;
+            // 0 where the right-hand texel follows the left-hand one (no wrap
+            // between them).
+            const V uGap = _mm256_add_epi32(_mm256_sub_epi32(u1, u0), ones);
             // The group's texels of each row within eight consecutive ones
             // (magnified or about 1:1, no wrap between them), in the same
-            // places in both rows: two 8-texel loads per row, one permute per
-            // texel (the cache keeps readable texels past the last).
+            // places in both rows (offsets equal and below 8): two 8-texel
+            // loads per row, one permute per texel (the cache keeps readable
+            // texels past the last).
             const uint32_t top0 = static_cast<uint32_t>(_mm256_cvtsi256_si32(i00));
             const uint32_t bot0 = static_cast<uint32_t>(_mm256_cvtsi256_si32(i10));
             const V off = _mm256_sub_epi32(i00, Set1u(top0));
-            const V near = _mm256_and_si256(_mm256_cmpeq_epi32(off, _mm256_sub_epi32(i10, Set1u(bot0))),
-                                            _mm256_cmpeq_epi32(_mm256_min_epu32(off, Set1(7)), off));
-            if (adjacent && _mm256_movemask_ps(_mm256_castsi256_ps(near)) == 255) {
+            const V notNear = _mm256_or_si256(
+                _mm256_or_si256(_mm256_xor_si256(off, _mm256_sub_epi32(i10, Set1u(bot0))), _mm256_srli_epi32(off, 3)),
+                uGap);
+            if (_mm256_testz_si256(notNear, notNear)) {
               const V c00 = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const V*>(texels + top0)), off);
               const V c01 = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const V*>(texels + top0 + 1)), off);
               const V c10 = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const V*>(texels + bot0)), off);
               const V c11 = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const V*>(texels + bot0 + 1)), off);
               Bilerp(c00, c01, c10, c11, w00, w01, w10, w11, &tLo, &tHi);
-            } else if (adjacent) {
+            } else if (_mm256_testz_si256(uGap, uGap)) {
               // The right-hand texels follow the left-hand ones: one 64-bit
               // load per row and pixel; pixel i and i + 4 share a register.
               alignas(32) uint32_t it[8], ib[8];
@@ -554,6 +562,9 @@ void FastRows8(const GsDraw& d, const GsSpanRow* rows, int count, const GsSpanAt
           }
           const uint32_t tfx = ENGINE ? 0 : d.tfx;
           const bool tcc = ENGINE || d.tcc;
+          colours();
+          cLo = colLo;
+          cHi = colHi;
           cLo = TexFunc(tfx, tcc, tLo, cLo);
           cHi = TexFunc(tfx, tcc, tHi, cHi);
         }
