@@ -263,12 +263,21 @@ void FastRows8(const GsDraw& d, const GsSpanRow* rows, int count, const GsSpanAt
     dstq = _mm_setr_ps(dx.s, dx.t, dx.q, 0.0f);
   }
   auto nearestRow = [&](V v) { return _mm256_sll_epi32(wrapV(_mm256_srai_epi32(v, 16)), wShift); };
+  const V rowMask = _mm256_sll_epi32(wv.mask, wShift), rowStep = _mm256_sll_epi32(Set1(1), wShift);
   auto bilinearRows = [&](V v, V& v0, V& v1, V& fv) {
     v = _mm256_sub_epi32(v, Set1(0x8000));
     const V iv = _mm256_srai_epi32(v, 16);
     fv = FracPair(v);
-    v0 = _mm256_sll_epi32(wrapV(iv), wShift);
-    v1 = _mm256_sll_epi32(wrapV(_mm256_sub_epi32(iv, ones)), wShift);  // iv + 1
+    if (COMMON) {
+      // Repeated: the row's offset masked, the next row's one row on (both
+      // shifted before the mask, the same bits).
+      const V ivs = _mm256_sll_epi32(iv, wShift);
+      v0 = _mm256_and_si256(ivs, rowMask);
+      v1 = _mm256_and_si256(_mm256_add_epi32(ivs, rowStep), rowMask);
+    } else {
+      v0 = _mm256_sll_epi32(wrapV(iv), wShift);
+      v1 = _mm256_sll_epi32(wrapV(_mm256_sub_epi32(iv, ones)), wShift);  // iv + 1
+    }
   };
   const bool vFixed = TEX == 1 && dx.v == 0;
 
