@@ -572,10 +572,8 @@ void FastRows8(const GsDraw& d, const GsSpanRow* rows, int count, const GsSpanAt
           const uint32_t tfx = ENGINE ? 0 : d.tfx;
           const bool tcc = ENGINE || d.tcc;
           colours();
-          cLo = colLo;
-          cHi = colHi;
-          cLo = TexFunc(tfx, tcc, tLo, cLo);
-          cHi = TexFunc(tfx, tcc, tHi, cHi);
+          cLo = TexFunc(tfx, tcc, tLo, colLo);
+          cHi = TexFunc(tfx, tcc, tHi, colHi);
         }
         if (!COMMON && d.fge) {
           const V f = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(vf, 16), zero), k255x32);
