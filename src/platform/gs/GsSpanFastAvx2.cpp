@@ -37,23 +37,20 @@ inline V CmpLt(V a, V b) { return _mm256_cmpgt_epi32(b, a); }
 // A per-pixel step over a group of eight.
 inline V Step8(int32_t step) { return Set1u(static_cast<uint32_t>(step) * 8u); }
 
-// Words +0, +1, +4, +5 of each quad.
-inline H LoadQuad32(const uint32_t* p) {
-  return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const H*>(p)),
-                            _mm_loadl_epi64(reinterpret_cast<const H*>(p + 4)));
+// Words +0, +1, +4, +5 of each quad (the second pair loaded into and stored
+// from the register's high half directly).
+inline H LoadPairs(const void* p0, const void* p1) {
+  const __m128d lo = _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const H*>(p0)));
+  return _mm_castpd_si128(_mm_loadh_pd(lo, reinterpret_cast<const double*>(p1)));
 }
-inline void StoreQuad32(uint32_t* p, H v) {
-  _mm_storel_epi64(reinterpret_cast<H*>(p), v);
-  _mm_storel_epi64(reinterpret_cast<H*>(p + 4), _mm_unpackhi_epi64(v, v));
+inline void StorePairs(void* p0, void* p1, H v) {
+  _mm_storel_epi64(reinterpret_cast<H*>(p0), v);
+  _mm_storeh_pd(reinterpret_cast<double*>(p1), _mm_castsi128_pd(v));
 }
-inline H LoadQuad16(const uint16_t* p) {
-  return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const H*>(p)),
-                            _mm_loadl_epi64(reinterpret_cast<const H*>(p + 8)));
-}
-inline void StoreQuad16(uint16_t* p, H v) {
-  _mm_storel_epi64(reinterpret_cast<H*>(p), v);
-  _mm_storel_epi64(reinterpret_cast<H*>(p + 8), _mm_unpackhi_epi64(v, v));
-}
+inline H LoadQuad32(const uint32_t* p) { return LoadPairs(p, p + 4); }
+inline void StoreQuad32(uint32_t* p, H v) { StorePairs(p, p + 4, v); }
+inline H LoadQuad16(const uint16_t* p) { return LoadPairs(p, p + 8); }
+inline void StoreQuad16(uint16_t* p, H v) { StorePairs(p, p + 8, v); }
 inline V Join(H lo, H hi) { return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1); }
 inline H Lo(V v) { return _mm256_castsi256_si128(v); }
 inline H Hi(V v) { return _mm256_extracti128_si256(v, 1); }
@@ -67,23 +64,51 @@ inline V SpreadHi(V w) {
   return _mm256_shuffle_epi8(w, _mm256_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13, 8, 9, 8, 9,
                                                  8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13));
 }
-// The four texels of eight pixels weighted (8-bit weights, the sum 256) into
-// 16-bit channels, low and high halves of each lane.
+// The byte of bits 8-15 of each 32-bit lane (a coordinate's fraction) in
+// both 16-bit halves of the lane.
+inline V FracPair(V x) {
+  const char z = static_cast<char>(0x80);
+  return _mm256_shuffle_epi8(x, _mm256_setr_epi8(1, z, 1, z, 5, z, 5, z, 9, z, 9, z, 13, z, 13, z, 1, z, 1, z, 5, z, 5,
+                                                 z, 9, z, 9, z, 13, z, 13, z));
+}
+// The bilinear weights of eight pixels from their fractions (FracPair), each
+// in both 16-bit halves of the pixel's lane: the reference's integer formulas
+// (every product below 2^16).
+inline void BilinearWeights(V fu, V fv, V* w00, V* w01, V* w10, V* w11) {
+  const V wu0 = _mm256_sub_epi16(_mm256_set1_epi16(256), fu);
+  const V ka = _mm256_srli_epi16(_mm256_mullo_epi16(wu0, fv), 8);
+  const V kb = _mm256_srli_epi16(_mm256_mullo_epi16(fu, fv), 8);
+  *w00 = _mm256_sub_epi16(wu0, ka);
+  *w01 = _mm256_sub_epi16(fu, kb);
+  *w10 = ka;
+  *w11 = kb;
+}
+// The four texels of eight pixels weighted (weights as BilinearWeights gives
+// them, the sum 256) into 16-bit channels, pixels 0-1 | 4-5 (lo) and 2-3 |
+// 6-7 (hi). Red and blue (the even bytes) and green and alpha (the odd ones)
+// are weighted in the texel's own 32-bit lane, so each weight serves its
+// pixel's four channels as it stands; the sums are below 2^16.
 inline void Bilerp(V c00, V c01, V c10, V c11, V w00, V w01, V w10, V w11, V* lo, V* hi) {
-  const V zero = _mm256_setzero_si256();
-  V tLo = _mm256_mullo_epi16(_mm256_unpacklo_epi8(c00, zero), SpreadLo(w00));
-  V tHi = _mm256_mullo_epi16(_mm256_unpackhi_epi8(c00, zero), SpreadHi(w00));
-  tLo = _mm256_add_epi16(tLo, _mm256_mullo_epi16(_mm256_unpacklo_epi8(c01, zero), SpreadLo(w01)));
-  tHi = _mm256_add_epi16(tHi, _mm256_mullo_epi16(_mm256_unpackhi_epi8(c01, zero), SpreadHi(w01)));
-  tLo = _mm256_add_epi16(tLo, _mm256_mullo_epi16(_mm256_unpacklo_epi8(c10, zero), SpreadLo(w10)));
-  tHi = _mm256_add_epi16(tHi, _mm256_mullo_epi16(_mm256_unpackhi_epi8(c10, zero), SpreadHi(w10)));
-  tLo = _mm256_add_epi16(tLo, _mm256_mullo_epi16(_mm256_unpacklo_epi8(c11, zero), SpreadLo(w11)));
-  tHi = _mm256_add_epi16(tHi, _mm256_mullo_epi16(_mm256_unpackhi_epi8(c11, zero), SpreadHi(w11)));
-  *lo = _mm256_srli_epi16(tLo, 8);
-  *hi = _mm256_srli_epi16(tHi, 8);
+  const V even = _mm256_set1_epi32(0x00FF00FF);
+  V rb = _mm256_mullo_epi16(_mm256_and_si256(c00, even), w00);
+  V ga = _mm256_mullo_epi16(_mm256_srli_epi16(c00, 8), w00);
+  rb = _mm256_add_epi16(rb, _mm256_mullo_epi16(_mm256_and_si256(c01, even), w01));
+  ga = _mm256_add_epi16(ga, _mm256_mullo_epi16(_mm256_srli_epi16(c01, 8), w01));
+  rb = _mm256_add_epi16(rb, _mm256_mullo_epi16(_mm256_and_si256(c10, even), w10));
+  ga = _mm256_add_epi16(ga, _mm256_mullo_epi16(_mm256_srli_epi16(c10, 8), w10));
+  rb = _mm256_add_epi16(rb, _mm256_mullo_epi16(_mm256_and_si256(c11, even), w11));
+  ga = _mm256_add_epi16(ga, _mm256_mullo_epi16(_mm256_srli_epi16(c11, 8), w11));
+  rb = _mm256_srli_epi16(rb, 8);
+  ga = _mm256_srli_epi16(ga, 8);
+  *lo = _mm256_unpacklo_epi16(rb, ga);
+  *hi = _mm256_unpackhi_epi16(rb, ga);
 }
 
-inline V AlphaSpread(V c) { return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(c, 0xFF), 0xFF); }
+// Each pixel's alpha (16-bit channels) in its four channels.
+inline V AlphaSpread(V c) {
+  return _mm256_shuffle_epi8(c, _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7, 6, 7,
+                                                 6, 7, 14, 15, 14, 15, 14, 15, 14, 15));
+}
 inline V AlphaLanes(V lo, V hi) {
   return _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(_mm256_srli_epi64(lo, 48)),
                                                _mm256_castsi256_ps(_mm256_srli_epi64(hi, 48)), _MM_SHUFFLE(2, 0, 2, 0)));
@@ -238,12 +263,21 @@ void FastRows8(const GsDraw& d, const GsSpanRow* rows, int count, const GsSpanAt
     dstq = _mm_setr_ps(dx.s, dx.t, dx.q, 0.0f);
   }
   auto nearestRow = [&](V v) { return _mm256_sll_epi32(wrapV(_mm256_srai_epi32(v, 16)), wShift); };
+  const V rowMask = _mm256_sll_epi32(wv.mask, wShift), rowStep = _mm256_sll_epi32(Set1(1), wShift);
   auto bilinearRows = [&](V v, V& v0, V& v1, V& fv) {
     v = _mm256_sub_epi32(v, Set1(0x8000));
     const V iv = _mm256_srai_epi32(v, 16);
-    fv = _mm256_and_si256(_mm256_srli_epi32(v, 8), Set1(0xFF));
-    v0 = _mm256_sll_epi32(wrapV(iv), wShift);
-    v1 = _mm256_sll_epi32(wrapV(_mm256_add_epi32(iv, Set1(1))), wShift);
+    fv = FracPair(v);
+    if (COMMON) {
+      // Repeated: the row's offset masked, the next row's one row on (both
+      // shifted before the mask, the same bits).
+      const V ivs = _mm256_sll_epi32(iv, wShift);
+      v0 = _mm256_and_si256(ivs, rowMask);
+      v1 = _mm256_and_si256(_mm256_add_epi32(ivs, rowStep), rowMask);
+    } else {
+      v0 = _mm256_sll_epi32(wrapV(iv), wShift);
+      v1 = _mm256_sll_epi32(wrapV(_mm256_sub_epi32(iv, ones)), wShift);  // iv + 1
+    }
   };
   const bool vFixed = TEX == 1 && dx.v == 0;
 
@@ -295,19 +329,20 @@ void FastRows8(const GsDraw& d, const GsSpanRow* rows, int count, const GsSpanAt
     // 128-bit half (pixel k of the group and pixel k + 4), all stepped by one
     // vector, and a byte shuffle takes their integer parts. (In the other
     // instances the registers this holds cost more than the clamp.)
-    V pix0 = zero, pix1 = zero, pix2 = zero, pix3 = zero, pixStep = zero;
+    V pix = zero, pixStep1 = zero, pixStep2 = zero, pixStep3 = zero, pixStep = zero;
     if (gouraudBytes) {
       // Pixel k of the group (low half) and k + 4 (high half): the span's first
       // colour plus the steps times the pixel's distance from it, modulo 2^32
-      // like every 32-bit lane; each next pixel is one step on.
+      // like every 32-bit lane. Only the group's first pixels are stepped;
+      // the next three are one, two and three steps on (the same sums).
       static_assert(offsetof(GsSpanAttr, g) == 4 && offsetof(GsSpanAttr, b) == 8 && offsetof(GsSpanAttr, a) == 12);
       const V rgba = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const H*>(&a.r)));
       const V step = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const H*>(&dx.r)));
       const V dist = _mm256_add_epi32(Set1(qx0 - x0), _mm256_setr_epi32(0, 0, 0, 0, 4, 4, 4, 4));
-      pix0 = _mm256_add_epi32(rgba, _mm256_mullo_epi32(step, dist));
-      pix1 = _mm256_add_epi32(pix0, step);
-      pix2 = _mm256_add_epi32(pix1, step);
-      pix3 = _mm256_add_epi32(pix2, step);
+      pix = _mm256_add_epi32(rgba, _mm256_mullo_epi32(step, dist));
+      pixStep1 = step;
+      pixStep2 = _mm256_slli_epi32(step, 1);
+      pixStep3 = _mm256_add_epi32(pixStep2, step);
       pixStep = _mm256_slli_epi32(step, 3);
     }
 
@@ -373,9 +408,9 @@ void FastRows8(const GsDraw& d, const GsSpanRow* rows, int count, const GsSpanAt
       // hides them from the hardware's prefetch.
       if (qx + kPrefetchAhead < x1) {
         static_assert(kPrefetchAhead == 64, "one page on");
-        _mm_prefetch(reinterpret_cast<const char*>(W + ((fa0 + fr.pageStride) & fr.aMask)), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(W + ((fa0 + 2048u) & (GsMemory::kWords - 1))), _MM_HINT_T0);
         if (zany) {
-          const uint32_t zp = (za0 + zr.pageStride) & zr.aMask;
+          const uint32_t zp = ENGINE ? (za0 + 4096u) & (GsMemory::kWords * 2 - 1) : (za0 + zr.pageStride) & zr.aMask;
           _mm_prefetch(z16 ? reinterpret_cast<const char*>(Hw + zp) : reinterpret_cast<const char*>(W + zp), _MM_HINT_T0);
         }
       }
@@ -425,12 +460,19 @@ void FastRows8(const GsDraw& d, const GsSpanRow* rows, int count, const GsSpanAt
         if (_mm256_testz_si256(live, live)) break;
         const V dst = Join(LoadQuad32(W + fa0), LoadQuad32(W + fa1));
 
-        if (gouraudBytes) {
-          colLo = _mm256_or_si256(_mm256_shuffle_epi8(pix0, firstPixel), _mm256_shuffle_epi8(pix1, secondPixel));
-          colHi = _mm256_or_si256(_mm256_shuffle_epi8(pix2, firstPixel), _mm256_shuffle_epi8(pix3, secondPixel));
-        } else if (!ENGINE && gouraud) {
-          packColour(colLo, colHi);
-        }
+        // The vertex colours, worked out where they are used (fewer values
+        // live across the texture fetch).
+        auto colours = [&]() {
+          if (gouraudBytes) {
+            colLo = _mm256_or_si256(_mm256_shuffle_epi8(pix, firstPixel),
+                                    _mm256_shuffle_epi8(_mm256_add_epi32(pix, pixStep1), secondPixel));
+            colHi = _mm256_or_si256(_mm256_shuffle_epi8(_mm256_add_epi32(pix, pixStep2), firstPixel),
+                                    _mm256_shuffle_epi8(_mm256_add_epi32(pix, pixStep3), secondPixel));
+          } else if (!ENGINE && gouraud) {
+            packColour(colLo, colHi);
+          }
+        };
+        if (!TEX) colours();
         V cLo = colLo, cHi = colHi;
         if (TEX) {
           V u, v;
@@ -468,44 +510,45 @@ void FastRows8(const GsDraw& d, const GsSpanRow* rows, int count, const GsSpanAt
           } else {
             u = _mm256_sub_epi32(u, Set1(0x8000));
             const V iu = _mm256_srai_epi32(u, 16);
-            const V fu = _mm256_and_si256(_mm256_srli_epi32(u, 8), Set1(0xFF));
-            const V one = Set1(1);
-            const V u0 = wrapU(iu), u1 = wrapU(_mm256_add_epi32(iu, one));
+            const V fu = FracPair(u);
+            const V u0 = wrapU(iu), u1 = wrapU(_mm256_sub_epi32(iu, ones));  // iu + 1
             V v0 = biRow0, v1 = biRow1, fv = biFv;
             if (!vFixed) bilinearRows(v, v0, v1, fv);
-            const V wu1 = fu, wu0 = _mm256_sub_epi32(Set1(256), fu);
-            const V ka = _mm256_srli_epi32(_mm256_mullo_epi16(wu0, fv), 8);
-            const V kb = _mm256_srli_epi32(_mm256_mullo_epi16(wu1, fv), 8);
-            const V w00 = _mm256_sub_epi32(wu0, ka), w01 = _mm256_sub_epi32(wu1, kb), w10 = ka, w11 = kb;
+            V w00, w01, w10, w11;
+            BilinearWeights(fu, fv, &w00, &w01, &w10, &w11);
             const V i00 = _mm256_add_epi32(v0, u0), i10 = _mm256_add_epi32(v1, u0);
-            const bool adjacent =
-                _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(u1, _mm256_add_epi32(u0, one)))) == 255;
+            // 0 where the right-hand texel follows the left-hand one (no wrap
+            // between them).
+            const V uGap = _mm256_add_epi32(_mm256_sub_epi32(u1, u0), ones);
             // The group's texels of each row within eight consecutive ones
             // (magnified or about 1:1, no wrap between them), in the same
-            // places in both rows: two 8-texel loads per row, one permute per
-            // texel (the cache keeps readable texels past the last).
+            // places in both rows (offsets equal and below 8): two 8-texel
+            // loads per row, one permute per texel (the cache keeps readable
+            // texels past the last).
             const uint32_t top0 = static_cast<uint32_t>(_mm256_cvtsi256_si32(i00));
             const uint32_t bot0 = static_cast<uint32_t>(_mm256_cvtsi256_si32(i10));
             const V off = _mm256_sub_epi32(i00, Set1u(top0));
-            const V near = _mm256_and_si256(_mm256_cmpeq_epi32(off, _mm256_sub_epi32(i10, Set1u(bot0))),
-                                            _mm256_cmpeq_epi32(_mm256_min_epu32(off, Set1(7)), off));
-            if (adjacent && _mm256_movemask_ps(_mm256_castsi256_ps(near)) == 255) {
+            const V notNear = _mm256_or_si256(
+                _mm256_or_si256(_mm256_xor_si256(off, _mm256_sub_epi32(i10, Set1u(bot0))), _mm256_srli_epi32(off, 3)),
+                uGap);
+            if (_mm256_testz_si256(notNear, notNear)) {
               const V c00 = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const V*>(texels + top0)), off);
               const V c01 = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const V*>(texels + top0 + 1)), off);
               const V c10 = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const V*>(texels + bot0)), off);
               const V c11 = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const V*>(texels + bot0 + 1)), off);
               Bilerp(c00, c01, c10, c11, w00, w01, w10, w11, &tLo, &tHi);
-            } else if (adjacent) {
+            } else if (_mm256_testz_si256(uGap, uGap)) {
               // The right-hand texels follow the left-hand ones: one 64-bit
               // load per row and pixel; pixel i and i + 4 share a register.
               alignas(32) uint32_t it[8], ib[8];
               _mm256_store_si256(reinterpret_cast<V*>(it), i00);
               _mm256_store_si256(reinterpret_cast<V*>(ib), i10);
-              const V wt = _mm256_packs_epi32(w00, w01), wb = _mm256_packs_epi32(w10, w11);
+              // Each pixel's left and right weights side by side in its lane.
+              const V wt = _mm256_blend_epi16(w00, w01, 0xAA), wb = _mm256_blend_epi16(w10, w11, 0xAA);
               V acc[4];
               for (int i = 0; i < 4; ++i) {
-                const char a0 = static_cast<char>(2 * i), a1 = static_cast<char>(2 * i + 1);
-                const char b0 = static_cast<char>(8 + 2 * i), b1 = static_cast<char>(9 + 2 * i);
+                const char a0 = static_cast<char>(4 * i), a1 = static_cast<char>(4 * i + 1);
+                const char b0 = static_cast<char>(4 * i + 2), b1 = static_cast<char>(4 * i + 3);
                 const V sel = _mm256_setr_epi8(a0, a1, a0, a1, a0, a1, a0, a1, b0, b1, b0, b1, b0, b1, b0, b1, a0, a1, a0,
                                                a1, a0, a1, a0, a1, b0, b1, b0, b1, b0, b1, b0, b1);
                 const H topBytes = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const H*>(texels + it[i])),
@@ -528,8 +571,9 @@ void FastRows8(const GsDraw& d, const GsSpanRow* rows, int count, const GsSpanAt
           }
           const uint32_t tfx = ENGINE ? 0 : d.tfx;
           const bool tcc = ENGINE || d.tcc;
-          cLo = TexFunc(tfx, tcc, tLo, cLo);
-          cHi = TexFunc(tfx, tcc, tHi, cHi);
+          colours();
+          cLo = TexFunc(tfx, tcc, tLo, colLo);
+          cHi = TexFunc(tfx, tcc, tHi, colHi);
         }
         if (!COMMON && d.fge) {
           const V f = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(vf, 16), zero), k255x32);
@@ -642,10 +686,7 @@ void FastRows8(const GsDraw& d, const GsSpanRow* rows, int count, const GsSpanAt
 
       skip = 0;
       if (gouraudBytes) {
-        pix0 = _mm256_add_epi32(pix0, pixStep);
-        pix1 = _mm256_add_epi32(pix1, pixStep);
-        pix2 = _mm256_add_epi32(pix2, pixStep);
-        pix3 = _mm256_add_epi32(pix3, pixStep);
+        pix = _mm256_add_epi32(pix, pixStep);
       } else if (!ENGINE) {
         vr = _mm256_add_epi32(vr, sr);
         vg = _mm256_add_epi32(vg, sg);
