@@ -1,10 +1,14 @@
-// A whole race frame: the LAKE race recorded in tests/input/lake_race.txt
-// replayed by the program itself (riptyd --headless --no-movies, virtual
-// time, as tests and tools run it), timed over a stretch of fields after
-// "GO!" (the race starts at field 948) with `--stage-times`: the time of a
-// game frame (two fields) and its share per stage of the host (the game's
-// own code, DMA and VIF, the vector-unit programs, the GS's register decode
-// and rasterization, the display read-out, the checksum line, sound mixing).
+// A whole race frame: a LAKE race recorded in an input script replayed by
+// the program itself (riptyd --headless --no-movies, virtual time, as tests
+// and tools run it), timed over a stretch of fields in mid-race with
+// `--stage-times`: the time of a game frame (two fields) and its share per
+// stage of the host (the game's own code, DMA and VIF, the vector-unit
+// programs, the GS's register decode and rasterization, the display
+// read-out, the checksum line, sound mixing). Two cases: one human against
+// five computer racers (tests/input/lake_race.txt, `BM_LakeRaceFrame`) and
+// two humans in split screen against one (tests/input/lake_race_2p.txt,
+// `BM_LakeRaceFrame2P`). Each stretch begins 252 fields (4.2 s) after its
+// script's "GO!", once the humans have set off, and lasts 600 fields.
 // Each iteration runs the program once; the time reported is its CPU time
 // per game frame. The GS draws on one thread unless KYR_GS_THREADS says
 // otherwise; pin the benchmark (`taskset -c N`) to measure one core. The
@@ -31,23 +35,20 @@ extern char** environ;
 
 namespace {
 
-// Fields (vertical blanks) of the stretch: the race is under way from 1008.
-constexpr long kFrom = 1200;
-
 struct Run {
   std::map<std::string, double> stage;  // seconds per stage, "wall", "cpu", "fields"
   double maxRssMiB = 0;
   bool ok = false;
 };
 
-Run RunRace(long fields) {
+// The script (under tests/input) replayed to field FROM + FIELDS, timed from FROM.
+Run RunRace(const char* scriptName, long from, long fields) {
   Run run;
   char dataHome[] = "/tmp/race_bench.XXXXXX";
   if (!mkdtemp(dataHome)) return run;
-  const std::string from = std::to_string(kFrom), to = std::to_string(kFrom + fields);
-  const std::string frames = std::to_string(kFrom + fields + 1);
-  const std::string stretch = from + "-" + to;
-  const std::string script = std::string(KYR_SOURCE_DIR) + "/tests/input/lake_race.txt";
+  const std::string stretch = std::to_string(from) + "-" + std::to_string(from + fields);
+  const std::string frames = std::to_string(from + fields + 1);
+  const std::string script = std::string(KYR_SOURCE_DIR) + "/tests/input/" + scriptName;
   std::vector<std::string> args = {KYR_RIPTYD, "--headless",    "--no-movies", "--input", script,
                                    "--frames", frames,          "--stage-times", stretch};
   std::vector<char*> argv;
@@ -102,14 +103,15 @@ Run RunRace(long fields) {
 
 // The stretch's CPU time per game frame, its shares per stage (the stage
 // timers split wall time; scaled to the CPU time), and how many times real
-// time that is (a game frame is 1/30 s).
-void BM_LakeRaceFrame(benchmark::State& state) {
-  const long fields = state.range(0);
+// time that is (a game frame is 1/30 s). Arguments: the stretch's first
+// field and its length in fields.
+void RaceFrame(benchmark::State& state, const char* scriptName) {
+  const long from = state.range(0), fields = state.range(1);
   const double frames = static_cast<double>(fields) / 2;
   std::map<std::string, double> sum;
   double cpu = 0, rss = 0;
   for (auto _ : state) {
-    Run run = RunRace(fields);
+    Run run = RunRace(scriptName, from, fields);
     if (!run.ok) {
       state.SkipWithError("the race did not run (see stderr)");
       return;
@@ -129,7 +131,15 @@ void BM_LakeRaceFrame(benchmark::State& state) {
   state.counters["x_realtime"] = (1.0 / 30.0) / (cpu / n);
   state.counters["max_rss_MiB"] = rss;
 }
-// 600 fields: 300 game frames, ten seconds of race.
-BENCHMARK(BM_LakeRaceFrame)->Arg(600)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// One human and five computer racers: "GO!" at 1448, the human sets off at
+// 1508. 600 fields: 300 game frames, ten seconds of race.
+void BM_LakeRaceFrame(benchmark::State& state) { RaceFrame(state, "lake_race.txt"); }
+BENCHMARK(BM_LakeRaceFrame)->Args({1700, 600})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Two humans in split screen (left and right halves) and one computer
+// racer: "GO!" at 1868, the humans set off at 1928 and 1958.
+void BM_LakeRaceFrame2P(benchmark::State& state) { RaceFrame(state, "lake_race_2p.txt"); }
+BENCHMARK(BM_LakeRaceFrame2P)->Args({2120, 600})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

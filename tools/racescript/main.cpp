@@ -13,7 +13,8 @@
 // (--frames), its lines before "GO!" copied with their comments.
 //
 //   racescript --out FILE [--follow P] [--wait FIELDS] [--no-trick] [--ramp X,Y,HEADING]...
-//              [--tricks CHORD,CHORD...]... [--release] [--fast] [--unstick] [--look METRES] [--lead SECONDS] [--trace] [--route X,Y[,R];X,Y[,R]...] RIPTYD-OPTIONS...
+//              [--tricks CHORD,CHORD...]... [--release] [--fast] [--unstick] [--look METRES] [--lead SECONDS] [--trace] [--route X,Y[,R];X,Y[,R]...]
+//              [--second FIELDS] RIPTYD-OPTIONS...
 //
 // --follow: the computer racer whose path is followed (player index, 1..5;
 // default 2); --wait: fields from "GO!" to setting off (default 60);
@@ -48,6 +49,9 @@
 // speed above the followed racer's that is too close, and the craft weaves).
 // --lead SECONDS: as --look, as far along as the craft goes in so many
 // seconds at its speed (at least 6 m).
+// --second FIELDS: a two-player race: the second human (pad 4) is steered
+// too, by its own autopilot with the same options, setting off FIELDS after
+// "GO!" (its lines, pad 4, are merged with the first human's by frame).
 // --route X,Y[,R];X,Y[,R];...: in place
 // of a computer racer's path (a rescue has none), the points of a closed
 // route, steered for in turn (the next once within R m of one, 25 unless
@@ -98,6 +102,7 @@ struct Settings {
   bool unstick = false;  // Select when the craft has crawled for a while
   float look = 0.0f;     // metres along the path to steer for (0: kLookAhead reads)
   float lead = 0.0f;     // or seconds of the craft's speed along the path
+  int second = -1;       // --second: the second human's wait after "GO!" (-1: pad 4 not steered)
   struct Ramp {
     float x, y, heading;  // the foot and the heading it rises along (degrees)
   };
@@ -142,12 +147,14 @@ std::string ButtonNames(uint16_t buttons) {
 
 class Autopilot final : public Host::Pad::Source {
  public:
-  Autopilot(std::shared_ptr<Host::Pad::Source> script, const Settings& s) : script_(std::move(script)), s_(s) {}
+  // Steers human HUMAN (0 the first, on pad 0; 1 the second, on pad 4).
+  Autopilot(std::shared_ptr<Host::Pad::Source> script, const Settings& s, int human = 0)
+      : script_(std::move(script)), s_(s), human_(human), pad_(human * 4) {}
 
   Host::Pad::Sample Get(int pad, uint64_t frame, bool consume) override {
-    if (pad != 0 || goFrame_ == 0) {
-      if (pad == 0 && consume && Started()) goFrame_ = frame;
-      if (goFrame_ == 0 || pad != 0) return script_->Get(pad, frame, consume);
+    if (pad != pad_ || goFrame_ == 0) {
+      if (pad == pad_ && consume && Started()) goFrame_ = frame;
+      if (goFrame_ == 0 || pad != pad_) return script_->Get(pad, frame, consume);
     }
     if (released_ != 0) {
       // The given script's pad again from its lines after the finish; until
@@ -160,6 +167,8 @@ class Autopilot final : public Host::Pad::Source {
   }
   // The first frame of the given script's lines after the finish (0: none).
   void SetHandBack(uint64_t frame) { handBack_ = frame; }
+  uint64_t HandBack() const { return handBack_; }
+  const std::shared_ptr<Host::Pad::Source>& Script() const { return script_; }
   uint64_t ReleaseFrame() const { return released_; }
   void Rumble(int pad, bool small, uint8_t large) override { script_->Rumble(pad, small, large); }
 
@@ -178,8 +187,8 @@ class Autopilot final : public Host::Pad::Source {
     const bool route = !s_.route.empty();
     if (released_ != 0 || !world || (!route && world->GetNumberTotalPlayers() <= s_.follow)) return;
     const OndelEngine::WaterCraft* leader = route ? nullptr : world->GetWaterCraft(s_.follow);
-    const OndelEngine::WaterCraft* me = world->GetWaterCraft(0);
-    HumanPlayer* human = world->GetHumanPlayer(0);
+    const OndelEngine::WaterCraft* me = world->GetWaterCraft(human_);
+    HumanPlayer* human = world->GetHumanPlayer(human_);
     if ((!route && !leader) || !me || !human) return;
     if ((s_.release && human->GetCrossedFinishLine()) || (route && g_HyApp->game && g_HyApp->game->Finished())) {
       released_ = frame;
@@ -371,7 +380,7 @@ class Autopilot final : public Host::Pad::Source {
     current_.lx = uint8_t(lx);
     current_.ly = uint8_t(ly);
     Host::Pad::DigitalPressure(&current_);
-    std::string line = std::to_string(frame) + " 0 " + ButtonNames(buttons);
+    std::string line = std::to_string(frame) + " " + std::to_string(pad_) + " " + ButtonNames(buttons);
     if (lx != 128) line += " lx=" + std::to_string(lx);
     if (ly != 128) line += " ly=" + std::to_string(ly);
     lines_.push_back(line);
@@ -397,6 +406,7 @@ class Autopilot final : public Host::Pad::Source {
 
   std::shared_ptr<Host::Pad::Source> script_;
   Settings s_;
+  int human_ = 0, pad_ = 0;  // the human steered and its pad
   uint64_t goFrame_ = 0;
   Host::Pad::Sample current_;
   std::vector<KyrMath::Vector3> trail_;
@@ -414,7 +424,21 @@ class Autopilot final : public Host::Pad::Source {
   std::vector<std::string> lines_;
 };
 
-std::shared_ptr<Autopilot> g_pilot;
+// With --second: pad 4 to the second human's autopilot, the rest to the first's.
+class TwoPilots final : public Host::Pad::Source {
+ public:
+  TwoPilots(std::shared_ptr<Autopilot> first, std::shared_ptr<Autopilot> second)
+      : first_(std::move(first)), second_(std::move(second)) {}
+  Host::Pad::Sample Get(int pad, uint64_t frame, bool consume) override {
+    return (pad == 4 ? second_ : first_)->Get(pad, frame, consume);
+  }
+  void Rumble(int pad, bool small, uint8_t large) override { first_->Rumble(pad, small, large); }
+
+ private:
+  std::shared_ptr<Autopilot> first_, second_;
+};
+
+std::shared_ptr<Autopilot> g_pilot, g_pilot2;
 Settings g_settings;
 std::string g_scriptPath;
 
@@ -454,7 +478,13 @@ void WriteScript() {
     if (frame != 0 && (g_pilot->GoFrame() == 0 || frame >= g_pilot->GoFrame())) continue;
     text << line << '\n';
   }
-  for (const std::string& l : g_pilot->Lines()) text << l << '\n';
+  std::vector<std::string> lines = g_pilot->Lines();
+  if (g_pilot2) {
+    lines.insert(lines.end(), g_pilot2->Lines().begin(), g_pilot2->Lines().end());
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const std::string& a, const std::string& b) { return LineFrame(a) < LineFrame(b); });
+  }
+  for (const std::string& l : lines) text << l << '\n';
   const std::vector<std::string> after = g_settings.release ? AfterTheFinish() : std::vector<std::string>{};
   for (const std::string& l : after) text << l << '\n';
   std::ofstream out(g_settings.out);
@@ -462,7 +492,10 @@ void WriteScript() {
   if (!out) std::fprintf(stderr, "racescript: cannot write %s\n", g_settings.out.c_str());
   std::fprintf(stderr, "racescript: \"GO!\" at %llu, setting off at %llu, %zu lines written to %s\n",
                (unsigned long long)g_pilot->GoFrame(), (unsigned long long)(g_pilot->GoFrame() + g_settings.wait),
-               g_pilot->Lines().size(), g_settings.out.c_str());
+               lines.size(), g_settings.out.c_str());
+  if (g_pilot2)
+    std::fprintf(stderr, "racescript: the second human (pad 4) sets off at %llu\n",
+                 (unsigned long long)(g_pilot2->GoFrame() + g_settings.second));
   if (g_settings.release) {
     std::fprintf(stderr, "racescript: the human finishes and the pad is released at %llu\n",
                  (unsigned long long)g_pilot->ReleaseFrame());
@@ -493,6 +526,10 @@ int main(int argc, char** argv) {
     else if (a == "--unstick") g_settings.unstick = true;
     else if (a == "--look" && i + 1 < argc) g_settings.look = float(std::atof(argv[++i]));
     else if (a == "--lead" && i + 1 < argc) g_settings.lead = float(std::atof(argv[++i]));
+    else if (a == "--second" && i + 1 < argc) {
+      g_settings.second = std::atoi(argv[++i]);
+      if (g_settings.second < 0) bad = true;
+    }
     else if (a == "--route" && i + 1 < argc) {
       std::istringstream list(argv[++i]);
       std::string point;
@@ -529,7 +566,7 @@ int main(int argc, char** argv) {
       opt.input.empty() || bad || g_settings.follow < 1 || g_settings.wait < 0 ||
       g_settings.look < 0.0f || g_settings.lead < 0.0f) {
     std::fprintf(stderr, "racescript: %s\nusage: racescript --out FILE [--follow P] [--wait FIELDS] [--no-trick] [--ramp X,Y,HEADING]... "
-                 "[--tricks CHORD,CHORD...]... [--release] [--fast] [--unstick] [--look METRES] [--lead SECONDS] [--trace] [--route X,Y[,R];X,Y[,R]...] --input SCRIPT --frames N [riptyd options]\n", error.empty() ? "bad arguments" : error.c_str());
+                 "[--tricks CHORD,CHORD...]... [--release] [--fast] [--unstick] [--look METRES] [--lead SECONDS] [--trace] [--route X,Y[,R];X,Y[,R]...] [--second FIELDS] --input SCRIPT --frames N [riptyd options]\n", error.empty() ? "bad arguments" : error.c_str());
     return 2;
   }
   g_scriptPath = opt.input;
@@ -558,7 +595,15 @@ int main(int argc, char** argv) {
         g_pilot->SetHandBack(frame);
         break;
       }
-  Host::Pad::SetSource(g_pilot);
+  if (g_settings.second >= 0) {
+    Settings second = g_settings;
+    second.wait = g_settings.second;
+    g_pilot2 = std::make_shared<Autopilot>(g_pilot->Script(), second, 1);
+    g_pilot2->SetHandBack(g_pilot->HandBack());
+    Host::Pad::SetSource(std::make_shared<TwoPilots>(g_pilot, g_pilot2));
+  } else {
+    Host::Pad::SetSource(g_pilot);
+  }
   Host::Video::SetExitHandler([](int code) {
     WriteScript();
     if (g_HyApp) g_HyApp->Shutdown();
