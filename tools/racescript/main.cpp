@@ -13,7 +13,7 @@
 // (--frames), its lines before "GO!" copied with their comments.
 //
 //   racescript --out FILE [--follow P] [--wait FIELDS] [--no-trick] [--ramp X,Y,HEADING]...
-//              [--tricks CHORD,CHORD...]... [--release] [--fast] [--unstick] [--look METRES] [--lead SECONDS] [--trace] [--route X,Y[,R];X,Y[,R]...]
+//              [--tricks CHORD,CHORD...]... [--release] [--fast] [--unstick] [--look METRES] [--lead SECONDS] [--pass] [--hold SECONDS] [--trace] [--route X,Y[,R];X,Y[,R]...]
 //              [--second FIELDS] RIPTYD-OPTIONS...
 //
 // --follow: the computer racer whose path is followed (player index, 1..5;
@@ -41,6 +41,11 @@
 // water the rider leans back (the stick pulled up: the hull planes faster)
 // and Square replaces Cross while the turbo meter holds anything (the start
 // boost, turbo gates, tricks), so the meter is spent as it comes.
+// --hold SECONDS: with --fast, the meter is kept (Cross) until so many
+// seconds after "GO!" and spent from then on.
+// --pass: a racer caught up with (the point steered for is the end of its
+// path, the racer itself) is passed: the autopilot steers for the point as
+// far ahead of it along its course (at least 6 m) instead of turning into it.
 // --unstick: a craft that has crawled below 2 m/s for two seconds of the
 // race (caught on a bank, a wall or another craft) is reset with a tap of
 // Select, as a player would, and the path is searched again from the place
@@ -103,6 +108,8 @@ struct Settings {
   float look = 0.0f;     // metres along the path to steer for (0: kLookAhead reads)
   float lead = 0.0f;     // or seconds of the craft's speed along the path
   int second = -1;       // --second: the second human's wait after "GO!" (-1: pad 4 not steered)
+  bool pass = false;     // steer past the racer followed when caught up with it
+  int hold = 0;          // --fast: fields after "GO!" the turbo is kept for
   struct Ramp {
     float x, y, heading;  // the foot and the heading it rises along (degrees)
   };
@@ -263,8 +270,16 @@ class Autopilot final : public Host::Pad::Source {
       if (p.z < kRoutePlace && std::hypot(p.x - at.x, p.y - at.y) < kRouteCourseFrom) fx = v.x / speed, fy = v.y / speed;
     }
     if (speed > 2.0f) {
-      const KyrMath::Vector3& next = route ? trail_[0] : trail_[AimAt(speed)];
+      const size_t aimAt = route ? 0 : AimAt(speed);
+      const KyrMath::Vector3& next = route ? trail_[0] : trail_[aimAt];
       float tx = next.x - at.x, ty = next.y - at.y;
+      // Caught up with the racer followed: past it, along its course.
+      if (s_.pass && !route && aimAt + 1 == trail_.size()) {
+        const KyrMath::Vector3 lv = leader->LinearVelocity();
+        const float ls = std::hypot(lv.x, lv.y);
+        const float reach = std::max(kLookMin, speed * (s_.lead > 0.0f ? s_.lead : 0.5f));
+        if (ls > 1.0f) tx += lv.x / ls * reach, ty += lv.y / ls * reach;
+      }
       // The next ramp to take: from 100 m before its foot, steer for the
       // point on its line 30 m before the foot, from there for the point
       // 40 m past it (straight on over the ramp), and 15 m past the foot
@@ -354,7 +369,8 @@ class Autopilot final : public Host::Pad::Source {
     // throttle) burns whatever the meter holds.
     if (s_.fast && at.z < kTrickHeight / 2.0f) {
       ly = 0;
-      if (human->boost.amount > 0.0f && !(human->rider && human->rider->AreTricksPossibleNow()))
+      if (human->boost.amount > 0.0f && !(human->rider && human->rider->AreTricksPossibleNow()) &&
+          frame >= goFrame_ + uint64_t(s_.hold))
         buttons = (buttons & ~Host::Pad::kCross) | Host::Pad::kSquare;
     }
     Change(frame, buttons, lx, ly);
@@ -530,6 +546,8 @@ int main(int argc, char** argv) {
       g_settings.second = std::atoi(argv[++i]);
       if (g_settings.second < 0) bad = true;
     }
+    else if (a == "--pass") g_settings.pass = true;
+    else if (a == "--hold" && i + 1 < argc) g_settings.hold = int(std::atof(argv[++i]) * 60.0);
     else if (a == "--route" && i + 1 < argc) {
       std::istringstream list(argv[++i]);
       std::string point;
@@ -564,9 +582,9 @@ int main(int argc, char** argv) {
   std::string error;
   if (!Host::ParseOptions(int(rest.size()), rest.data(), &opt, &error) || g_settings.out.empty() ||
       opt.input.empty() || bad || g_settings.follow < 1 || g_settings.wait < 0 ||
-      g_settings.look < 0.0f || g_settings.lead < 0.0f) {
+      g_settings.look < 0.0f || g_settings.lead < 0.0f || g_settings.hold < 0) {
     std::fprintf(stderr, "racescript: %s\nusage: racescript --out FILE [--follow P] [--wait FIELDS] [--no-trick] [--ramp X,Y,HEADING]... "
-                 "[--tricks CHORD,CHORD...]... [--release] [--fast] [--unstick] [--look METRES] [--lead SECONDS] [--trace] [--route X,Y[,R];X,Y[,R]...] [--second FIELDS] --input SCRIPT --frames N [riptyd options]\n", error.empty() ? "bad arguments" : error.c_str());
+                 "[--tricks CHORD,CHORD...]... [--release] [--fast] [--unstick] [--look METRES] [--lead SECONDS] [--pass] [--hold SECONDS] [--trace] [--route X,Y[,R];X,Y[,R]...] [--second FIELDS] --input SCRIPT --frames N [riptyd options]\n", error.empty() ? "bad arguments" : error.c_str());
     return 2;
   }
   g_scriptPath = opt.input;

@@ -93,9 +93,9 @@ TEST(ProgramHud, PlaceTimeSpeedTurboMapTricksAndTheComboTallyShowTheSameEachRun)
 // season points, the season standings, the record table with the name typed,
 // the post-race options, the save's question and its end.
 constexpr int kNameTyped = 880, kFlyThru = 1360, kStartTaunt = 1480, kRaceInfo = 1600, kCountDown = 1760,
-              kAheadAndBehind = 4120, kFinishTaunt = 5052, kResults = 5132, kStandings = 5292, kRecordName = 5912,
-              kOptions = 6020, kSaveAsked = 6252, kSaved = 6412;
-constexpr int kSeasonFrames = 6452;
+              kAheadAndBehind = 4180, kFinishTaunt = 5036, kResults = 5116, kStandings = 5276, kRecordName = 5896,
+              kOptions = 6004, kSaveAsked = 6236, kSaved = 6396;
+constexpr int kSeasonFrames = 6436;
 
 TestPaths::DemoRun RunSeason(const std::string& scratch) {
   return TestPaths::RunInputScript(KYR_RIPTYD, "lake_season.txt", kSeasonFrames,
@@ -145,14 +145,14 @@ TEST(ProgramHud, ANewPlayersRaceFromTheTitleToTheSaveShowsItsScreensTheSameEachR
   // The results' rows.
   ASSERT_TRUE(a.Frame(kResults, &rgba, &width, &height));
   EXPECT_GT(TestPaths::CountPixels(rgba, 640, 60, 140, 560, 245, White), 200) << "the finish order";
-  // The season standings in the order of the points: the human's row (name,
-  // rider, points) in yellow, fifth of six (level on points with the sixth,
-  // ahead of it by the finishing order: qualified), the computer racers'
-  // rows above and below it, and the verdict under the table.
+  // The season standings in the order of the points: the computer racers'
+  // five rows (35 points down to 26) in white, the human's row (name, rider,
+  // the 20 points needed: qualified) in yellow at the bottom, and the verdict
+  // under the table.
   ASSERT_TRUE(a.Frame(kStandings, &rgba, &width, &height));
-  EXPECT_GT(TestPaths::CountPixels(rgba, 640, 60, 182, 560, 200, Yellow), 100) << "the human's row";
-  EXPECT_GT(TestPaths::CountPixels(rgba, 640, 60, 86, 560, 176, White), 150) << "the computer racers' rows above";
-  EXPECT_GT(TestPaths::CountPixels(rgba, 640, 60, 206, 560, 224, White), 20) << "the last racer's row";
+  EXPECT_GT(TestPaths::CountPixels(rgba, 640, 60, 86, 560, 200, White), 150) << "the computer racers' rows above";
+  EXPECT_EQ(TestPaths::CountPixels(rgba, 640, 60, 86, 560, 200, Yellow), 0) << "none of them the human's";
+  EXPECT_GT(TestPaths::CountPixels(rgba, 640, 60, 206, 560, 224, Yellow), 100) << "the human's row, last";
   EXPECT_GT(TestPaths::CountPixels(rgba, 640, 130, 305, 510, 345, White), 150) << "the verdict";
   // The record table: the new entry's row in yellow with the name typed, the
   // keyboard's keys in their cells and the cursor on the end key.
