@@ -110,6 +110,7 @@ bool Parse(const std::string& text, const std::string& file, CourseDesc* desc, s
   // Items checked against the bounds once the file is read: (line, x, y).
   struct Placed { int line; float x, y; };
   std::vector<Placed> placed;
+  std::vector<Placed> canalEnds;  // both ends of every canal
   auto fail = [&](const std::string& why) {
     *error = file + ":" + std::to_string(lineNo) + ": " + why;
     return false;
@@ -280,6 +281,8 @@ bool Parse(const std::string& text, const std::string& file, CourseDesc* desc, s
       desc->canals.push_back({f[0], f[1], f[2], f[3], f[4], shore, surface});
       placed.push_back({lineNo, f[0], f[1]});
       placed.push_back({lineNo, f[2], f[3]});
+      canalEnds.push_back({lineNo, f[0], f[1]});
+      canalEnds.push_back({lineNo, f[2], f[3]});
     } else if (op == "hill") {
       if (!numbers(1, 4) && !numbers(1, 5)) return fail("hill takes X Y RADIUS HEIGHT [CRATER]");
       const float crater = f.size() == 5 ? f[4] : 0.0f;
@@ -423,6 +426,20 @@ bool Parse(const std::string& text, const std::string& file, CourseDesc* desc, s
   if (!haveBounds) return missing("no bounds");
   if (!haveWater) return missing("no water");
   if (desc->centre.size() < 3) return missing("fewer than three centre points");
+  // A canal meets the centreline at one of its points, exactly: an end a
+  // hair off the point wins the ground round the point from the loop by
+  // that hair, and the canal's narrower bed leaves its bank standing in the
+  // loop's water there.
+  for (const Placed& e : canalEnds)
+    for (const CentrePoint& c : desc->centre) {
+      const float d = std::hypot(e.x - c.x, e.y - c.y);
+      if (d > 0.0f && d < kCanalMeets) {
+        lineNo = e.line;
+        std::ostringstream why;
+        why << "a canal end " << d << " m off the centre point " << c.x << " " << c.y << ": put it on the point";
+        return fail(why.str());
+      }
+    }
   for (const Camera& c : desc->cameras)
     if (c.keys.size() < 2) {
       lineNo = c.line;

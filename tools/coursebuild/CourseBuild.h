@@ -78,7 +78,10 @@
 //                                  closed (its region rises with it)
 //   canal X0 Y0 X1 Y1 WIDTH        open water off the loop: a straight
 //                                  channel of half width WIDTH between the
-//                                  two points, dug like the loop's
+//                                  two points, dug like the loop's; an end
+//                                  that meets the loop stands on one of its
+//                                  points (one within 0.5 m of a point but
+//                                  off it is refused)
 //   hill X Y RADIUS HEIGHT [CRATER]   a round hill HEIGHT above the water
 //                                  at (X, Y), falling smoothly to its foot
 //                                  RADIUS away; with CRATER a bowl of that
@@ -262,6 +265,7 @@ constexpr float kCell = 16.0f;       // terrain cell (kSample x 4)
 constexpr float kMaxExtent = 4096.0f;  // largest side of the bounds
 constexpr float kPlanScale = 2.0f;   // metres a plan pixel
 constexpr float kLevelsMeet = 10.0f;  // water levels further apart than this meet at a cliff
+constexpr float kCanalMeets = 0.5f;   // a canal end nearer a centre point than this must be on it
 
 enum GateKind { kGateTurbo = 0x100, kGateStart = 0x200, kGateFinish = 0x300 };
 // What a turbo gate's trigger carries in its misc: the race gives half of it

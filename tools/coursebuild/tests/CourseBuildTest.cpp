@@ -199,6 +199,7 @@ TEST(CourseParse, RefusesBadDescriptionsNamingFileAndLine) {
       {"camera FlyThru\nkey 0 10 10 10 20 20 0", "small.course:3: a camera needs two keys"},
       {"canal 1 1 1 1 5", "small.course:3: canal needs a length"},
       {"canal 1 1 9 9", "small.course:3: canal takes"},
+      {"canal 128 128 64.005 64 5", "small.course:3: a canal end 0.00"},  // a hair off the loop's first point
       {"door 9 9 0 5 2 3 1 9 20 5 2", "small.course:3: door size, time or trigger"},
       {"door 9 9 0 5 2 3 1 9 20 5", "small.course:3: door takes"},
       {"door 9 9 0 5 2 3 1 9 300 5 1", "small.course:3: outside the bounds"},

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -171,6 +173,115 @@ TEST_F(ResetPlace, TheRaceZonesCarryThePylons) {
   ASSERT_TRUE(mode->GetResetPos(&w.human[0], &pos, &dir));
   EXPECT_NEAR(pos.x, 0.0f, 1e-4f);
   EXPECT_NEAR(pos.y, 50.0f, 1e-4f);
+}
+
+// On LAKE and ATLANTIS (their AI map sources, assets/ai), a craft reset
+// anywhere on the racing line of any segment, its zone having followed it
+// there, is put back at a pylon behind it on the way it came, within 300 m:
+// not ahead of it, not on another branch, not far back up the course. The
+// search measures a pylon by its distance before the exit gate of the
+// craft's segment, so a segment that winds back on itself sends a craft to
+// whichever earlier stretch lies just before that gate, or ahead of it
+// (ATLANTIS's way down was one such segment). Before the course's first
+// pylon the place is the grid or that pylon. The other courses' maps still
+// have such segments (docs/RACE.md).
+TEST_F(ResetPlace, ACourseResetGoesBackAlongTheWayItCame) {
+  constexpr float kFarthest = 300.0f;
+  for (const char* name : {"LAKE", "ATLANTIS"}) {
+    SCOPED_TRACE(name);
+    std::ifstream in(std::string(KYR_SOURCE_DIR) + "/assets/ai/" + name + ".aimap");
+    std::stringstream source;
+    source << in.rdbuf();
+    AiMapWriter::Course course;
+    std::string error;
+    ASSERT_TRUE(AiMapWriter::ParseCourse(source.str(), &course, &error)) << error;
+    std::vector<uint8_t> paths, zones;
+    ASSERT_TRUE(AiMapWriter::BuildMaps(course, &paths, &zones, &error)) << error;
+    ASSERT_LT(paths.size(), 0x400000u);
+    ASSERT_LT(zones.size(), 0x400000u);
+    uint8_t* pathsAt = Host::Mem::MainMemory() + 0x1000000;
+    uint8_t* zonesAt = Host::Mem::MainMemory() + 0x1400000;
+    std::memcpy(pathsAt, paths.data(), paths.size());
+    std::memcpy(zonesAt, zones.data(), zones.size());
+    AI::MapCheck check;
+    map = AI::InflateMapImage(pathsAt, static_cast<uint32_t>(paths.size()), check);
+    ASSERT_NE(map, nullptr) << check.message;
+    AI::Map* zoneMap = AI::InflateMapImage(zonesAt, static_cast<uint32_t>(zones.size()), check);
+    ASSERT_NE(zoneMap, nullptr) << check.message;
+    ai.race->setMap(map);
+
+    // Distances along a segment's racing line, and how far back along the
+    // way (through the segments leading into it, three deep) a pylon lies
+    // from a place `along` metres into segment s; < 0 when it is not behind.
+    auto lengthTo = [](const AiMapWriter::SourceSegment& s, float x, float y) {
+      float along = 0.0f, best = 1e30f, at = 0.0f;
+      const std::vector<AiMapWriter::SourcePoint>& pts = s.paths[0].points;
+      for (size_t i = 0; i < pts.size(); ++i) {
+        if (i > 0) along += std::hypot(pts[i].x - pts[i - 1].x, pts[i].y - pts[i - 1].y);
+        const float d = std::hypot(pts[i].x - x, pts[i].y - y);
+        if (d < best) best = d, at = along;
+      }
+      return best < 0.5f ? at : -1.0f;
+    };
+    auto total = [&](const AiMapWriter::SourceSegment& s) {
+      return lengthTo(s, s.paths[0].points.back().x, s.paths[0].points.back().y);
+    };
+    auto behind = [&](auto&& self, size_t seg, float along, Vector2 pylon, int depth) -> float {
+      const AiMapWriter::SourceSegment& s = course.segments[seg];
+      const float at = lengthTo(s, pylon.x, pylon.y);
+      float best = -1.0f;
+      if (at >= 0.0f && at <= along) best = along - at;
+      if (depth > 0)
+        for (size_t k = 0; k < course.segments.size(); ++k)
+          if (course.segments[k].to == s.from) {
+            const float back = self(self, k, total(course.segments[k]), pylon, depth - 1);
+            if (back >= 0.0f && (best < 0.0f || along + back < best)) best = along + back;
+          }
+      return best;
+    };
+
+    for (size_t k = 0; k < course.segments.size(); ++k) {
+      const AiMapWriter::SourceSegment& s = course.segments[k];
+      SCOPED_TRACE(s.name);
+      AI::Segment* zone = nullptr;
+      for (int i = 0; i < zoneMap->getNumberSegments(); ++i)
+        if (s.name == zoneMap->getSegment(i)->getName()) zone = zoneMap->getSegment(i);
+      ASSERT_NE(zone, nullptr);
+      // The racer's zone follows it along the line as in a race (a zone
+      // steps one gate an update), from the segment's first point.
+      const std::vector<AiMapWriter::SourcePoint>& pts = s.paths[0].points;
+      Vector2 start(pts[0].x, pts[0].y);
+      AI::Zone follow;
+      follow.init(zone, start);
+      for (size_t i = 0; i < pts.size(); ++i) {
+        const AiMapWriter::SourcePoint& p = pts[i];
+        if (i > 0) {
+          const float leg = std::hypot(p.x - pts[i - 1].x, p.y - pts[i - 1].y);
+          for (float t = 1.0f; t <= leg; t += 1.0f) {
+            Vector2 on(pts[i - 1].x + (p.x - pts[i - 1].x) * t / leg, pts[i - 1].y + (p.y - pts[i - 1].y) * t / leg);
+            follow.update(on, nullptr);
+          }
+        }
+        Vector2 at(p.x, p.y);
+        follow.update(at, nullptr);
+        racer->zone = follow;
+        racer->inZone = true;
+        w.human[0].resetPosition = KyrMath::Vector3(p.x, p.y, 0.0f);
+        Vector2 pos, dir;
+        ASSERT_TRUE(mode->GetResetPos(&w.human[0], &pos, &dir));
+        const float along = lengthTo(s, p.x, p.y);
+        // Before the first pylon of the course, the grid or that pylon.
+        if (s.from == "ainodestart" && along <= lengthTo(s, s.pylons[0].pos.x, s.pylons[0].pos.y) &&
+            (std::hypot(pos.x - Slot().x, pos.y - Slot().y) < 1e-3f ||
+             std::hypot(pos.x - s.pylons[0].pos.x, pos.y - s.pylons[0].pos.y) < 1e-3f))
+          continue;
+        const float back = behind(behind, k, along, pos, 3);
+        EXPECT_TRUE(back >= 0.0f && back <= kFarthest)
+            << name << " " << s.name << ": reset at (" << p.x << ", " << p.y << ") goes to (" << pos.x << ", "
+            << pos.y << "), " << (back < 0.0f ? "not behind it" : std::to_string(back) + " m back");
+      }
+    }
+  }
 }
 
 TEST_F(ResetPlace, ACycleWithoutPylonsEndsAtTheGrid) {
