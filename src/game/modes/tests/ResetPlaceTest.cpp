@@ -40,6 +40,20 @@ point 10 40
 point 10 80
 )";
 
+// A built map image copied into main memory at `offset` and inflated there,
+// as the race loader does; null with `check` saying why.
+AI::Map* InflateAt(const std::vector<uint8_t>& image, uint32_t offset, AI::MapCheck& check) {
+  uint8_t* at = Host::Mem::MainMemory() + offset;
+  std::memcpy(at, image.data(), image.size());
+  return AI::InflateMapImage(at, static_cast<uint32_t>(image.size()), check);
+}
+
+AI::Segment* SegmentNamed(AI::Map* map, const std::string& name) {
+  for (int i = 0; i < map->getNumberSegments(); ++i)
+    if (name == map->getSegment(i)->getName()) return map->getSegment(i);
+  return nullptr;
+}
+
 class ResetPlace : public testing::Test {
  protected:
   ResetPlace() : w(1, 0), ai(1, 0) {}
@@ -49,10 +63,8 @@ class ResetPlace : public testing::Test {
     ASSERT_TRUE(AiMapWriter::ParseCourse(kCourse, &course, &error)) << error;
     std::vector<uint8_t> paths, zones;
     ASSERT_TRUE(AiMapWriter::BuildMaps(course, &paths, &zones, &error)) << error;
-    uint8_t* at = Host::Mem::MainMemory() + 0x1000000;
-    std::memcpy(at, paths.data(), paths.size());
     AI::MapCheck check;
-    map = AI::InflateMapImage(at, static_cast<uint32_t>(paths.size()), check);
+    map = InflateAt(paths, 0x1000000, check);
     ASSERT_NE(map, nullptr) << check.message;
     ai.race->setMap(map);
     mode = w.Mode<HyRace>();
@@ -60,10 +72,9 @@ class ResetPlace : public testing::Test {
     racer = &ai.race->racers[0];
   }
   AI::Segment* Seg(const char* name) {
-    for (int i = 0; i < map->getNumberSegments(); ++i)
-      if (std::strcmp(map->getSegment(i)->getName(), name) == 0) return map->getSegment(i);
-    ADD_FAILURE() << name;
-    return nullptr;
+    AI::Segment* s = SegmentNamed(map, name);
+    if (!s) ADD_FAILURE() << name;
+    return s;
   }
   AI::SegmentNode* Node(const char* name) {
     for (int i = 0; i < map->getNumberNodes(); ++i)
@@ -155,14 +166,10 @@ TEST_F(ResetPlace, TheRaceZonesCarryThePylons) {
   ASSERT_TRUE(AiMapWriter::ParseCourse(kCourse, &course, &error)) << error;
   std::vector<uint8_t> paths, zones;
   ASSERT_TRUE(AiMapWriter::BuildMaps(course, &paths, &zones, &error)) << error;
-  uint8_t* at = Host::Mem::MainMemory() + 0x1400000;
-  std::memcpy(at, zones.data(), zones.size());
   AI::MapCheck check;
-  AI::Map* zoneMap = AI::InflateMapImage(at, static_cast<uint32_t>(zones.size()), check);
+  AI::Map* zoneMap = InflateAt(zones, 0x1400000, check);
   ASSERT_NE(zoneMap, nullptr) << check.message;
-  AI::Segment* main = nullptr;
-  for (int i = 0; i < zoneMap->getNumberSegments(); ++i)
-    if (std::strcmp(zoneMap->getSegment(i)->getName(), "main") == 0) main = zoneMap->getSegment(i);
+  AI::Segment* main = SegmentNamed(zoneMap, "main");
   ASSERT_NE(main, nullptr);
   EXPECT_EQ(main->numberPylons, 2);
   Vector2 place(0.0f, 60.0f);
@@ -199,14 +206,10 @@ TEST_F(ResetPlace, ACourseResetGoesBackAlongTheWayItCame) {
     ASSERT_TRUE(AiMapWriter::BuildMaps(course, &paths, &zones, &error)) << error;
     ASSERT_LT(paths.size(), 0x400000u);
     ASSERT_LT(zones.size(), 0x400000u);
-    uint8_t* pathsAt = Host::Mem::MainMemory() + 0x1000000;
-    uint8_t* zonesAt = Host::Mem::MainMemory() + 0x1400000;
-    std::memcpy(pathsAt, paths.data(), paths.size());
-    std::memcpy(zonesAt, zones.data(), zones.size());
     AI::MapCheck check;
-    map = AI::InflateMapImage(pathsAt, static_cast<uint32_t>(paths.size()), check);
+    map = InflateAt(paths, 0x1000000, check);
     ASSERT_NE(map, nullptr) << check.message;
-    AI::Map* zoneMap = AI::InflateMapImage(zonesAt, static_cast<uint32_t>(zones.size()), check);
+    AI::Map* zoneMap = InflateAt(zones, 0x1400000, check);
     ASSERT_NE(zoneMap, nullptr) << check.message;
     ai.race->setMap(map);
 
@@ -243,9 +246,7 @@ TEST_F(ResetPlace, ACourseResetGoesBackAlongTheWayItCame) {
     for (size_t k = 0; k < course.segments.size(); ++k) {
       const AiMapWriter::SourceSegment& s = course.segments[k];
       SCOPED_TRACE(s.name);
-      AI::Segment* zone = nullptr;
-      for (int i = 0; i < zoneMap->getNumberSegments(); ++i)
-        if (s.name == zoneMap->getSegment(i)->getName()) zone = zoneMap->getSegment(i);
+      AI::Segment* zone = SegmentNamed(zoneMap, s.name);
       ASSERT_NE(zone, nullptr);
       // The racer's zone follows it along the line as in a race (a zone
       // steps one gate an update), from the segment's first point.
